@@ -1,6 +1,6 @@
 #pragma once
-// The program's two small hashes. SipHash-1-3 names lock files and keys the typesetting's caches;
-// FNV-1a names the versions folders. Both must stay bit-exact: their values are written to disk.
+// SipHash-1-3: names the lock files and keys the typesetting's caches. It must stay bit-exact:
+// its values are written to disk. (FNV-1a lives in fnv1a.hpp.)
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,8 +23,5 @@ private:
 };
 
 std::uint64_t siphash13(std::string_view bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
-
-// 64-bit FNV-1a with the standard offset basis and prime.
-std::uint64_t fnv1a64(std::string_view bytes);
 
 }  // namespace qw
