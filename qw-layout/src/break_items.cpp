@@ -99,8 +99,8 @@ std::string upper_case(std::string_view text, std::size_t paragraph_base,
 }
 
 bool is_segment_letter(char32_t c) {
-    return (c < 0x80 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) || c == U'\'' ||
-           c == right_single_quote || is_alphabetic(c);
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == U'\'';
+    return c == right_single_quote || is_alphabetic(c);
 }
 
 bool is_joint(char32_t c) {
@@ -210,7 +210,7 @@ struct Builder {
             while (e < n && is_segment_letter(chars[e])) ++e;
             if (e - i >= min_hyphenated_chars && !u_isUUppercase(static_cast<UChar32>(chars[i]))) {
                 const std::size_t from = char_starts[i];
-                for (std::size_t h : hyphenate_cached(word.substr(from, char_starts[e] - from))) {
+                for (std::size_t h : hyphenate_cached_view(word.substr(from, char_starts[e] - from))) {
                     breaks.push_back({from + h, BreakKind::Hyphen});
                 }
             }
@@ -274,10 +274,16 @@ struct Builder {
         chars.clear();
         char_starts.clear();
         for (std::size_t i = 0; i < word.size();) {
-            const Utf8Char c = decode_utf8_at(word, i);
-            chars.push_back(c.code_point);
             char_starts.push_back(i);
-            i += c.bytes;
+            const auto byte = static_cast<unsigned char>(word[i]);
+            if (byte < 0x80) {
+                chars.push_back(byte);
+                ++i;
+            } else {
+                const Utf8Char c = decode_utf8_at(word, i);
+                chars.push_back(c.code_point);
+                i += c.bytes;
+            }
         }
         char_starts.push_back(word.size());
 
@@ -380,6 +386,14 @@ BreakList build_break_items(std::span<const Run> runs, const ParagraphStyle& sty
 
     Builder b{style, features, lead_in, force_break, out,
               Length{style.small_caps_tracking} * style.size / 1000};
+
+    // Roughly two items and one fragment a word.
+    std::size_t separators = 0;
+    for (const Run& run : runs) {
+        separators += static_cast<std::size_t>(std::count(run.text.begin(), run.text.end(), ' '));
+    }
+    out.items.reserve(2 * separators + 8);
+    out.fragments.reserve(separators + 4);
 
     if (style.first_indent > 0) out.items.push_back({BreakItem::Box{std::nullopt, style.first_indent}});
 
