@@ -39,7 +39,9 @@ struct Candidate {
     std::size_t line = 0;  // of that node
 };
 
-bool is_forced(const BreakItem::Penalty& p) { return p.penalty <= forced_break_penalty; }
+bool is_forced(const BreakItem::Penalty& p) {
+    return p.penalty <= forced_break_penalty;
+}
 
 bool is_forced(const BreakItem& item) {
     const auto* p = item.penalty();

@@ -122,6 +122,8 @@ std::vector<std::size_t> hyphenate_cached(std::string_view segment) {
     return {offsets.begin(), offsets.end()};
 }
 
-std::size_t hyphen_cache_size() { return this_thread_cache().size(); }
+std::size_t hyphen_cache_size() {
+    return this_thread_cache().size();
+}
 
 }  // namespace qw
