@@ -33,7 +33,7 @@ bool is_break_filler(char32_t c) {
 }
 
 bool cuts_heading(char32_t c) {
-    return uni::is_white_space(c) || c == U',' || c == U'.' || c == U':' || c == U'\u2013' ||
+    return is_white_space(c) || c == U',' || c == U'.' || c == U':' || c == U'\u2013' ||
            c == U'\u2014';
 }
 

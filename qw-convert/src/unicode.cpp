@@ -2,7 +2,6 @@
 
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <memory>
@@ -11,54 +10,19 @@
 
 namespace qw::uni {
 
-char32_t next_char(std::string_view text, std::size_t& i) {
-    UChar32 c = 0;
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    auto at = static_cast<int32_t>(i);
-    U8_NEXT_OR_FFFD(s, at, length, c);
-    i = static_cast<std::size_t>(at);
-    return static_cast<char32_t>(c);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    char buf[4];
-    int32_t n = 0;
-    UBool error = false;
-    U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, static_cast<UChar32>(c), error);
-    if (error) {
-        out += "\xEF\xBF\xBD";
-        return;
-    }
-    out.append(buf, static_cast<std::size_t>(n));
-}
-
 bool is_valid_utf8(std::string_view bytes) {
-    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-    const auto length = static_cast<int64_t>(bytes.size());
-    int64_t i = 0;
-    while (i < length) {
-        // Plain ASCII is by far the most common case; pass it without the macro.
-        if (s[i] < 0x80) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // Plain ASCII is by far the most common case; pass it without decoding.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
         }
-        UChar32 c = 0;
-        int32_t at = 0;
-        const int32_t window = static_cast<int32_t>(std::min<int64_t>(4, length - i));
-        U8_NEXT(s + i, at, window, c);
-        if (c < 0) return false;
-        i += at;
+        const auto c = decode_utf8_strict(bytes.substr(i, 4));
+        if (!c) return false;
+        i += c->bytes;
     }
     return true;
-}
-
-std::size_t char_count(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char b : text) {
-        if ((b & 0xC0) != 0x80) ++n;
-    }
-    return n;
 }
 
 namespace {
@@ -116,12 +80,6 @@ std::string map_case(std::string_view text, CaseFn fn) {
 std::string to_lower(std::string_view text) { return map_case(text, ucasemap_utf8ToLower); }
 std::string to_upper(std::string_view text) { return map_case(text, ucasemap_utf8ToUpper); }
 
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
-bool is_alphabetic(char32_t c) { return u_isUAlphabetic(static_cast<UChar32>(c)); }
-bool is_numeric(char32_t c) {
-    const auto type = u_charType(static_cast<UChar32>(c));
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
 bool is_lowercase(char32_t c) { return u_isULowercase(static_cast<UChar32>(c)); }
 bool is_uppercase(char32_t c) { return u_isUUppercase(static_cast<UChar32>(c)); }
 
@@ -146,8 +104,6 @@ std::string_view trim_end(std::string_view text) {
     }
     return text.substr(0, end);
 }
-
-std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 std::vector<std::string_view> split_white_space(std::string_view text) {
     std::vector<std::string_view> words;
