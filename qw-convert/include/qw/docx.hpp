@@ -55,3 +55,10 @@ inline constexpr std::string_view NOT_A_DOCX = "it isn't a Word document (.docx)
 std::expected<Document, std::string> import_docx(std::string_view bytes);
 
 }  // namespace qw
+
+namespace qw {
+
+// The piece as a .docx file in the export preset, or the zip library's account of a failure.
+std::expected<std::string, std::string> export_docx(const Document& document, const Preset& preset);
+
+}  // namespace qw
