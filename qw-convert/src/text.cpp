@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "qw/headings.hpp"
+#include "strings.hpp"
 #include "unicode.hpp"
 
 namespace qw {
@@ -21,34 +22,6 @@ constexpr std::size_t SHORT_LINE = 60;       // bytes of a contents entry or mat
 constexpr std::array<std::string_view, 8> MATTER_WORDS = {
     "finale", "preface", "prelude", "prologue", "epilogue", "appendix", "conclusion", "introduction"};
 
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t hit = text.find(from, at);
-        if (hit == std::string_view::npos) break;
-        out.append(text.substr(at, hit - at));
-        out.append(to);
-        at = hit + from.size();
-    }
-    out.append(text.substr(at));
-    return out;
-}
-
-std::vector<std::string_view> split(std::string_view text, std::string_view sep) {
-    std::vector<std::string_view> pieces;
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t hit = text.find(sep, at);
-        if (hit == std::string_view::npos) break;
-        pieces.push_back(text.substr(at, hit - at));
-        at = hit + sep.size();
-    }
-    pieces.push_back(text.substr(at));
-    return pieces;
-}
-
 struct Block {
     std::string_view text;
     std::vector<std::string_view> lines;
@@ -57,7 +30,7 @@ struct Block {
 
 Block make_block(std::string_view text) {
     Block block{text, {}, {}};
-    for (std::string_view line : split(text, "\n")) {
+    for (std::string_view line : str::split(text, "\n")) {
         if (line.ends_with('\r')) line.remove_suffix(1);
         block.lines.push_back(line);
         if (!trim_white_space(line).empty()) block.non_blank.push_back(line);
@@ -284,7 +257,7 @@ bool is_single_line(std::string_view text) {
 bool is_matter_line(std::string_view line) {
     if (line.size() >= SHORT_LINE) return false;
     const std::string words = normalize_words(line);
-    for (std::string_view word : split(words, " ")) {
+    for (std::string_view word : str::split(words, " ")) {
         if (std::find(MATTER_WORDS.begin(), MATTER_WORDS.end(), word) != MATTER_WORDS.end()) {
             return true;
         }
@@ -296,7 +269,7 @@ std::vector<Run> underscore_runs(std::string_view text) {
     if (std::count(text.begin(), text.end(), '_') % 2 != 0) return {Run{std::string(text)}};
     std::vector<Run> runs;
     bool italic = false;
-    for (std::string_view piece : split(text, "_")) {
+    for (std::string_view piece : str::split(text, "_")) {
         if (!piece.empty()) runs.push_back(Run{std::string(piece), false, italic, false});
         italic = !italic;
     }
@@ -304,12 +277,12 @@ std::vector<Run> underscore_runs(std::string_view text) {
 }
 
 Document import_text(std::string_view input) {
-    std::string text = replace_all(input, "\r\n", "\n");
-    text = replace_all(text, "\r", "\n");
-    text = replace_all(text, "\f", "\n\n");
+    std::string text = str::replace_all(input, "\r\n", "\n");
+    text = str::replace_all(text, "\r", "\n");
+    text = str::replace_all(text, "\f", "\n\n");
 
     Document document;
-    const auto lines = split(text, "\n");
+    const auto lines = str::split(text, "\n");
     for (std::size_t i = 0; i < lines.size() && i < HEADER_LINES; ++i) {
         if (lines[i].starts_with("Title:")) {
             document.metadata["title"] = std::string(trim_white_space(lines[i].substr(6)));
@@ -329,7 +302,7 @@ Document import_text(std::string_view input) {
     const std::string_view body = std::string_view(text).substr(begin, end - begin);
 
     std::vector<Block> blocks;
-    for (std::string_view piece : split(body, "\n\n")) {
+    for (std::string_view piece : str::split(body, "\n\n")) {
         if (trim_white_space(piece).empty()) continue;
         blocks.push_back(make_block(piece));
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "qw/unicode.hpp"
+#include "strings.hpp"
 
 namespace qw {
 
@@ -52,26 +53,13 @@ std::string escape_xml(std::string_view text) {
     return out;
 }
 
-namespace {
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
-
-}  // namespace
-
 std::string unescape_xml(std::string_view text) {
     // "&amp;" last, so that an escaped "&lt;" comes out as "&lt;".
-    std::string out = replace_all(std::string(text), "&lt;", "<");
-    out = replace_all(std::move(out), "&gt;", ">");
-    out = replace_all(std::move(out), "&quot;", "\"");
-    out = replace_all(std::move(out), "&apos;", "'");
-    return replace_all(std::move(out), "&amp;", "&");
+    std::string out = str::replace_all(text, "&lt;", "<");
+    out = str::replace_all(out, "&gt;", ">");
+    out = str::replace_all(out, "&quot;", "\"");
+    out = str::replace_all(out, "&apos;", "'");
+    return str::replace_all(out, "&amp;", "&");
 }
 
 std::string resolve_entity(std::string_view name) {

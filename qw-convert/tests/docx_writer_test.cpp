@@ -337,33 +337,38 @@ TEST(ExportDocx, RoundTripGivesBackTheKinds) {
     }
 }
 
-// Every part is well-formed for libxml2, and python-docx opens the file with its geometry,
+// Every part is well-formed for libxml2, and python-docx opens each file with its geometry,
 // style names and properties.
-TEST(ExportDocx, OtherProgramsReadTheFile) {
+TEST(ExportDocx, OtherProgramsReadTheFiles) {
     const fs::path dir = fs::temp_directory_path() / fmt_name("qw-docx-", "");
     fs::create_directories(dir);
-    const Preset& demy = preset("demy");
-    const std::string bytes = exported(novel(), demy);
-    const fs::path file = dir / "novel.docx";
-    std::ofstream(file, std::ios::binary) << bytes;
-    for (const std::string& name : part_names(bytes)) {
-        const fs::path p = dir / fs::path(name).filename();
-        std::ofstream(p, std::ios::binary) << part(bytes, name);
-        EXPECT_EQ(run({"xmllint", "--noout", p.string()}), 0) << name;
-    }
     const std::string script =
         "import sys, docx\n"
         "d = docx.Document(sys.argv[1])\n"
         "s = d.sections[-1]\n"
         "names = [st.name for st in d.styles]\n"
         "print(s.page_width.twips, s.page_height.twips)\n"
-        "print('|'.join(n for n in ('Normal', 'Heading 1', 'Heading 2', 'Quote', 'Scene Break') if n in names))\n"
+        "print('|'.join(n for n in ('Normal', 'Heading 1', 'Heading 2', 'Quote', 'Scene Break', 'Dialogue') "
+        "if n in names))\n"
         "c = d.core_properties\n"
         "print(c.title, '/', c.author, '/', c.category)\n";
-    std::string out;
-    EXPECT_EQ(run({"/usr/bin/python3", "-c", script, file.string()}, &out), 0);
-    EXPECT_EQ(out, std::to_string(demy.width / 50) + " " + std::to_string(demy.height / 50) +
-                       "\nNormal|Heading 1|Heading 2|Quote|Scene Break\nHarbour lights / Ann Mary Smith / demy\n");
+    for (const char* id : {"demy", "a4-manuscript", "bbc-screenplay", "article", "letter", "poetry"}) {
+        const Preset& p = preset(id);
+        const std::string bytes = exported(novel(), p);
+        const fs::path file = dir / (std::string(id) + ".docx");
+        std::ofstream(file, std::ios::binary) << bytes;
+        for (const std::string& name : part_names(bytes)) {
+            const fs::path xml = dir / fs::path(name).filename();
+            std::ofstream(xml, std::ios::binary) << part(bytes, name);
+            EXPECT_EQ(run({"xmllint", "--noout", xml.string()}), 0) << id << " " << name;
+        }
+        std::string out;
+        EXPECT_EQ(run({"/usr/bin/python3", "-c", script, file.string()}, &out), 0) << id;
+        EXPECT_EQ(out, std::to_string(p.width / 50) + " " + std::to_string(p.height / 50) +
+                           "\nNormal|Heading 1|Heading 2|Quote|Scene Break|Dialogue\n"
+                           "Harbour lights / Ann Mary Smith / " + id + "\n")
+            << id;
+    }
     fs::remove_all(dir);
 }
 
