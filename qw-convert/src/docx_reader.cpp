@@ -1,11 +1,12 @@
+#include "qw/docx_reader.hpp"
+
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <charconv>
 #include <set>
 
-#include <fmt/core.h>
-
 #include "qw/docx.hpp"
-#include "qw/docx_reader.hpp"
 #include "qw/headings.hpp"
 #include "qw/preset.hpp"
 #include "qw/xml_text.hpp"
@@ -105,7 +106,8 @@ struct BodyReader {
             runs = std::move(joined);
             pending.reset();
         }
-        paragraphs.push_back(WordParagraph{style_name, std::move(runs), outline_level, style_italic});
+        paragraphs.push_back(
+            WordParagraph{style_name, std::move(runs), outline_level, style_italic});
         runs.clear();
     }
 
@@ -263,9 +265,8 @@ bool is_short_bold_line(const WordParagraph& p, std::string_view trimmed) {
     if (uni::split_white_space(trimmed).size() > 10) return false;
     const char last = trimmed.back();
     if (last == ',' || last == '.' || last == ':' || last == ';') return false;
-    return std::all_of(p.runs.begin(), p.runs.end(), [](const Run& r) {
-        return r.bold || trim_white_space(r.text).empty();
-    });
+    return std::all_of(p.runs.begin(), p.runs.end(),
+                       [](const Run& r) { return r.bold || trim_white_space(r.text).empty(); });
 }
 
 std::optional<ParagraphKind> kind_by_style_name(std::string_view name, bool article) {
@@ -297,11 +298,12 @@ Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata) 
     };
     const bool article = has_name({"subtitle", "byline", "crosshead"});
     if (!article) {
-        const auto title = std::find_if(paragraphs.begin(), paragraphs.end(), [](const WordParagraph& p) {
-            return p.style_name == "title" &&
-                   std::any_of(p.runs.begin(), p.runs.end(),
-                               [](const Run& r) { return !trim_white_space(r.text).empty(); });
-        });
+        const auto title =
+            std::find_if(paragraphs.begin(), paragraphs.end(), [](const WordParagraph& p) {
+                return p.style_name == "title" &&
+                       std::any_of(p.runs.begin(), p.runs.end(),
+                                   [](const Run& r) { return !trim_white_space(r.text).empty(); });
+            });
         if (title != paragraphs.end()) {
             std::string joined;
             for (const Run& r : title->runs) joined += r.text;
@@ -333,8 +335,8 @@ Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata) 
         const std::string_view trimmed = trim_white_space(text);
         const auto level = heading_level(article, screenplay, p.outline_level, p.style_name);
         if (trimmed.empty() && !level && !screenplay && !poetry) continue;
-        const bool short_bold =
-            !article && !screenplay && is_plain_style_name(p.style_name) && is_short_bold_line(p, trimmed);
+        const bool short_bold = !article && !screenplay && is_plain_style_name(p.style_name) &&
+                                is_short_bold_line(p, trimmed);
 
         ParagraphKind kind = ParagraphKind::Body;
         bool no_runs = false;
@@ -348,7 +350,8 @@ Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata) 
             no_runs = true;
         } else if (auto by_name = kind_by_style_name(p.style_name, article)) {
             kind = *by_name;
-        } else if (p.style_name.find("quote") != std::string::npos || p.style_name == "block text") {
+        } else if (p.style_name.find("quote") != std::string::npos ||
+                   p.style_name == "block text") {
             kind = ParagraphKind::BlockQuote;
         } else if (p.style_name.find("epigraph") != std::string::npos) {
             kind = ParagraphKind::Epigraph;
@@ -379,8 +382,9 @@ Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata) 
 
     if (article && !metadata.contains("preset")) metadata["preset"] = "article";
     if (screenplay && !metadata.contains("preset")) metadata["preset"] = "bbc-screenplay";
-    const bool screenplay_kinds = std::any_of(document.paragraphs.begin(), document.paragraphs.end(),
-                                              [](const Paragraph& p) { return is_screenplay_kind(p.kind); });
+    const bool screenplay_kinds =
+        std::any_of(document.paragraphs.begin(), document.paragraphs.end(),
+                    [](const Paragraph& p) { return is_screenplay_kind(p.kind); });
     if (screenplay_kinds) {
         // Screenplays underline what prose sets in italic.
         for (Paragraph& p : document.paragraphs) {
@@ -401,16 +405,19 @@ Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata) 
 
 std::optional<std::uint8_t> parse_u8(std::string_view text) {
     if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value > 255) return std::nullopt;
+    if (error != std::errc{} || end != text.data() + text.size() || value > 255)
+        return std::nullopt;
     return static_cast<std::uint8_t>(value);
 }
 
-void push_run(std::vector<Run>& runs, std::string_view text, bool bold, bool italic, bool underline) {
+void push_run(std::vector<Run>& runs, std::string_view text, bool bold, bool italic,
+              bool underline) {
     if (text.empty()) return;
     if (!runs.empty() && runs.back().bold == bold && runs.back().italic == italic &&
         runs.back().underline == underline) {
@@ -517,8 +524,8 @@ NoteTexts read_notes(std::string_view notes_xml, std::string_view note_element) 
 std::optional<std::uint8_t> heading_level(bool article, bool screenplay,
                                           std::optional<std::uint8_t> outline_level,
                                           std::string_view name) {
-    if (article && (name == "title" || name == "subtitle" || name == "byline" || name == "crosshead" ||
-                    name == "intense quote")) {
+    if (article && (name == "title" || name == "subtitle" || name == "byline" ||
+                    name == "crosshead" || name == "intense quote")) {
         return std::nullopt;
     }
     if (screenplay && (name == "scene heading" || name == "action" || name == "character" ||
@@ -547,7 +554,8 @@ std::expected<Document, std::string> import_docx(std::string_view bytes) {
     if (!document_xml) return std::unexpected(std::string(NOT_A_DOCX));
 
     WordStyles styles;
-    if (const auto part = read_part_text(archive->get(), "word/styles.xml")) styles = read_styles(*part);
+    if (const auto part = read_part_text(archive->get(), "word/styles.xml"))
+        styles = read_styles(*part);
     NoteTexts footnotes;
     if (const auto part = read_part_text(archive->get(), "word/footnotes.xml")) {
         footnotes = read_notes(*part, "w:footnote");

@@ -1,6 +1,6 @@
-#include <algorithm>
-
 #include <fmt/core.h>
+
+#include <algorithm>
 
 #include "docx_xml.hpp"
 #include "qw/docx.hpp"
@@ -18,26 +18,37 @@ using K = ParagraphKind;
 
 std::string_view word_font(FontFamily family) {
     switch (family) {
-        case FontFamily::EbGaramond: return "EB Garamond";
-        case FontFamily::LiberationSerif: return "Times New Roman";
-        case FontFamily::CourierPrime: return "Courier Prime";
+        case FontFamily::EbGaramond:
+            return "EB Garamond";
+        case FontFamily::LiberationSerif:
+            return "Times New Roman";
+        case FontFamily::CourierPrime:
+            return "Courier Prime";
     }
     return "EB Garamond";
 }
 
 std::string_view word_alignment(Alignment alignment) {
     switch (alignment) {
-        case Alignment::Left: return "left";
-        case Alignment::Justify: return "both";
-        case Alignment::Centre: return "center";
-        case Alignment::Right: return "right";
+        case Alignment::Left:
+            return "left";
+        case Alignment::Justify:
+            return "both";
+        case Alignment::Centre:
+            return "center";
+        case Alignment::Right:
+            return "right";
     }
     return "left";
 }
 
 // Word lengths are twentieths of a point, type sizes half-points.
-constexpr Length twips(Length length) { return length / 50; }
-constexpr Length half_points(Length size) { return size / 500; }
+constexpr Length twips(Length length) {
+    return length / 50;
+}
+constexpr Length half_points(Length size) {
+    return size / 500;
+}
 
 struct StyleRow {
     std::string_view id;
@@ -85,12 +96,15 @@ std::string_view style_id_of(K kind, bool part_present, std::optional<K> previou
     switch (kind) {
         case K::Body:
             if (!previous || *previous == K::Part || *previous == K::Chapter ||
-                *previous == K::SceneBreak || *previous == K::Epigraph || *previous == K::Dedication) {
+                *previous == K::SceneBreak || *previous == K::Epigraph ||
+                *previous == K::Dedication) {
                 return "FirstParagraph";
             }
             return "Normal";
-        case K::Part: return "Heading1";
-        case K::Chapter: return part_present ? "Heading2" : "Heading1";
+        case K::Part:
+            return "Heading1";
+        case K::Chapter:
+            return part_present ? "Heading2" : "Heading1";
         default:
             for (const StyleRow& row : OTHER_STYLES) {
                 if (row.kind == kind) return row.id;
@@ -177,11 +191,13 @@ std::string docx_run(std::string_view text, bool bold, bool italic, bool underli
 
 std::string docx_style_run_properties(const ParagraphStyle& style) {
     const std::string_view font = word_font(style.family);
-    std::string out = fmt::format("<w:rPr><w:rFonts w:ascii=\"{0}\" w:hAnsi=\"{0}\" w:cs=\"{0}\"/>", font);
+    std::string out =
+        fmt::format("<w:rPr><w:rFonts w:ascii=\"{0}\" w:hAnsi=\"{0}\" w:cs=\"{0}\"/>", font);
     if (style.bold) out += "<w:b/>";
     if (style.italic) out += "<w:i/>";
     if (style.upper_case) out += "<w:caps/>";
-    out += fmt::format("<w:sz w:val=\"{0}\"/><w:szCs w:val=\"{0}\"/></w:rPr>", half_points(style.size));
+    out += fmt::format("<w:sz w:val=\"{0}\"/><w:szCs w:val=\"{0}\"/></w:rPr>",
+                       half_points(style.size));
     return out;
 }
 
@@ -202,10 +218,12 @@ std::string docx_style(std::string_view style_id, std::string_view style_name,
         line = twips(style.line_spacing.exact);
         rule = "exact";
     }
-    out += fmt::format("<w:spacing w:before=\"{}\" w:after=\"{}\" w:line=\"{}\" w:lineRule=\"{}\"/>",
-                       twips(style.space_before + style.sink), twips(style.space_after), line, rule);
-    out += fmt::format("<w:ind w:left=\"{}\" w:right=\"{}\" w:firstLine=\"{}\"/>",
-                       twips(style.left_indent), twips(style.right_indent), twips(style.first_indent));
+    out +=
+        fmt::format("<w:spacing w:before=\"{}\" w:after=\"{}\" w:line=\"{}\" w:lineRule=\"{}\"/>",
+                    twips(style.space_before + style.sink), twips(style.space_after), line, rule);
+    out +=
+        fmt::format("<w:ind w:left=\"{}\" w:right=\"{}\" w:firstLine=\"{}\"/>",
+                    twips(style.left_indent), twips(style.right_indent), twips(style.first_indent));
     out += fmt::format("<w:jc w:val=\"{}\"/>", word_alignment(style.alignment));
     if (has_outline_level) out += fmt::format("<w:outlineLvl w:val=\"{}\"/>", outline_level);
     out += "</w:pPr>";
@@ -223,13 +241,16 @@ std::string docx_styles_xml(const std::vector<Paragraph>& paragraphs, const Pres
     std::string out(docx::DECLARATION);
     out += fmt::format("<w:styles xmlns:w=\"{}\">", docx::NS_W);
     std::string defaults = docx_style_run_properties(body);
-    defaults.insert(defaults.size() - std::string_view("</w:rPr>").size(), "<w:lang w:val=\"en-GB\"/>");
+    defaults.insert(defaults.size() - std::string_view("</w:rPr>").size(),
+                    "<w:lang w:val=\"en-GB\"/>");
     out += "<w:docDefaults><w:rPrDefault>" + defaults +
-           "</w:rPrDefault><w:pPrDefault><w:pPr><w:widowControl/></w:pPr></w:pPrDefault></w:docDefaults>";
+           "</w:rPrDefault><w:pPrDefault><w:pPr><w:widowControl/></w:pPr></w:pPrDefault></"
+           "w:docDefaults>";
     out += docx_style("Normal", "Normal", body, false, 0);
     out += docx_style("FirstParagraph", "First Paragraph", opening, false, 0);
     out += docx_style("TitlePage", "Title Page", opening, false, 0);
-    out += docx_style("Heading1", "heading 1", preset.style(part_present ? K::Part : K::Chapter), true, 0);
+    out += docx_style("Heading1", "heading 1", preset.style(part_present ? K::Part : K::Chapter),
+                      true, 0);
     if (part_present) out += docx_style("Heading2", "heading 2", preset.style(K::Chapter), true, 1);
     for (const StyleRow& row : OTHER_STYLES) {
         const bool outline = row.outline_level >= 0;
@@ -259,13 +280,17 @@ std::string docx_paragraphs_xml(const Document& document, const Preset& preset) 
             const std::string text = p.text();
             if (const std::size_t end = text.empty() ? 0 : drop_cap_end(text); end > 0) {
                 out += fmt::format(
-                    "<w:p><w:pPr><w:pStyle w:val=\"{}\"/><w:framePr w:dropCap=\"drop\" w:lines=\"{}\" "
-                    "w:wrap=\"around\" w:vAnchor=\"text\" w:hAnchor=\"text\"/><w:spacing w:line=\"{}\" "
-                    "w:lineRule=\"exact\"/></w:pPr><w:r><w:rPr><w:sz w:val=\"{}\"/></w:rPr><w:t>{}</w:t>"
+                    "<w:p><w:pPr><w:pStyle w:val=\"{}\"/><w:framePr w:dropCap=\"drop\" "
+                    "w:lines=\"{}\" "
+                    "w:wrap=\"around\" w:vAnchor=\"text\" w:hAnchor=\"text\"/><w:spacing "
+                    "w:line=\"{}\" "
+                    "w:lineRule=\"exact\"/></w:pPr><w:r><w:rPr><w:sz "
+                    "w:val=\"{}\"/></w:rPr><w:t>{}</w:t>"
                     "</w:r></w:p>",
                     style_id, effective.drop_cap_lines,
                     line_spacing(effective) * effective.drop_cap_lines / 50,
-                    half_points(drop_cap_size(effective)), escape_xml(std::string_view(text).substr(0, end)));
+                    half_points(drop_cap_size(effective)),
+                    escape_xml(std::string_view(text).substr(0, end)));
                 p.delete_range(0, end);
             }
         }

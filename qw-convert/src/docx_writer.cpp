@@ -1,8 +1,9 @@
+#include "qw/docx_writer.hpp"
+
 #include <fmt/core.h>
 
 #include "docx_xml.hpp"
 #include "qw/docx.hpp"
-#include "qw/docx_writer.hpp"
 #include "qw/title_page.hpp"
 #include "qw/xml_text.hpp"
 #include "unicode.hpp"
@@ -12,15 +13,21 @@ namespace qw {
 
 namespace {
 
-constexpr std::string_view NS_PACKAGE_RELS = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr std::string_view NS_CONTENT_TYPES = "http://schemas.openxmlformats.org/package/2006/content-types";
-constexpr std::string_view NS_CORE = "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
+constexpr std::string_view NS_PACKAGE_RELS =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view NS_CONTENT_TYPES =
+    "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr std::string_view NS_CORE =
+    "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
 constexpr std::string_view NS_DC = "http://purl.org/dc/elements/1.1/";
 constexpr std::string_view NS_CUSTOM =
     "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties";
-constexpr std::string_view NS_VT = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
-constexpr std::string_view REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-constexpr std::string_view CT_WORD = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+constexpr std::string_view NS_VT =
+    "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
+constexpr std::string_view REL =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::string_view CT_WORD =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 
 // Where the running head or foot goes, and its distance from the page edge.
 struct HeadFoot {
@@ -36,8 +43,11 @@ struct HeadFoot {
 HeadFoot head_foot_of(const Preset& preset) {
     HeadFoot h;
     switch (preset.page_numbers) {
-        case PageNumbers::None: break;
-        case PageNumbers::Manuscript: h.present = true; break;
+        case PageNumbers::None:
+            break;
+        case PageNumbers::Manuscript:
+            h.present = true;
+            break;
         case PageNumbers::Book:
             h.present = true;
             h.head = false;
@@ -75,31 +85,38 @@ std::string title_page_xml(const std::vector<TitlePageLine>& lines, const Preset
         previous = line.y;
         out += fmt::format(
             "<w:p><w:pPr><w:pStyle w:val=\"TitlePage\"/><w:spacing w:before=\"{}\" w:after=\"0\" "
-            "w:line=\"240\" w:lineRule=\"auto\"/><w:ind w:firstLine=\"0\"/><w:jc w:val=\"{}\"/></w:pPr>",
+            "w:line=\"240\" w:lineRule=\"auto\"/><w:ind w:firstLine=\"0\"/><w:jc "
+            "w:val=\"{}\"/></w:pPr>",
             before, line.line_x > 0 ? "center" : "left");
         out += docx_run(line.text, false, false, false);
         out += "</w:p>";
     }
-    out += "<w:p><w:pPr><w:pStyle w:val=\"TitlePage\"/><w:sectPr>" + page_geometry(preset, distance) +
-           "</w:sectPr></w:pPr></w:p>";
+    out += "<w:p><w:pPr><w:pStyle w:val=\"TitlePage\"/><w:sectPr>" +
+           page_geometry(preset, distance) + "</w:sectPr></w:pPr></w:p>";
     return out;
 }
 
 std::string content_types_xml(const HeadFoot& h) {
     std::string out(docx::DECLARATION);
     out += fmt::format("<Types xmlns=\"{}\">", NS_CONTENT_TYPES);
-    out += "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
-    out += fmt::format("<Override PartName=\"/word/document.xml\" ContentType=\"{}document.main+xml\"/>", CT_WORD);
-    out += fmt::format("<Override PartName=\"/word/styles.xml\" ContentType=\"{}styles+xml\"/>", CT_WORD);
-    out += fmt::format("<Override PartName=\"/word/settings.xml\" ContentType=\"{}settings+xml\"/>", CT_WORD);
-    out += "<Override PartName=\"/docProps/core.xml\" "
-           "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
-           "<Override PartName=\"/docProps/custom.xml\" "
-           "ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\"/>";
+    out +=
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+    out += fmt::format(
+        "<Override PartName=\"/word/document.xml\" ContentType=\"{}document.main+xml\"/>", CT_WORD);
+    out += fmt::format("<Override PartName=\"/word/styles.xml\" ContentType=\"{}styles+xml\"/>",
+                       CT_WORD);
+    out += fmt::format("<Override PartName=\"/word/settings.xml\" ContentType=\"{}settings+xml\"/>",
+                       CT_WORD);
+    out +=
+        "<Override PartName=\"/docProps/core.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+        "<Override PartName=\"/docProps/custom.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\"/>";
     if (h.present) {
-        out += fmt::format("<Override PartName=\"/{}\" ContentType=\"{}{}+xml\"/>", h.part_name(), CT_WORD,
-                           h.kind());
+        out += fmt::format("<Override PartName=\"/{}\" ContentType=\"{}{}+xml\"/>", h.part_name(),
+                           CT_WORD, h.kind());
     }
     out += "</Types>";
     return out;
@@ -108,12 +125,16 @@ std::string content_types_xml(const HeadFoot& h) {
 std::string package_rels_xml() {
     std::string out(docx::DECLARATION);
     out += fmt::format("<Relationships xmlns=\"{}\">", NS_PACKAGE_RELS);
-    out += fmt::format("<Relationship Id=\"rId1\" Type=\"{}officeDocument\" Target=\"word/document.xml\"/>", REL);
-    out += "<Relationship Id=\"rId2\" "
-           "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
-           "Target=\"docProps/core.xml\"/>";
-    out += fmt::format("<Relationship Id=\"rId3\" Type=\"{}custom-properties\" Target=\"docProps/custom.xml\"/>",
-                       REL);
+    out += fmt::format(
+        "<Relationship Id=\"rId1\" Type=\"{}officeDocument\" Target=\"word/document.xml\"/>", REL);
+    out +=
+        "<Relationship Id=\"rId2\" "
+        "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+        "core-properties\" "
+        "Target=\"docProps/core.xml\"/>";
+    out += fmt::format(
+        "<Relationship Id=\"rId3\" Type=\"{}custom-properties\" Target=\"docProps/custom.xml\"/>",
+        REL);
     out += "</Relationships>";
     return out;
 }
@@ -121,11 +142,13 @@ std::string package_rels_xml() {
 std::string document_rels_xml(const HeadFoot& h) {
     std::string out(docx::DECLARATION);
     out += fmt::format("<Relationships xmlns=\"{}\">", NS_PACKAGE_RELS);
-    out += fmt::format("<Relationship Id=\"rIdStyles\" Type=\"{}styles\" Target=\"styles.xml\"/>", REL);
-    out += fmt::format("<Relationship Id=\"rIdSettings\" Type=\"{}settings\" Target=\"settings.xml\"/>", REL);
+    out += fmt::format("<Relationship Id=\"rIdStyles\" Type=\"{}styles\" Target=\"styles.xml\"/>",
+                       REL);
+    out += fmt::format(
+        "<Relationship Id=\"rIdSettings\" Type=\"{}settings\" Target=\"settings.xml\"/>", REL);
     if (h.present) {
-        out += fmt::format("<Relationship Id=\"rIdHdr\" Type=\"{}{}\" Target=\"{}\"/>", REL, h.kind(),
-                           h.part_name().substr(5));
+        out += fmt::format("<Relationship Id=\"rIdHdr\" Type=\"{}{}\" Target=\"{}\"/>", REL,
+                           h.kind(), h.part_name().substr(5));
     }
     out += "</Relationships>";
     return out;
@@ -143,9 +166,10 @@ std::string settings_xml(const Preset& preset) {
 std::string core_xml(const Metadata& metadata, const Preset& preset) {
     std::string out(docx::DECLARATION);
     out += fmt::format("<cp:coreProperties xmlns:cp=\"{}\" xmlns:dc=\"{}\">", NS_CORE, NS_DC);
-    out += fmt::format("<dc:title>{}</dc:title><dc:creator>{}</dc:creator><cp:category>{}</cp:category>",
-                       escape_xml(metadata_value(metadata, "title")),
-                       escape_xml(metadata_value(metadata, "author")), preset.id);
+    out += fmt::format(
+        "<dc:title>{}</dc:title><dc:creator>{}</dc:creator><cp:category>{}</cp:category>",
+        escape_xml(metadata_value(metadata, "title")),
+        escape_xml(metadata_value(metadata, "author")), preset.id);
     out += "</cp:coreProperties>";
     return out;
 }
@@ -185,9 +209,15 @@ std::string docx_header_footer(const Metadata& metadata, PageNumbers page_number
     std::string after;
     switch (page_numbers) {
         case PageNumbers::None:
-        case PageNumbers::Manuscript: before = manuscript_head_text(metadata); break;
-        case PageNumbers::Book: alignment = "center"; break;
-        case PageNumbers::Script: after = "."; break;
+        case PageNumbers::Manuscript:
+            before = manuscript_head_text(metadata);
+            break;
+        case PageNumbers::Book:
+            alignment = "center";
+            break;
+        case PageNumbers::Script:
+            after = ".";
+            break;
         case PageNumbers::Letter:
             alignment = "center";
             before = "\u2013 ";
@@ -196,21 +226,24 @@ std::string docx_header_footer(const Metadata& metadata, PageNumbers page_number
     }
     const std::string_view element = head ? "hdr" : "ftr";
     std::string out(docx::DECLARATION);
-    out += fmt::format("<w:{} xmlns:w=\"{}\"><w:p><w:pPr><w:jc w:val=\"{}\"/>", element, docx::NS_W, alignment);
+    out += fmt::format("<w:{} xmlns:w=\"{}\"><w:p><w:pPr><w:jc w:val=\"{}\"/>", element, docx::NS_W,
+                       alignment);
     out += "<w:spacing w:line=\"240\" w:lineRule=\"auto\"/><w:ind w:firstLine=\"0\"/></w:pPr>";
     out += fmt::format("<w:r><w:t xml:space=\"preserve\">{}</w:t></w:r>", escape_xml(before));
-    out += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
-           "<w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
-           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
-           "<w:r><w:t>1</w:t></w:r>"
-           "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    out +=
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+        "<w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+        "<w:r><w:t>1</w:t></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
     // Preserved, or Word would drop the space of " –".
     out += fmt::format("<w:r><w:t xml:space=\"preserve\">{}</w:t></w:r>", escape_xml(after));
     out += fmt::format("</w:p></w:{}>", element);
     return out;
 }
 
-std::expected<std::string, std::string> export_docx(const Document& document, const Preset& preset) {
+std::expected<std::string, std::string> export_docx(const Document& document,
+                                                    const Preset& preset) {
     const HeadFoot h = head_foot_of(preset);
     const auto title_page = layout_title_page_plain(document, preset);
 
@@ -218,14 +251,16 @@ std::expected<std::string, std::string> export_docx(const Document& document, co
     if (title_page) body += title_page_xml(*title_page, preset, h.distance);
     body += docx_paragraphs_xml(document, preset);
     body += "<w:sectPr>";
-    if (h.present) body += fmt::format("<w:{}Reference w:type=\"default\" r:id=\"rIdHdr\"/>", h.kind());
+    if (h.present)
+        body += fmt::format("<w:{}Reference w:type=\"default\" r:id=\"rIdHdr\"/>", h.kind());
     body += page_geometry(preset, h.distance);
     if (title_page) body += "<w:pgNumType w:start=\"1\"/>";
     if (h.title_page) body += "<w:titlePg/>";
     body += "</w:sectPr>";
 
     std::string document_xml(docx::DECLARATION);
-    document_xml += fmt::format("<w:document xmlns:w=\"{}\" xmlns:r=\"{}\"><w:body>", docx::NS_W, docx::NS_R);
+    document_xml +=
+        fmt::format("<w:document xmlns:w=\"{}\" xmlns:r=\"{}\"><w:body>", docx::NS_W, docx::NS_R);
     document_xml += body;
     document_xml += "</w:body></w:document>";
 

@@ -6,7 +6,8 @@ namespace qw::docx {
 
 inline constexpr std::string_view DECLARATION =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
-inline constexpr std::string_view NS_W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr std::string_view NS_W =
+    "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 inline constexpr std::string_view NS_R =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 

@@ -38,16 +38,15 @@ bool cuts_heading(char32_t c) {
 }
 
 constexpr std::array<std::string_view, 27> CARDINALS = {
-    "one",     "two",       "three",    "four",     "five",    "six",     "seven",
-    "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen", "fourteen",
-    "fifteen", "sixteen",   "seventeen", "eighteen", "nineteen", "twenty", "thirty",
-    "forty",   "fifty",     "sixty",    "seventy",  "eighty",  "ninety"};
+    "one",     "two",     "three",     "four",     "five",     "six",      "seven",
+    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen", "fourteen",
+    "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty",   "thirty",
+    "forty",   "fifty",   "sixty",     "seventy",  "eighty",   "ninety"};
 
 constexpr std::array<std::string_view, 20> ORDINALS = {
-    "first",       "second",     "third",      "fourth",     "fifth",
-    "sixth",       "seventh",    "eighth",     "ninth",      "tenth",
-    "eleventh",    "twelfth",    "thirteenth", "fourteenth", "fifteenth",
-    "sixteenth",   "seventeenth", "eighteenth", "nineteenth", "twentieth"};
+    "first",     "second",    "third",       "fourth",     "fifth",      "sixth",      "seventh",
+    "eighth",    "ninth",     "tenth",       "eleventh",   "twelfth",    "thirteenth", "fourteenth",
+    "fifteenth", "sixteenth", "seventeenth", "eighteenth", "nineteenth", "twentieth"};
 
 bool is_cardinal(std::string_view word) {
     return std::find(CARDINALS.begin(), CARDINALS.end(), word) != CARDINALS.end();

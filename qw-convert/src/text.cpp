@@ -1,10 +1,10 @@
 #include "qw/text.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <array>
 #include <optional>
-
-#include <fmt/core.h>
 
 #include "qw/headings.hpp"
 #include "strings.hpp"
@@ -19,8 +19,9 @@ constexpr std::size_t CONTENTS_BLOCKS = 40;  // blocks searched for a contents h
 constexpr std::size_t PROSE_LINE = 60;       // characters of a wrapped line of prose
 constexpr std::size_t SHORT_LINE = 60;       // bytes of a contents entry or matter line
 
-constexpr std::array<std::string_view, 8> MATTER_WORDS = {
-    "finale", "preface", "prelude", "prologue", "epilogue", "appendix", "conclusion", "introduction"};
+constexpr std::array<std::string_view, 8> MATTER_WORDS = {"finale",     "preface",     "prelude",
+                                                          "prologue",   "epilogue",    "appendix",
+                                                          "conclusion", "introduction"};
 
 struct Block {
     std::string_view text;
@@ -38,7 +39,9 @@ Block make_block(std::string_view text) {
     return block;
 }
 
-bool is_heading(std::string_view text) { return classify_heading_line(text) != NOT_A_HEADING; }
+bool is_heading(std::string_view text) {
+    return classify_heading_line(text) != NOT_A_HEADING;
+}
 
 bool has_lower_case_letter(std::string_view text) {
     std::size_t i = 0;
@@ -68,7 +71,8 @@ bool is_set_off_block(const Block& block, std::string_view text) {
     const bool wrapped = std::all_of(lines.begin(), lines.end() - 1, [](std::string_view l) {
         return char_count(l) >= PROSE_LINE;
     });
-    const bool no_lower = std::none_of(block.lines.begin(), block.lines.end(), has_lower_case_letter);
+    const bool no_lower =
+        std::none_of(block.lines.begin(), block.lines.end(), has_lower_case_letter);
     if (one_line || wrapped || no_lower) return false;
     for (std::string_view line : lines) {
         const std::string_view trimmed = trim_white_space(line);
@@ -81,7 +85,8 @@ bool is_set_off_block(const Block& block, std::string_view text) {
 }
 
 std::string_view trim_end_of(std::string_view text, std::string_view chars) {
-    while (!text.empty() && chars.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
+    while (!text.empty() && chars.find(text.back()) != std::string_view::npos)
+        text.remove_suffix(1);
     return text;
 }
 
@@ -89,14 +94,16 @@ std::size_t find_ascii_no_case(std::string_view text, std::string_view lower_nee
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     const auto hit = std::search(text.begin(), text.end(), lower_needle.begin(), lower_needle.end(),
                                  [&](char a, char b) { return lower(a) == b; });
-    return hit == text.end() ? std::string_view::npos : static_cast<std::size_t>(hit - text.begin());
+    return hit == text.end() ? std::string_view::npos
+                             : static_cast<std::size_t>(hit - text.begin());
 }
 
 void append_block_paragraphs(const Block& block, std::vector<Paragraph>& out) {
     const std::string text = collapse_spaces(block.text);
     if (is_set_off_block(block, text)) {
         for (std::string_view line : block.non_blank) {
-            out.push_back(Paragraph{ParagraphKind::BlockQuote, underscore_runs(trim_white_space(line))});
+            out.push_back(
+                Paragraph{ParagraphKind::BlockQuote, underscore_runs(trim_white_space(line))});
         }
         return;
     }
@@ -138,12 +145,14 @@ void drop_repeated_title(std::vector<Block>& blocks, const Metadata& metadata) {
     auto repeats = [&](std::string_view line) {
         const std::string words = normalize_words(line);
         if (words.empty() || words == title) return true;
-        return author && (words == *author || words == fmt::format("by {}", *author) || words == "by");
+        return author &&
+               (words == *author || words == fmt::format("by {}", *author) || words == "by");
     };
     std::size_t drop = 0;
     while (drop < blocks.size()) {
         const Block& b = blocks[drop];
-        if (normalize_words(b.text).empty() || !std::all_of(b.lines.begin(), b.lines.end(), repeats)) {
+        if (normalize_words(b.text).empty() ||
+            !std::all_of(b.lines.begin(), b.lines.end(), repeats)) {
             break;
         }
         ++drop;
@@ -177,9 +186,8 @@ void drop_contents(std::vector<Block>& blocks) {
     std::size_t keep_from = end;
     if (end < blocks.size() && !is_heading(collapse_spaces(blocks[end].text))) {
         const Block& last = blocks[end - 1];
-        if (is_single_line(last.text) &&
-            (classify_heading_line(collapse_spaces(last.text)) == 2 ||
-             is_matter_line(trim_white_space(last.text)))) {
+        if (is_single_line(last.text) && (classify_heading_line(collapse_spaces(last.text)) == 2 ||
+                                          is_matter_line(trim_white_space(last.text)))) {
             keep_from = end - 1;
             if (end - 1 > heading + 1) {
                 const Block& before = blocks[end - 2];
@@ -326,8 +334,9 @@ std::string export_text(const Document& document) {
             if (line.empty()) continue;
         }
         if (previous) {
-            const bool close = is_speech_kind(*previous) && (p.kind == ParagraphKind::Parenthetical ||
-                                                             p.kind == ParagraphKind::Dialogue);
+            const bool close =
+                is_speech_kind(*previous) &&
+                (p.kind == ParagraphKind::Parenthetical || p.kind == ParagraphKind::Dialogue);
             out += close ? "\n" : "\n\n";
         }
         out += line;

@@ -77,11 +77,19 @@ std::string map_case(std::string_view text, CaseFn fn) {
 
 }  // namespace
 
-std::string to_lower(std::string_view text) { return map_case(text, ucasemap_utf8ToLower); }
-std::string to_upper(std::string_view text) { return map_case(text, ucasemap_utf8ToUpper); }
+std::string to_lower(std::string_view text) {
+    return map_case(text, ucasemap_utf8ToLower);
+}
+std::string to_upper(std::string_view text) {
+    return map_case(text, ucasemap_utf8ToUpper);
+}
 
-bool is_lowercase(char32_t c) { return u_isULowercase(static_cast<UChar32>(c)); }
-bool is_uppercase(char32_t c) { return u_isUUppercase(static_cast<UChar32>(c)); }
+bool is_lowercase(char32_t c) {
+    return u_isULowercase(static_cast<UChar32>(c));
+}
+bool is_uppercase(char32_t c) {
+    return u_isUUppercase(static_cast<UChar32>(c));
+}
 
 std::string_view trim_start(std::string_view text) {
     std::size_t i = 0;
@@ -113,7 +121,8 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
         const std::size_t at = i;
         const bool space = is_white_space(next_char(text, i));
         if (space) {
-            if (word_start != std::string_view::npos) words.push_back(text.substr(word_start, at - word_start));
+            if (word_start != std::string_view::npos)
+                words.push_back(text.substr(word_start, at - word_start));
             word_start = std::string_view::npos;
         } else if (word_start == std::string_view::npos) {
             word_start = at;

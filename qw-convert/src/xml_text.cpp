@@ -77,7 +77,8 @@ std::string resolve_entity(std::string_view name) {
     }
     if (digits.empty()) return {};
     std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
     if (error != std::errc{} || end != digits.data() + digits.size()) return {};
     if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
     std::string out;

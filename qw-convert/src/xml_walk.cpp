@@ -1,8 +1,8 @@
 #include "xml_walk.hpp"
 
-#include <algorithm>
-
 #include <fmt/core.h>
+
+#include <algorithm>
 
 #include "qw/unicode.hpp"
 
@@ -74,7 +74,8 @@ void XmlWalk::find_unclosed() {
     }
     if (path.empty()) return;
     std::size_t closes = 0;
-    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, path.back().offset_debug()));
+    const auto from =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, path.back().offset_debug()));
     for (std::size_t at = source_.find("</", from); at != std::string_view::npos && at + 2 < fault_;
          at = source_.find("</", at + 2)) {
         ++closes;
@@ -82,7 +83,8 @@ void XmlWalk::find_unclosed() {
     // The end tags of the innermost element's own children are not the path's.
     const pugi::xml_node inner = path.back();
     for (pugi::xml_node d = inner.first_child(); d && d != inner;) {
-        if (d.type() == pugi::node_element && before_fault(d) && !is_self_closing(d) && closes > 0) --closes;
+        if (d.type() == pugi::node_element && before_fault(d) && !is_self_closing(d) && closes > 0)
+            --closes;
         if (d.first_child()) {
             d = d.first_child();
             continue;

@@ -4,11 +4,10 @@
 // processing instructions, declarations and CDATA sections are passed over; no DTD is ever read.
 #include <memory>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "qw/xml_text.hpp"
 
@@ -28,13 +27,15 @@ struct XmlEvent {
     bool starts(std::string_view element) const {
         return type == XmlEventType::Start && name == element;
     }
-    bool ends(std::string_view element) const { return type == XmlEventType::End && name == element; }
+    bool ends(std::string_view element) const {
+        return type == XmlEventType::End && name == element;
+    }
     // The attribute's value with its references resolved; none when the attribute is missing.
     std::optional<std::string> attribute(const char* attribute_name) const;
 };
 
 class XmlWalk {
-public:
+  public:
     // Parses the whole text, which must outlive the walk.
     static XmlWalk parse(std::string_view text);
 
@@ -46,7 +47,7 @@ public:
     template <typename F>
     void walk(F&& on_event) const;
 
-private:
+  private:
     bool is_self_closing(pugi::xml_node node) const;
     bool tag_complete(pugi::xml_node node) const;
     bool before_fault(pugi::xml_node node) const;
@@ -73,7 +74,8 @@ bool XmlWalk::text_events(std::string_view text, F& on_event) const {
         if (amp > 0 && !on_event(XmlEvent{XmlEventType::Text, {}, text.substr(0, amp), {}})) {
             return false;
         }
-        if (!on_event(XmlEvent{XmlEventType::Reference, text.substr(amp + 1, semi - amp - 1), {}, {}})) {
+        if (!on_event(
+                XmlEvent{XmlEventType::Reference, text.substr(amp + 1, semi - amp - 1), {}, {}})) {
             return false;
         }
         text.remove_prefix(semi + 1);
@@ -110,7 +112,8 @@ void XmlWalk::walk(F&& on_event) const {
         while (node && !node.next_sibling()) {
             node = node.parent();
             if (!node || node.type() == pugi::node_document) return;
-            if (closed(node) && !on_event(XmlEvent{XmlEventType::End, node.name(), {}, node})) return;
+            if (closed(node) && !on_event(XmlEvent{XmlEventType::End, node.name(), {}, node}))
+                return;
         }
         if (node) node = node.next_sibling();
     }

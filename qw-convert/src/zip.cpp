@@ -4,7 +4,9 @@
 
 namespace qw {
 
-void ZipCloser::operator()(zip* archive) const { zip_discard(archive); }
+void ZipCloser::operator()(zip* archive) const {
+    zip_discard(archive);
+}
 
 std::optional<ZipArchive> open_zip(std::string_view bytes) {
     zip_error_t error;
@@ -88,7 +90,8 @@ std::expected<std::string, std::string> write_zip(std::span<const ZipPart> parts
     for (const ZipPart& part : parts) {
         zip_source_t* source = zip_source_buffer(archive, part.bytes.data(), part.bytes.size(), 0);
         if (source == nullptr) return fail(zip_get_error(archive));
-        const zip_int64_t index = zip_file_add(archive, part.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index =
+            zip_file_add(archive, part.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
             return fail(zip_get_error(archive));

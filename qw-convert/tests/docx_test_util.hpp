@@ -28,7 +28,8 @@ inline std::string w_style(const std::string& id, const std::string& name,
 }
 
 inline std::string w_p(const std::string& style, const std::string& runs) {
-    const std::string ppr = style.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>";
+    const std::string ppr =
+        style.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>";
     return "<w:p>" + ppr + runs + "</w:p>";
 }
 

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "qw/docx_writer.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
-#include <zip.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +13,6 @@
 #include <random>
 
 #include "qw/docx.hpp"
-#include "qw/docx_writer.hpp"
 #include "qw/preset.hpp"
 #include "qw/text.hpp"
 #include "qw/xml_text.hpp"
@@ -55,7 +55,8 @@ std::string exported(const Document& d, const Preset& p) {
 
 Document novel() {
     Document d;
-    d.metadata = {{"author", "Ann Mary Smith"}, {"title", "Harbour lights"}, {"contact", "ann@example.org"}};
+    d.metadata = {
+        {"author", "Ann Mary Smith"}, {"title", "Harbour lights"}, {"contact", "ann@example.org"}};
     d.paragraphs = {Paragraph::make(ParagraphKind::Part, "Part One"),
                     Paragraph::make(ParagraphKind::Chapter, "Chapter 1"),
                     Paragraph::make(ParagraphKind::Body, "“It was late,” she said & left."),
@@ -79,7 +80,8 @@ int run(std::vector<std::string> args, std::string* out = nullptr) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -97,17 +99,20 @@ int run(std::vector<std::string> args, std::string* out = nullptr) {
 TEST(ExportDocx, ManuscriptPageAndRunningHead) {
     const std::string bytes = exported(novel(), preset("a4-manuscript"));
     const std::string doc = part(bytes, "word/document.xml");
-    EXPECT_NE(doc.find("<w:headerReference w:type=\"default\" r:id=\"rIdHdr\"/><w:pgSz w:w=\"11905\" "
-                       "w:h=\"16837\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
-                       "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
-                       "<w:pgNumType w:start=\"1\"/></w:sectPr></w:body>"),
-              std::string::npos);
+    EXPECT_NE(
+        doc.find("<w:headerReference w:type=\"default\" r:id=\"rIdHdr\"/><w:pgSz w:w=\"11905\" "
+                 "w:h=\"16837\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+                 "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
+                 "<w:pgNumType w:start=\"1\"/></w:sectPr></w:body>"),
+        std::string::npos);
     EXPECT_EQ(doc.find("<w:titlePg/>"), std::string::npos);
     const std::string head = part(bytes, "word/header1.xml");
     EXPECT_NE(head.find("<w:jc w:val=\"right\"/>"), std::string::npos);
-    EXPECT_NE(head.find("<w:t xml:space=\"preserve\">Smith / HARBOUR LIGHTS / </w:t></w:r><w:r><w:fldChar "
-                        "w:fldCharType=\"begin\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        head.find(
+            "<w:t xml:space=\"preserve\">Smith / HARBOUR LIGHTS / </w:t></w:r><w:r><w:fldChar "
+            "w:fldCharType=\"begin\"/>"),
+        std::string::npos);
     Metadata no_author{{"title", "Harbour lights"}};
     EXPECT_NE(docx_header_footer(no_author, PageNumbers::Manuscript, true)
                   .find(">HARBOUR LIGHTS / </w:t>"),
@@ -115,8 +120,9 @@ TEST(ExportDocx, ManuscriptPageAndRunningHead) {
     // The title page: its own section, then the body counting its pages from 1.
     EXPECT_NE(doc.find("<w:pStyle w:val=\"TitlePage\"/><w:sectPr><w:pgSz"), std::string::npos);
     EXPECT_NE(doc.find(">Harbour lights</w:t>"), std::string::npos);
-    EXPECT_NE(part(bytes, "docProps/custom.xml").find("name=\"Contact\"><vt:lpwstr>ann@example.org<"),
-              std::string::npos);
+    EXPECT_NE(
+        part(bytes, "docProps/custom.xml").find("name=\"Contact\"><vt:lpwstr>ann@example.org<"),
+        std::string::npos);
 }
 
 TEST(ExportDocx, BookFootMirroredMarginsAndFirstPage) {
@@ -124,21 +130,24 @@ TEST(ExportDocx, BookFootMirroredMarginsAndFirstPage) {
     const std::string bytes = exported(novel(), demy);
     const std::string doc = part(bytes, "word/document.xml");
     const Length foot = demy.margin_bottom / 100;
-    EXPECT_NE(doc.find("<w:footerReference w:type=\"default\" r:id=\"rIdHdr\"/>"), std::string::npos);
+    EXPECT_NE(doc.find("<w:footerReference w:type=\"default\" r:id=\"rIdHdr\"/>"),
+              std::string::npos);
     EXPECT_NE(doc.find("w:bottom=\"" + std::to_string(demy.margin_bottom / 50) + "\" w:left=\"" +
-                       std::to_string(demy.margin_inner / 50) + "\" w:header=\"" + std::to_string(foot) +
-                       "\" w:footer=\"" + std::to_string(foot) + "\""),
+                       std::to_string(demy.margin_inner / 50) + "\" w:header=\"" +
+                       std::to_string(foot) + "\" w:footer=\"" + std::to_string(foot) + "\""),
               std::string::npos);
     EXPECT_NE(doc.find("<w:titlePg/></w:sectPr></w:body>"), std::string::npos);
     EXPECT_NE(part(bytes, "word/settings.xml").find("<w:mirrorMargins/>"), std::string::npos);
     EXPECT_NE(part(bytes, "word/footer1.xml").find("<w:ftr "), std::string::npos);
     EXPECT_NE(part(bytes, "word/footer1.xml").find("<w:jc w:val=\"center\"/>"), std::string::npos);
-    EXPECT_NE(part(bytes, "word/_rels/document.xml.rels").find("Target=\"footer1.xml\""), std::string::npos);
-    EXPECT_NE(part(bytes, "[Content_Types].xml")
-                  .find("PartName=\"/word/footer1.xml\" "
-                        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml."
-                        "footer+xml\""),
+    EXPECT_NE(part(bytes, "word/_rels/document.xml.rels").find("Target=\"footer1.xml\""),
               std::string::npos);
+    EXPECT_NE(
+        part(bytes, "[Content_Types].xml")
+            .find("PartName=\"/word/footer1.xml\" "
+                  "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml."
+                  "footer+xml\""),
+        std::string::npos);
 }
 
 TEST(ExportDocx, WithoutPageNumbersEightPartsInOrder) {
@@ -176,8 +185,9 @@ TEST(ExportDocx, StyleValues) {
     s.sink = 4000;
     s.first_indent = 14999;
     const std::string percent = docx_style("Quote", "Quote", s, false, 0);
-    EXPECT_NE(percent.find("<w:spacing w:before=\"200\" w:after=\"0\" w:line=\"288\" w:lineRule=\"auto\"/>"
-                           "<w:ind w:left=\"0\" w:right=\"0\" w:firstLine=\"299\"/>"),
+    EXPECT_NE(percent.find(
+                  "<w:spacing w:before=\"200\" w:after=\"0\" w:line=\"288\" w:lineRule=\"auto\"/>"
+                  "<w:ind w:left=\"0\" w:right=\"0\" w:firstLine=\"299\"/>"),
               std::string::npos);
     EXPECT_NE(percent.find("<w:sz w:val=\"23\"/><w:szCs w:val=\"23\"/>"), std::string::npos);
     EXPECT_EQ(percent.find("w:default"), std::string::npos);
@@ -190,22 +200,25 @@ TEST(ExportDocx, StyleValues) {
     EXPECT_NE(exact.find("w:styleId=\"Normal\" w:default=\"1\""), std::string::npos);
     EXPECT_NE(exact.find("w:line=\"320\" w:lineRule=\"exact\""), std::string::npos);
     EXPECT_NE(exact.find("<w:outlineLvl w:val=\"1\"/></w:pPr>"), std::string::npos);
-    EXPECT_NE(exact.find("<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:cs=\"Times "
-                         "New Roman\"/><w:b/><w:caps/><w:sz w:val=\"24\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        exact.find("<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:cs=\"Times "
+                   "New Roman\"/><w:b/><w:caps/><w:sz w:val=\"24\"/>"),
+        std::string::npos);
 }
 
 TEST(ExportDocx, StyleSheetFollowsThePiece) {
     const Preset& demy = preset("demy");
     const std::string with_parts = docx_styles_xml(novel().paragraphs, demy);
     EXPECT_NE(with_parts.find("w:styleId=\"Heading2\""), std::string::npos);
-    EXPECT_NE(with_parts.find("<w:lang w:val=\"en-GB\"/></w:rPr></w:rPrDefault>"), std::string::npos);
+    EXPECT_NE(with_parts.find("<w:lang w:val=\"en-GB\"/></w:rPr></w:rPrDefault>"),
+              std::string::npos);
     const std::vector<Paragraph> chapters = {Paragraph::make(ParagraphKind::Chapter, "One")};
     const std::string without = docx_styles_xml(chapters, demy);
     EXPECT_EQ(without.find("Heading2"), std::string::npos);
     EXPECT_EQ(without.find("<w:style "), with_parts.find("<w:style "));
     std::size_t count = 0;
-    for (std::size_t at = without.find("<w:style "); at != std::string::npos; at = without.find("<w:style ", at + 1)) {
+    for (std::size_t at = without.find("<w:style "); at != std::string::npos;
+         at = without.find("<w:style ", at + 1)) {
         ++count;
     }
     EXPECT_EQ(count, 29u);
@@ -215,25 +228,33 @@ TEST(ExportDocx, ParagraphMarkup) {
     const Preset& demy = preset("demy");
     const std::string xml = docx_paragraphs_xml(novel(), demy);
     // Style ids by kind and neighbour.
-    const std::string part_text = demy.style(ParagraphKind::Part).upper_case ? "PART ONE" : "Part One";
-    EXPECT_NE(xml.find("<w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" + part_text),
+    const std::string part_text =
+        demy.style(ParagraphKind::Part).upper_case ? "PART ONE" : "Part One";
+    EXPECT_NE(xml.find("<w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" +
+                       part_text),
               std::string::npos);
     EXPECT_NE(xml.find("<w:pStyle w:val=\"Heading2\"/>"), std::string::npos);
-    EXPECT_NE(xml.find("<w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">After the quote"),
-              std::string::npos);
-    EXPECT_NE(xml.find("<w:pStyle w:val=\"FirstParagraph\"/></w:pPr><w:r><w:t xml:space=\"preserve\">After the "
+    EXPECT_NE(
+        xml.find(
+            "<w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">After the quote"),
+        std::string::npos);
+    EXPECT_NE(xml.find("<w:pStyle w:val=\"FirstParagraph\"/></w:pPr><w:r><w:t "
+                       "xml:space=\"preserve\">After the "
                        "break"),
               std::string::npos);
     // The drop capital after the chapter takes the opening quote with its letter.
-    EXPECT_NE(xml.find("<w:framePr w:dropCap=\"drop\" w:lines=\"2\" w:wrap=\"around\" w:vAnchor=\"text\" "
-                       "w:hAnchor=\"text\"/>"),
-              std::string::npos);
-    EXPECT_NE(xml.find("<w:t>“I</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val=\"FirstParagraph\"/></w:pPr>"
-                       "<w:r><w:t xml:space=\"preserve\">t was late,” she said &amp; left."),
-              std::string::npos);
+    EXPECT_NE(
+        xml.find("<w:framePr w:dropCap=\"drop\" w:lines=\"2\" w:wrap=\"around\" w:vAnchor=\"text\" "
+                 "w:hAnchor=\"text\"/>"),
+        std::string::npos);
+    EXPECT_NE(
+        xml.find("<w:t>“I</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val=\"FirstParagraph\"/></w:pPr>"
+                 "<w:r><w:t xml:space=\"preserve\">t was late,” she said &amp; left."),
+        std::string::npos);
     // A scene break is its mark alone.
     const std::string mark = *demy.style(ParagraphKind::SceneBreak).replacement;
-    EXPECT_NE(xml.find("<w:pStyle w:val=\"SceneBreak\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" + mark + "<"),
+    EXPECT_NE(xml.find("<w:pStyle w:val=\"SceneBreak\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" +
+                       mark + "<"),
               std::string::npos);
 
     Document spaced = novel();
@@ -249,29 +270,37 @@ TEST(ExportDocx, RunsByKindAndPreset) {
                          Paragraph::make(ParagraphKind::Action, "She waits."),
                          Paragraph::make(ParagraphKind::Character, "ANNA")};
     const std::string xml = docx_paragraphs_xml(script, preset("bbc-screenplay"));
-    EXPECT_NE(xml.find("<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">JOHN<"),
-              std::string::npos);
-    EXPECT_NE(xml.find("<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">rain<"),
-              std::string::npos);
-    EXPECT_NE(xml.find(">ANNA</w:t></w:r><w:r><w:t xml:space=\"preserve\"> (CONT’D)</w:t></w:r></w:p>"),
-              std::string::npos);
+    EXPECT_NE(
+        xml.find("<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">JOHN<"),
+        std::string::npos);
+    EXPECT_NE(
+        xml.find("<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">rain<"),
+        std::string::npos);
+    EXPECT_NE(
+        xml.find(">ANNA</w:t></w:r><w:r><w:t xml:space=\"preserve\"> (CONT’D)</w:t></w:r></w:p>"),
+        std::string::npos);
 
     Document article;
-    article.paragraphs = {Paragraph{ParagraphKind::Standfirst,
-                                    {qw::Run{"upright", false, true, false}, qw::Run{" plain", false, false, false}}},
-                          Paragraph::make(ParagraphKind::Body, "   Leading spaces go."),
-                          Paragraph::make(ParagraphKind::Body, "The end.")};
+    article.paragraphs = {
+        Paragraph{ParagraphKind::Standfirst,
+                  {qw::Run{"upright", false, true, false}, qw::Run{" plain", false, false, false}}},
+        Paragraph::make(ParagraphKind::Body, "   Leading spaces go."),
+        Paragraph::make(ParagraphKind::Body, "The end.")};
     const std::string a = docx_paragraphs_xml(article, preset("article"));
-    EXPECT_NE(a.find("<w:r><w:rPr><w:i w:val=\"0\"/></w:rPr><w:t xml:space=\"preserve\">upright</w:t></w:r>"
-                     "<w:r><w:t xml:space=\"preserve\"> plain</w:t></w:r>"),
-              std::string::npos);
+    EXPECT_NE(
+        a.find(
+            "<w:r><w:rPr><w:i w:val=\"0\"/></w:rPr><w:t xml:space=\"preserve\">upright</w:t></w:r>"
+            "<w:r><w:t xml:space=\"preserve\"> plain</w:t></w:r>"),
+        std::string::npos);
     EXPECT_NE(a.find("<w:t xml:space=\"preserve\">Leading spaces go."), std::string::npos);
     EXPECT_EQ(a.find("w:framePr"), std::string::npos);
     EXPECT_EQ(a.find("\u25A0"), std::string::npos);
 
-    EXPECT_EQ(docx_run("plain", false, false, false), "<w:r><w:t xml:space=\"preserve\">plain</w:t></w:r>");
+    EXPECT_EQ(docx_run("plain", false, false, false),
+              "<w:r><w:t xml:space=\"preserve\">plain</w:t></w:r>");
     EXPECT_EQ(docx_run("x", true, false, true),
-              "<w:r><w:rPr><w:b/><w:u w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">x</w:t></w:r>");
+              "<w:r><w:rPr><w:b/><w:u w:val=\"single\"/></w:rPr><w:t "
+              "xml:space=\"preserve\">x</w:t></w:r>");
     EXPECT_EQ(escape_xml("<&\"'\x01\f"), "&lt;&amp;&quot;' ");
 }
 
@@ -280,11 +309,14 @@ TEST(ExportDocx, DocumentProperties) {
     d.metadata = {{"title", "Tom & Jerry"}, {"contact", "   "}, {"draft", " 3 "}};
     const std::string bytes = exported(d, preset("letter"));
     const std::string core = part(bytes, "docProps/core.xml");
-    EXPECT_NE(core.find("<dc:title>Tom &amp; Jerry</dc:title><dc:creator></dc:creator><cp:category>letter<"),
-              std::string::npos);
+    EXPECT_NE(
+        core.find(
+            "<dc:title>Tom &amp; Jerry</dc:title><dc:creator></dc:creator><cp:category>letter<"),
+        std::string::npos);
     const std::string custom = part(bytes, "docProps/custom.xml");
     EXPECT_EQ(custom.find("Contact"), std::string::npos);
-    EXPECT_NE(custom.find("pid=\"3\" name=\"Draft\"><vt:lpwstr> 3 </vt:lpwstr>"), std::string::npos);
+    EXPECT_NE(custom.find("pid=\"3\" name=\"Draft\"><vt:lpwstr> 3 </vt:lpwstr>"),
+              std::string::npos);
     EXPECT_NE(part(bytes, "word/header1.xml").find(">– </w:t>"), std::string::npos);
 }
 
@@ -295,7 +327,8 @@ struct RoundTrip {
 
 std::string words_and_kinds(const std::vector<Paragraph>& paragraphs) {
     std::string out;
-    for (const auto& p : paragraphs) out += std::to_string(static_cast<int>(p.kind)) + " " + normalize_words(p.text()) + "\n";
+    for (const auto& p : paragraphs)
+        out += std::to_string(static_cast<int>(p.kind)) + " " + normalize_words(p.text()) + "\n";
     return out;
 }
 
@@ -307,19 +340,20 @@ TEST(ExportDocx, RoundTripGivesBackTheKinds) {
          {P(K::Part, "Part One"), P(K::Chapter, "The Arrival"), P(K::Body, "The boats came in."),
           P(K::Epigraph, "Salt and time."), P(K::BlockQuote, "A harbour is a promise."),
           P(K::Body, "She laughed."), P(K::Chapter, "The Storm"),
-          Paragraph{K::Body, {qw::Run{"It ", false, false, false}, qw::Run{"rained", false, true, false}}}}},
+          Paragraph{K::Body,
+                    {qw::Run{"It ", false, false, false}, qw::Run{"rained", false, true, false}}}}},
         {"bbc-screenplay",
-         {P(K::SceneHeading, "INT. HALL - DAY"), P(K::Action, "Rain on the glass."), P(K::Character, "John"),
-          P(K::Parenthetical, "(quietly)"), P(K::Dialogue, "Hello."), P(K::Transition, "CUT TO:"),
-          Paragraph{K::Action, {}}}},
+         {P(K::SceneHeading, "INT. HALL - DAY"), P(K::Action, "Rain on the glass."),
+          P(K::Character, "John"), P(K::Parenthetical, "(quietly)"), P(K::Dialogue, "Hello."),
+          P(K::Transition, "CUT TO:"), Paragraph{K::Action, {}}}},
         {"letter",
-         {P(K::SenderAddress, "1 Harbour Row"), P(K::LetterDate, "1 May"), P(K::InsideAddress, "2 Quay St"),
-          P(K::Salutation, "Dear Tom,"), P(K::Body, "All is well here."), P(K::Closing, "Yours,"),
-          P(K::Signature, "Ann")}},
+         {P(K::SenderAddress, "1 Harbour Row"), P(K::LetterDate, "1 May"),
+          P(K::InsideAddress, "2 Quay St"), P(K::Salutation, "Dear Tom,"),
+          P(K::Body, "All is well here."), P(K::Closing, "Yours,"), P(K::Signature, "Ann")}},
         {"article",
-         {P(K::Headline, "Harbour reopens"), P(K::Standfirst, "After ten years."), P(K::Byline, "Ann Smith"),
-          P(K::Body, "The harbour opened today."), P(K::Crosshead, "Boats"), P(K::PullQuote, "It is back."),
-          P(K::Body, "More to come.")}},
+         {P(K::Headline, "Harbour reopens"), P(K::Standfirst, "After ten years."),
+          P(K::Byline, "Ann Smith"), P(K::Body, "The harbour opened today."),
+          P(K::Crosshead, "Boats"), P(K::PullQuote, "It is back."), P(K::Body, "More to come.")}},
         {"poetry",
          {P(K::Chapter, "Tide"), P(K::Dedication, "for T."), P(K::VerseCentred, "the sea"),
           P(K::VerseRight, "the shore"), P(K::VerseIndented, "the sand"), Paragraph{K::Body, {}},
@@ -348,11 +382,13 @@ TEST(ExportDocx, OtherProgramsReadTheFiles) {
         "s = d.sections[-1]\n"
         "names = [st.name for st in d.styles]\n"
         "print(s.page_width.twips, s.page_height.twips)\n"
-        "print('|'.join(n for n in ('Normal', 'Heading 1', 'Heading 2', 'Quote', 'Scene Break', 'Dialogue') "
+        "print('|'.join(n for n in ('Normal', 'Heading 1', 'Heading 2', 'Quote', 'Scene Break', "
+        "'Dialogue') "
         "if n in names))\n"
         "c = d.core_properties\n"
         "print(c.title, '/', c.author, '/', c.category)\n";
-    for (const char* id : {"demy", "a4-manuscript", "bbc-screenplay", "article", "letter", "poetry"}) {
+    for (const char* id :
+         {"demy", "a4-manuscript", "bbc-screenplay", "article", "letter", "poetry"}) {
         const Preset& p = preset(id);
         const std::string bytes = exported(novel(), p);
         const fs::path file = dir / (std::string(id) + ".docx");
@@ -366,7 +402,8 @@ TEST(ExportDocx, OtherProgramsReadTheFiles) {
         EXPECT_EQ(run({"/usr/bin/python3", "-c", script, file.string()}, &out), 0) << id;
         EXPECT_EQ(out, std::to_string(p.width / 50) + " " + std::to_string(p.height / 50) +
                            "\nNormal|Heading 1|Heading 2|Quote|Scene Break|Dialogue\n"
-                           "Harbour lights / Ann Mary Smith / " + id + "\n")
+                           "Harbour lights / Ann Mary Smith / " +
+                           id + "\n")
             << id;
     }
     fs::remove_all(dir);

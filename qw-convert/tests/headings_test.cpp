@@ -13,13 +13,10 @@ TEST(SceneBreakLine, TellsMarksFromOtherLines) {
         bool expected;
     };
     const Case cases[] = {
-        {"* * *", true},        {"#", true},
-        {"~ ❦ ~", true},        {"—*—", true},
-        {". . . * . . .", true}, {" * ", true},
-        {"⁂", true},            {"⸻", true},
-        {"- - -", false},       {"...", false},
-        {"", false},            {"* * * * text", false},
-        {"*\t*", false},        {"*\u00A0*", false},
+        {"* * *", true},         {"#", true},         {"~ ❦ ~", true}, {"—*—", true},
+        {". . . * . . .", true}, {" * ", true},       {"⁂", true},     {"⸻", true},
+        {"- - -", false},        {"...", false},      {"", false},     {"* * * * text", false},
+        {"*\t*", false},         {"*\u00A0*", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_scene_break_line(c.line), c.expected) << c.line;
 }
@@ -68,13 +65,12 @@ TEST(HeadingNumber, FiguresRomanAndEnglishWords) {
         bool expected;
     };
     const Case cases[] = {
-        {"7", true},           {"12", true},          {"007", true},
-        {"iv", true},          {"XIV", true},         {"mcm", true},
-        {"civil", true},       {"Sixteenth", true},   {"twenty", true},
-        {"thirty-three", true}, {"six-six", true},    {"Twenty-One", true},
-        {"", false},           {"one-hundred", false}, {"twenty-first", false},
-        {"twenty-", false},    {"hundred", false},    {"zero", false},
-        {"the", false},        {"1st", false},        {"-", false},
+        {"7", true},        {"12", true},           {"007", true},           {"iv", true},
+        {"XIV", true},      {"mcm", true},          {"civil", true},         {"Sixteenth", true},
+        {"twenty", true},   {"thirty-three", true}, {"six-six", true},       {"Twenty-One", true},
+        {"", false},        {"one-hundred", false}, {"twenty-first", false}, {"twenty-", false},
+        {"hundred", false}, {"zero", false},        {"the", false},          {"1st", false},
+        {"-", false},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_number(c.word), c.expected) << c.word;
 }

@@ -54,14 +54,16 @@ TEST(ImportText, LineEndsAndFormFeeds) {
     std::string crlf;
     for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_EQ(import_text(crlf), import_text(lf));
-    EXPECT_EQ(dump(import_text(lf)), "0:Title: A\n0:One line wrapped here.\n2:Chapter 2\n0:More.\n");
+    EXPECT_EQ(dump(import_text(lf)),
+              "0:Title: A\n0:One line wrapped here.\n2:Chapter 2\n0:More.\n");
     EXPECT_EQ(dump(import_text("first\fsecond")), "0:first\n0:second\n");
     EXPECT_EQ(dump(import_text("old\rmac\r\rends")), "0:old mac\n0:ends\n");
 }
 
 TEST(ImportText, RepeatedTitleAndAuthorBlocksAreDropped) {
     const Document d = import_text(
-        "Title: Harbour Lights\nAuthor: Ann Smith\n\nHARBOUR LIGHTS\n\nBy\nAnn Smith\n\nChapter 1\n\n"
+        "Title: Harbour Lights\nAuthor: Ann Smith\n\nHARBOUR LIGHTS\n\nBy\nAnn Smith\n\nChapter "
+        "1\n\n"
         "HARBOUR LIGHTS\n");
     EXPECT_EQ(dump(d),
               "0:Title: Harbour Lights Author: Ann Smith\n0:HARBOUR LIGHTS\n0:By Ann Smith\n"
@@ -69,7 +71,8 @@ TEST(ImportText, RepeatedTitleAndAuthorBlocksAreDropped) {
     // Without a START marker the header lines are part of the body; the block holding them is
     // not a repeat, so the blocks after it stay too. Inside a Gutenberg body they go.
     const Document g = import_text(
-        "Title: Harbour Lights\nAuthor: Ann Smith\n*** START OF IT\nHARBOUR LIGHTS\n\nBy\nAnn Smith\n\n"
+        "Title: Harbour Lights\nAuthor: Ann Smith\n*** START OF IT\nHARBOUR LIGHTS\n\nBy\nAnn "
+        "Smith\n\n"
         "Chapter 1\n\nHARBOUR LIGHTS\n");
     EXPECT_EQ(dump(g), "2:Chapter 1\n0:HARBOUR LIGHTS\n");
 }
@@ -88,7 +91,8 @@ TEST(ImportText, ContentsLists) {
         {"Table of Contents\n\nPart I\n\nChapter 1\n\nPart I\n\nChapter 1\n\nIt began.",
          "1:Part I\n2:Chapter 1\n0:It began.\n"},
         // A heading with no entries after it stays as a paragraph.
-        {"Contents\n\nNo list here at all, just prose.", "0:Contents\n0:No list here at all, just prose.\n"},
+        {"Contents\n\nNo list here at all, just prose.",
+         "0:Contents\n0:No list here at all, just prose.\n"},
         // Entries that run to the end are all removed.
         {"Contents\n\nChapter 1\n\nChapter 2", ""},
     };
@@ -110,7 +114,8 @@ TEST(ImportText, BlocksByTheirShape) {
         {"[Illustration: a ship]\n\nText.", "0:Text.\n"},
         {"Chapter 1\n\nChapter 2\n\nChapter 3\n\nChapter 4",
          "0:Chapter 1\n0:Chapter 2\n0:Chapter 3\n2:Chapter 4\n"},
-        {"Chapter 1\n\nChapter 2\n\nPart II\n\nChapter 3", "0:Chapter 1\n0:Chapter 2\n1:Part II\n2:Chapter 3\n"},
+        {"Chapter 1\n\nChapter 2\n\nPart II\n\nChapter 3",
+         "0:Chapter 1\n0:Chapter 2\n1:Part II\n2:Chapter 3\n"},
         {"  Roses are red,\n  Violets are blue", "5:Roses are red,\n5:Violets are blue\n"},
         {"Roses are red,\nViolets are blue", "0:Roses are red, Violets are blue\n"},
         {"  " + long_line + "\n  Then the end", "0:" + long_line + " Then the end\n"},

@@ -10,11 +10,21 @@ std::string events(std::string_view xml) {
     std::string out;
     walk.walk([&](const XmlEvent& e) {
         switch (e.type) {
-            case XmlEventType::Start: out += "<" + std::string(e.name) + ">"; break;
-            case XmlEventType::Empty: out += "<" + std::string(e.name) + "/>"; break;
-            case XmlEventType::End: out += "</" + std::string(e.name) + ">"; break;
-            case XmlEventType::Text: out += "[" + std::string(e.text) + "]"; break;
-            case XmlEventType::Reference: out += "&" + std::string(e.name) + ";"; break;
+            case XmlEventType::Start:
+                out += "<" + std::string(e.name) + ">";
+                break;
+            case XmlEventType::Empty:
+                out += "<" + std::string(e.name) + "/>";
+                break;
+            case XmlEventType::End:
+                out += "</" + std::string(e.name) + ">";
+                break;
+            case XmlEventType::Text:
+                out += "[" + std::string(e.text) + "]";
+                break;
+            case XmlEventType::Reference:
+                out += "&" + std::string(e.name) + ";";
+                break;
         }
         return true;
     });

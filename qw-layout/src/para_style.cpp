@@ -11,7 +11,9 @@ namespace {
 
 using K = ParagraphKind;
 
-bool is_empty_body(const Paragraph& p) { return p.kind == K::Body && p.runs.empty(); }
+bool is_empty_body(const Paragraph& p) {
+    return p.kind == K::Body && p.runs.empty();
+}
 
 bool is_letter_line(K k) {
     return k == K::SenderAddress || k == K::LetterDate || k == K::InsideAddress ||
@@ -126,7 +128,8 @@ ParagraphStyle paragraph_style_at(const Document& d, const Preset& preset, std::
             s.drop_cap_lines = drop_cap_depth(d);
         } else if (before == K::Chapter && !preset.letter) {
             s.drop_cap_lines = drop_cap_depth(d);
-        } else if (before == K::Salutation && preset.letter && metadata_value(d, "dropcaps") == "on") {
+        } else if (before == K::Salutation && preset.letter &&
+                   metadata_value(d, "dropcaps") == "on") {
             s.drop_cap_lines = 2;
         }
     }
@@ -135,7 +138,8 @@ ParagraphStyle paragraph_style_at(const Document& d, const Preset& preset, std::
         if (k == K::Body) {
             bool earlier_body = false;
             for (std::size_t j = 0; j < i; ++j) {
-                if (d.paragraphs[j].kind == K::Body && !d.paragraphs[j].runs.empty()) earlier_body = true;
+                if (d.paragraphs[j].kind == K::Body && !d.paragraphs[j].runs.empty())
+                    earlier_body = true;
             }
             if (!earlier_body && !para.runs.empty()) {
                 s.drop_cap_lines = drop_cap_depth(d);
@@ -154,7 +158,8 @@ ParagraphStyle paragraph_style_at(const Document& d, const Preset& preset, std::
             }
         }
         bool later_runs = false;
-        for (std::size_t j = i + 1; j < n; ++j) later_runs = later_runs || !d.paragraphs[j].runs.empty();
+        for (std::size_t j = i + 1; j < n; ++j)
+            later_runs = later_runs || !d.paragraphs[j].runs.empty();
         if ((k == K::Body || k == K::BlockQuote) && !para.runs.empty() && !later_runs) {
             s.suffix = "\u2002\u25A0";
         }

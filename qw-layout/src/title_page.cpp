@@ -1,11 +1,10 @@
 #include "qw/title_page.hpp"
 
-#include <string_view>
-
 #include <fmt/core.h>
 
-#include "qw/font.hpp"
+#include <string_view>
 
+#include "qw/font.hpp"
 #include "qw/unicode.hpp"
 
 namespace qw {
@@ -25,7 +24,8 @@ std::vector<std::string> split_contact(const std::string& contact) {
     std::size_t at = 0;
     while (true) {
         const std::size_t hit = contact.find(" / ", at);
-        lines.push_back(contact.substr(at, hit == std::string::npos ? std::string::npos : hit - at));
+        lines.push_back(
+            contact.substr(at, hit == std::string::npos ? std::string::npos : hit - at));
         if (hit == std::string::npos) return lines;
         at = hit + 3;
     }
@@ -93,7 +93,8 @@ std::optional<std::vector<TitlePageLine>> layout_title_page_plain(const Document
         const std::string contact = value_of(document, "contact");
         if (document.metadata.contains("contact")) {
             const auto contact_lines = split_contact(contact);
-            Length y = H - static_cast<Length>(contact_lines.size()) * step - (has_draft ? step : 0) - bottom;
+            Length y = H - static_cast<Length>(contact_lines.size()) * step -
+                       (has_draft ? step : 0) - bottom;
             for (const auto& line : contact_lines) {
                 add(line, y, 0);
                 y += step;

@@ -46,7 +46,8 @@ ResolvedStyle resolve_style(const WordStyles& styles, std::string_view style_id)
 // The notes of a footnotes or endnotes part; `note_element` is "w:footnote" or "w:endnote".
 NoteTexts read_notes(std::string_view notes_xml, std::string_view note_element);
 // Appends the text to the last run when the flags match; an empty text changes nothing.
-void push_run(std::vector<Run>& runs, std::string_view text, bool bold, bool italic, bool underline);
+void push_run(std::vector<Run>& runs, std::string_view text, bool bold, bool italic,
+              bool underline);
 // The heading level of a paragraph, or none when it is no heading.
 std::optional<std::uint8_t> heading_level(bool article, bool screenplay,
                                           std::optional<std::uint8_t> outline_level,
