@@ -31,9 +31,13 @@ const qw::Document& novel() {
     return doc;
 }
 
-const qw::Preset& demy() { return *qw::Preset::by_name("demy"); }
+const qw::Preset& demy() {
+    return *qw::Preset::by_name("demy");
+}
 
-qw::Length measure() { return demy().width - demy().margin_inner - demy().margin_outer; }
+qw::Length measure() {
+    return demy().width - demy().margin_inner - demy().margin_outer;
+}
 
 std::size_t layout_body(const qw::Document& doc) {
     const qw::ParagraphStyle style = demy().style(qw::ParagraphKind::Body);
@@ -48,8 +52,8 @@ std::size_t layout_in_context(const qw::Document& doc) {
     std::size_t lines = 0;
     for (std::size_t i = 0; i < doc.paragraphs.size(); ++i) {
         const qw::ParagraphStyle style = qw::paragraph_style_at(doc, demy(), i);
-        lines += qw::layout_page_paragraph(doc.paragraphs[i], style, demy().features, measure())
-                     .size();
+        lines +=
+            qw::layout_page_paragraph(doc.paragraphs[i], style, demy().features, measure()).size();
     }
     return lines;
 }

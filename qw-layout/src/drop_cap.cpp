@@ -21,8 +21,8 @@ Length advance_sum(const std::vector<Glyph>& glyphs) {
 }  // namespace
 
 std::optional<std::vector<Line>> layout_drop_cap(const Paragraph& paragraph,
-                                                 const ParagraphStyle& style,
-                                                 FontFeatures features, Length measure) {
+                                                 const ParagraphStyle& style, FontFeatures features,
+                                                 Length measure) {
     const std::string text = paragraph.text();
 
     // The initial is the first letter or digit; what comes before it (quotation marks) hangs.

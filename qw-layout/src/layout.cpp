@@ -91,7 +91,8 @@ GlyphRun make_run(FragmentRef&& f, Length x) {
 template <bool Consume, typename List>
 std::vector<Line> set_lines_impl(List&& list, std::span<const std::size_t> breaks,
                                  std::span<const Length> widths) {
-    if (widths.empty() || list.style == nullptr) internal_fault("set_lines needs widths and a style");
+    if (widths.empty() || list.style == nullptr)
+        internal_fault("set_lines needs widths and a style");
     const std::span<const BreakItem> items = list.items;
     const ParagraphStyle& style = *list.style;
     const bool justify = style.alignment == Alignment::Justify;
@@ -325,8 +326,8 @@ std::vector<Line> set_lines(const BreakList& list, std::span<const std::size_t> 
 
 LayoutStep turnover_step(std::span<const Run> runs, const ParagraphStyle& style,
                          FontFeatures features, Length w) {
-    return LayoutStep{runs, &style, features, {w, w - style.turnover_indent},
-                      style.turnover_indent};
+    return LayoutStep{
+        runs, &style, features, {w, w - style.turnover_indent}, style.turnover_indent};
 }
 
 LayoutStep widths_step(std::span<const Run> runs, const ParagraphStyle& style,

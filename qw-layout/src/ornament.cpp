@@ -44,7 +44,9 @@ bool scene_heading_with_text(const Paragraph& p) {
 
 }  // namespace
 
-std::span<const Ornament> ornaments() { return ornament_table; }
+std::span<const Ornament> ornaments() {
+    return ornament_table;
+}
 
 const Ornament& ornament_setting(const Document& document, std::string_view key,
                                  std::string_view default_id) {
@@ -57,7 +59,8 @@ const Ornament& ornament_setting(const Document& document, std::string_view key,
 
 std::optional<std::string_view> scene_break_ornament(const Document& document,
                                                      const Preset& preset) {
-    if (preset.id == "journal") return ornament_setting(document, "chapter_ornament", "fleuron").glyphs;
+    if (preset.id == "journal")
+        return ornament_setting(document, "chapter_ornament", "fleuron").glyphs;
     if ((preset.two_sided && !preset.letter) || preset.article) {
         return ornament_setting(document, "breaks", preset.article ? "dots" : "leaves").glyphs;
     }
@@ -91,7 +94,8 @@ bool is_attribution_line(const Paragraph& paragraph) {
     const std::string text = paragraph.text();
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Char c = decode_utf8_at(text, i);
-        if (!is_white_space(c.code_point)) return c.code_point == U'\u2013' || c.code_point == U'\u2014';
+        if (!is_white_space(c.code_point))
+            return c.code_point == U'\u2013' || c.code_point == U'\u2014';
         i += c.bytes;
     }
     return false;
@@ -120,7 +124,8 @@ Length text_width(FontFamily family, bool bold, bool italic, const Preset& prese
                   const Paragraph& paragraph, Length size) {
     bool all_italic = !paragraph.runs.empty();
     for (const Run& run : paragraph.runs) all_italic = all_italic && run.italic;
-    const std::vector<Glyph> glyphs = shape_text(paragraph.text(), FontKey{family, bold, italic || all_italic}, size, preset.features);
+    const std::vector<Glyph> glyphs = shape_text(
+        paragraph.text(), FontKey{family, bold, italic || all_italic}, size, preset.features);
     Length width = 0;
     for (const Glyph& g : glyphs) width += g.advance;
     return width;

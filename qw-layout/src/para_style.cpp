@@ -1,14 +1,14 @@
 #include "qw/para_style.hpp"
 
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/stringpiece.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
-#include <unicode/stringpiece.h>
 
 #include "qw/fault.hpp"
 #include "qw/ornament.hpp"
@@ -32,8 +32,12 @@ std::string upper_case_full(std::string_view text) {
     return out;
 }
 
-bool is_empty(const Paragraph& p) { return p.runs.empty(); }
-bool is_empty_body(const Paragraph& p) { return p.kind == K::Body && is_empty(p); }
+bool is_empty(const Paragraph& p) {
+    return p.runs.empty();
+}
+bool is_empty_body(const Paragraph& p) {
+    return p.kind == K::Body && is_empty(p);
+}
 
 bool is_letter_line(K k) {
     return k == K::SenderAddress || k == K::LetterDate || k == K::InsideAddress ||
@@ -60,9 +64,13 @@ const Paragraph* at(const std::vector<Paragraph>& ps, std::size_t i) {
     return i < ps.size() ? &ps[i] : nullptr;
 }
 
-bool kind_is(const Paragraph* p, K k) { return p != nullptr && p->kind == k; }
+bool kind_is(const Paragraph* p, K k) {
+    return p != nullptr && p->kind == k;
+}
 
-std::string cue_name(const Paragraph& p) { return upper_case_full(strip_cue_extension(p.text())); }
+std::string cue_name(const Paragraph& p) {
+    return upper_case_full(strip_cue_extension(p.text()));
+}
 
 // Where the address and date lines of a letter stand: right of the longest of them, kept
 // between 55 % and 70 % of the measure.
@@ -93,8 +101,8 @@ void place_letter_blocks(ParagraphStyle& s, const Document& doc, const Preset& p
         } else if (p.kind == K::Signature) {
             const bool follows_signature = j > 0 && ps[j - 1].kind == K::Signature;
             const Length size = follows_signature ? f.size * 85 / 100 : f.size;
-            closing = std::max(closing,
-                               text_width(f.family, f.bold, f.italic, preset, p, size) + 2 * f.size);
+            closing = std::max(
+                closing, text_width(f.family, f.bold, f.italic, preset, p, size) + 2 * f.size);
         }
     }
     s.left_indent = std::max<Length>(std::min(measure - closing, tab), 0);
@@ -139,8 +147,7 @@ bool continues_speech(const Document& doc, std::size_t i) {
 
 }  // namespace
 
-ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset,
-                                  std::size_t i) {
+ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset, std::size_t i) {
     const auto& ps = document.paragraphs;
     if (i >= ps.size()) internal_fault("paragraph_style_at: index out of range");
     const Paragraph& para = ps[i];
@@ -187,9 +194,8 @@ ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset
         }
     }
 
-    const Paragraph* opener = nearest_before(ps, i, [](const Paragraph& p) {
-        return p.kind == K::Epigraph || is_empty_body(p);
-    });
+    const Paragraph* opener = nearest_before(
+        ps, i, [](const Paragraph& p) { return p.kind == K::Epigraph || is_empty_body(p); });
     const bool after_chapter = i > 0 && opener != nullptr && opener->kind == K::Chapter;
 
     // Small-capital lead-in at a chapter's opening.
@@ -226,10 +232,9 @@ ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset
     // Articles.
     if (preset.article) {
         if (k == K::Body) {
-            const bool first_body =
-                nearest_before(ps, i, [](const Paragraph& p) {
-                    return p.kind != K::Body || is_empty(p);
-                }) == nullptr;
+            const bool first_body = nearest_before(ps, i, [](const Paragraph& p) {
+                                        return p.kind != K::Body || is_empty(p);
+                                    }) == nullptr;
             if (first_body && !is_empty(para)) {
                 s.drop_cap_lines = depth;
                 s.small_caps_lead_in = true;

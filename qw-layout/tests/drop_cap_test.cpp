@@ -73,12 +73,14 @@ TEST(DropCap, InitialAfterAHangingQuote) {
 TEST(DropCap, DepthFallsBackAndRaisedInitialNeedsOneLine) {
     const Paragraph one_line = Paragraph::make(ParagraphKind::Body, "Yes, she said.");
 
-    const std::vector<Line> none = layout_paragraph(one_line, drop_style(3), kern_liga, demy_measure);
+    const std::vector<Line> none =
+        layout_paragraph(one_line, drop_style(3), kern_liga, demy_measure);
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0].runs.front().text, "Yes,");
     EXPECT_EQ(none[0].leading, 16000);
 
-    const std::vector<Line> raised = layout_paragraph(one_line, drop_style(1), kern_liga, demy_measure);
+    const std::vector<Line> raised =
+        layout_paragraph(one_line, drop_style(1), kern_liga, demy_measure);
     ASSERT_EQ(raised.size(), 1u);
     EXPECT_EQ(raised[0].runs.front().text, "Y");
     EXPECT_EQ(raised[0].runs.front().y, 0);
@@ -91,7 +93,8 @@ TEST(DropCap, DepthFallsBackAndRaisedInitialNeedsOneLine) {
         ParagraphKind::Body,
         "It is a truth universally acknowledged, that a single man in possession of a good "
         "fortune must be in want of a wife.");
-    const std::vector<Line> two = layout_paragraph(two_lines, drop_style(3), kern_liga, demy_measure);
+    const std::vector<Line> two =
+        layout_paragraph(two_lines, drop_style(3), kern_liga, demy_measure);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].runs.front().text, "I");
     EXPECT_EQ(two[0].runs.front().y, 16000);

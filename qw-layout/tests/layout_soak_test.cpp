@@ -54,11 +54,18 @@ void expect_runs_cover(const std::vector<Line>& lines, const std::string& settin
 int right_percent(std::string_view text) {
     if (text.empty()) return 0;
     switch (decode_utf8_at(text, prev_char_boundary(text, text.size())).code_point) {
-        case U'"': case U'\'': case U',': case U'.': case U'\u2019': case U'\u201D':
+        case U'"':
+        case U'\'':
+        case U',':
+        case U'.':
+        case U'\u2019':
+        case U'\u201D':
             return 50;
-        case U':': case U';':
+        case U':':
+        case U';':
             return 30;
-        case U'-': case U'\u2013':
+        case U'-':
+        case U'\u2013':
             return 70;
         default:
             return 0;
@@ -185,7 +192,8 @@ TEST_P(LayoutSoakInContext, TheNovel) {
         if (style.replacement) continue;
         std::string setting = p.text();
         if (style.suffix) setting += *style.suffix;
-        expect_runs_cover(lines, setting, std::string(preset.id) + " paragraph " + std::to_string(i));
+        expect_runs_cover(lines, setting,
+                          std::string(preset.id) + " paragraph " + std::to_string(i));
     }
     EXPECT_EQ(made, asked);
     if (preset.drop_caps) {

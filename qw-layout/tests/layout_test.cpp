@@ -15,7 +15,9 @@ namespace {
 
 constexpr FontFeatures kern_liga{1, 1, 0, 0};
 
-ParagraphStyle demy_body() { return Preset::by_name("demy")->style(ParagraphKind::Body); }
+ParagraphStyle demy_body() {
+    return Preset::by_name("demy")->style(ParagraphKind::Body);
+}
 
 Length right_edge(const Line& line) {
     return line.runs.empty() ? 0 : line.runs.back().x + line.runs.back().width;
@@ -57,18 +59,15 @@ TEST(SetLines, JustifiedLinesHangPunctuationAndMeetTheMeasure) {
         SCOPED_TRACE(c.text);
         const Paragraph p = Paragraph::make(ParagraphKind::Body, c.text);
         const BreakList list = build_break_items(p.runs, style, kern_liga, 0, false);
-        const std::vector<std::size_t> breaks{glue_after(list, c.last_word),
-                                              list.items.size() - 1};
+        const std::vector<std::size_t> breaks{glue_after(list, c.last_word), list.items.size() - 1};
         const std::vector<Length> widths{w};
         const std::vector<Line> lines = set_lines(list, breaks, widths);
         ASSERT_EQ(lines.size(), 2u);
-        const Length right = c.percent == 0 ? 0
-                                            : c.percent *
-                                                  shape_cached(c.mark, FontKey{}, style.size,
-                                                               kern_liga)
-                                                      .back()
-                                                      .advance /
-                                                  100;
+        const Length right =
+            c.percent == 0
+                ? 0
+                : c.percent *
+                      shape_cached(c.mark, FontKey{}, style.size, kern_liga).back().advance / 100;
         EXPECT_EQ(lines[0].x, 0);
         EXPECT_EQ(right_edge(lines[0]), w + right);
         EXPECT_EQ(lines[0].text, "Alpha " + c.last_word);
@@ -92,8 +91,8 @@ TEST(SetLines, OpeningQuoteHangsExceptAfterAnIndent) {
         const Paragraph p =
             Paragraph::make(ParagraphKind::Body, "\u201CAlpha beta gamma \u201Cdelta omega zeta");
         const BreakList list = build_break_items(p.runs, style, kern_liga, 0, false);
-        const std::vector<std::size_t> breaks{glue_after(list, "gamma"),
-                                              glue_after(list, "omega"), list.items.size() - 1};
+        const std::vector<std::size_t> breaks{glue_after(list, "gamma"), glue_after(list, "omega"),
+                                              list.items.size() - 1};
         const std::vector<Length> widths{w};
         const std::vector<Line> lines = set_lines(list, breaks, widths);
         ASSERT_EQ(lines.size(), 3u);
@@ -105,7 +104,9 @@ TEST(SetLines, OpeningQuoteHangsExceptAfterAnIndent) {
         const Length later = lines[1].runs[0].glyphs[0].advance * 50 / 100;
         EXPECT_EQ(lines[1].x, 5000 - later);
         EXPECT_EQ(right_edge(lines[1]), w + later);
-        EXPECT_EQ(lines[1].text, "\u201C" "delta omega");
+        EXPECT_EQ(lines[1].text,
+                  "\u201C"
+                  "delta omega");
     }
 }
 
@@ -195,7 +196,7 @@ TEST(LeadInLength, EndsAtPunctuationOrAfterFourWords) {
     const std::vector<std::pair<std::string, std::size_t>> cases = {
         {"It is a truth universally acknowledged", 13},
         {"It is, a truth", 5},
-        {"Yes, she said", 13},   // the comma comes before any word has finished
+        {"Yes, she said", 13},  // the comma comes before any word has finished
         {"Oh my. Dear", 5},
         {"One two\u2014three", 7},
         {"  One  two three four five", 21},

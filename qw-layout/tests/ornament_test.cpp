@@ -52,8 +52,8 @@ TEST(Ornaments, SceneBreakOrnamentByPreset) {
     EXPECT_EQ(ornament(none, "journal"), "\u2766");
     EXPECT_EQ(ornament(with({{"chapter_ornament", "rule"}}), "journal"), "\u2E3B");
     EXPECT_EQ(ornament(with({{"breaks", "none"}}), "demy"), "");
-    for (const char* id : {"a4-manuscript", "bbc-screenplay", "letter", "loveletter",
-                           "pocketletter"}) {
+    for (const char* id :
+         {"a4-manuscript", "bbc-screenplay", "letter", "loveletter", "pocketletter"}) {
         EXPECT_FALSE(ornament(with({{"breaks", "stars"}}), id)) << id;
     }
 }
@@ -94,9 +94,18 @@ TEST(SmallRules, AttributionCueAndSignature) {
     EXPECT_EQ(strip_cue_extension("(O.S.)"), "");
 
     const std::vector<std::pair<const char*, std::optional<double>>> cases = {
-        {"2", 2.0},         {" 8 ", 8.0},         {"8.5", std::nullopt}, {"0", std::nullopt},
-        {"-1", std::nullopt}, {"two", std::nullopt}, {"1.5", 1.5},        {"+3", 3.0},
-        {"nan", std::nullopt}, {"inf", std::nullopt}, {"2x", std::nullopt}, {"", std::nullopt},
+        {"2", 2.0},
+        {" 8 ", 8.0},
+        {"8.5", std::nullopt},
+        {"0", std::nullopt},
+        {"-1", std::nullopt},
+        {"two", std::nullopt},
+        {"1.5", 1.5},
+        {"+3", 3.0},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"2x", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(signature_setting(with({{"signature", value}})), expected) << value;

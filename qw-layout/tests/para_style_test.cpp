@@ -27,8 +27,12 @@ struct Piece {
 
 TEST(ParagraphStyleAt, OpeningsLoseTheirIndent) {
     Piece p;
-    p.add(K::Body, "First.").add(K::Body, "").add(K::Body, "Second.").add(K::Epigraph, "Motto")
-        .add(K::Body, "Third.").add(K::Body, "Fourth.");
+    p.add(K::Body, "First.")
+        .add(K::Body, "")
+        .add(K::Body, "Second.")
+        .add(K::Epigraph, "Motto")
+        .add(K::Body, "Third.")
+        .add(K::Body, "Fourth.");
     EXPECT_EQ(p.at("demy", 0).first_indent, 0);
     EXPECT_EQ(p.at("demy", 2).first_indent, 11500);  // an earlier Body with text
     EXPECT_EQ(p.at("demy", 4).first_indent, 0);      // after an epigraph
@@ -68,7 +72,9 @@ TEST(ParagraphStyleAt, ChapterOpeningGetsLeadInAndDropCapital) {
 
 TEST(ParagraphStyleAt, LettersTakeDropCapitalsOnlyWhenAsked) {
     Piece p;
-    p.add(K::Salutation, "Dear Anna,").add(K::Body, "I write.").add(K::Chapter, "Notes")
+    p.add(K::Salutation, "Dear Anna,")
+        .add(K::Body, "I write.")
+        .add(K::Chapter, "Notes")
         .add(K::Body, "More.");
     EXPECT_EQ(p.at("letter", 1).drop_cap_lines, 0);
     EXPECT_EQ(p.at("letter", 3).drop_cap_lines, 0);
@@ -83,15 +89,12 @@ TEST(ParagraphStyleAt, ContinuedSpeech) {
         bool continued;
     };
     const std::vector<Case> cases = {
-        {{{K::Character, "Anna (V.O.)"}, {K::Action, "She turns."}, {K::Character, "Anna"}},
-         true},
+        {{{K::Character, "Anna (V.O.)"}, {K::Action, "She turns."}, {K::Character, "Anna"}}, true},
         {{{K::Character, "Anna"}, {K::Action, "She turns."}, {K::Character, "ANNA"}}, true},
         {{{K::Character, "Anna"}, {K::Dialogue, "Hello."}, {K::Character, "Anna"}}, false},
-        {{{K::Character, "Anna"}, {K::SceneHeading, "INT. HALL"}, {K::Character, "Anna"}},
-         false},
+        {{{K::Character, "Anna"}, {K::SceneHeading, "INT. HALL"}, {K::Character, "Anna"}}, false},
         {{{K::Character, "Anna"}, {K::Action, "She turns."}, {K::Character, "Ben"}}, false},
-        {{{K::Character, "Anna"}, {K::Action, "x"}, {K::Character, "ANNA (CONT\u2019D)"}},
-         false},
+        {{{K::Character, "Anna"}, {K::Action, "x"}, {K::Character, "ANNA (CONT\u2019D)"}}, false},
         {{{K::Character, "I\u015F\u0131k"}, {K::Action, "x"}, {K::Character, "I\u015F\u0131k"}},
          true},
         {{{K::Action, "x"}, {K::Dialogue, "y"}, {K::Character, "Anna"}}, false},
@@ -109,7 +112,8 @@ TEST(ParagraphStyleAt, ContinuedSpeech) {
 
 TEST(ParagraphStyleAt, SceneNumbersWhenSwitchedOn) {
     Piece p;
-    p.add(K::SceneHeading, "INT. HALL \u2013 DAY").add(K::SceneHeading, "")
+    p.add(K::SceneHeading, "INT. HALL \u2013 DAY")
+        .add(K::SceneHeading, "")
         .add(K::SceneHeading, "EXT. GARDEN");
     EXPECT_EQ(p.at("bbc-screenplay", 0).scene_number, 0u);
     p.meta("scenenumbers", "yes");
@@ -125,10 +129,13 @@ TEST(ParagraphStyleAt, LetterTabAndSignatureRoom) {
     for (const auto& [preset, lo, hi] : std::vector<std::tuple<const char*, Length, Length>>{
              {"letter", 218267, 277795}, {"pocketletter", 121606, 154771}}) {
         SCOPED_TRACE(preset);
-        for (const char* address : {"1 Rd", "The Old Rectory, Upper Wickham Lane, Little "
-                                            "Shelford, Cambridgeshire, England"}) {
+        for (const char* address : {"1 Rd",
+                                    "The Old Rectory, Upper Wickham Lane, Little "
+                                    "Shelford, Cambridgeshire, England"}) {
             Piece p;
-            p.add(K::SenderAddress, address).add(K::LetterDate, "1 May").add(K::Closing, "Yours")
+            p.add(K::SenderAddress, address)
+                .add(K::LetterDate, "1 May")
+                .add(K::Closing, "Yours")
                 .add(K::Signature, "Anna");
             const Length tab = p.at(preset, 0).left_indent;
             EXPECT_GE(tab, lo);
@@ -140,9 +147,12 @@ TEST(ParagraphStyleAt, LetterTabAndSignatureRoom) {
         }
     }
     const Length body = 17000;
-    for (const auto& [value, space] : std::vector<std::pair<const char*, Length>>{
-             {"2", 3 * body}, {"0.5", 25500}, {"9", 70866}, {"0", 70866}, {"-1", 70866},
-             {"two", 70866}}) {
+    for (const auto& [value, space] : std::vector<std::pair<const char*, Length>>{{"2", 3 * body},
+                                                                                  {"0.5", 25500},
+                                                                                  {"9", 70866},
+                                                                                  {"0", 70866},
+                                                                                  {"-1", 70866},
+                                                                                  {"two", 70866}}) {
         Piece p;
         p.add(K::Closing, "Yours").add(K::Signature, "Anna").add(K::Signature, "Director");
         p.meta("signature", value);
@@ -155,9 +165,14 @@ TEST(ParagraphStyleAt, LetterTabAndSignatureRoom) {
 
 TEST(ParagraphStyleAt, ArticleOpeningAndEndMark) {
     Piece p;
-    p.add(K::Headline, "Storm").add(K::Body, "").add(K::Body, "It began.")
-        .add(K::Crosshead, "After").add(K::Body, "Then.").add(K::Body, "The end.")
-        .add(K::SceneBreak, "").add(K::Body, "");
+    p.add(K::Headline, "Storm")
+        .add(K::Body, "")
+        .add(K::Body, "It began.")
+        .add(K::Crosshead, "After")
+        .add(K::Body, "Then.")
+        .add(K::Body, "The end.")
+        .add(K::SceneBreak, "")
+        .add(K::Body, "");
     const ParagraphStyle first = p.at("article", 2);
     EXPECT_EQ(first.drop_cap_lines, 2);
     EXPECT_TRUE(first.small_caps_lead_in);
@@ -176,7 +191,8 @@ TEST(ParagraphStyleAt, ArticleOpeningAndEndMark) {
 
 TEST(ParagraphStyleAt, QuotedVerseAndAttribution) {
     Piece p;
-    p.add(K::BlockQuote, "Season of mists").add(K::BlockQuote, "and mellow fruitfulness")
+    p.add(K::BlockQuote, "Season of mists")
+        .add(K::BlockQuote, "and mellow fruitfulness")
         .add(K::BlockQuote, "\u2014 Keats");
     const ParagraphStyle a = p.at("demy", 0);
     const ParagraphStyle b = p.at("demy", 1);
@@ -210,8 +226,12 @@ TEST(ParagraphStyleAt, SceneBreaksAndChapterOrnamentRoom) {
 
 TEST(ParagraphStyleAt, PoetryTitlesBreakPages) {
     Piece p;
-    p.add(K::Part, "Songs").add(K::Chapter, "First").add(K::Dedication, "for A")
-        .add(K::VerseCentred, "a line").add(K::Chapter, "Second").add(K::ProsePoem, "One.")
+    p.add(K::Part, "Songs")
+        .add(K::Chapter, "First")
+        .add(K::Dedication, "for A")
+        .add(K::VerseCentred, "a line")
+        .add(K::Chapter, "Second")
+        .add(K::ProsePoem, "One.")
         .add(K::ProsePoem, "Two.");
     EXPECT_FALSE(p.at("poetry", 1).page_break_before);
     EXPECT_EQ(p.at("poetry", 1).space_after, 15000 / 2);

@@ -15,8 +15,8 @@ namespace qw {
 // (down to 2) when the paragraph is too short; none when no depth works or the paragraph does not
 // open with a letter or digit.
 std::optional<std::vector<Line>> layout_drop_cap(const Paragraph& paragraph,
-                                                 const ParagraphStyle& style,
-                                                 FontFeatures features, Length measure);
+                                                 const ParagraphStyle& style, FontFeatures features,
+                                                 Length measure);
 
 // The type size of a drop capital spanning the style's drop-capital lines, from the cap height of
 // the family's regular face (not from the letter itself).

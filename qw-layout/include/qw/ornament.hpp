@@ -36,8 +36,7 @@ std::optional<std::string_view> scene_break_ornament(const Document& document,
 std::uint8_t drop_cap_lines(const Document& document);
 
 // The number of a scene heading with some text among the scene headings with text up to it.
-std::optional<std::uint32_t> scene_number(std::span<const Paragraph> paragraphs,
-                                          std::size_t index);
+std::optional<std::uint32_t> scene_number(std::span<const Paragraph> paragraphs, std::size_t index);
 
 // An epigraph or quotation line opening (after white space) with an en or em dash.
 bool is_attribution_line(const Paragraph& paragraph);
