@@ -205,9 +205,26 @@ TEST(Ornaments, JournalFleuronBetweenEntriesButNeverAtTheTopOfAPage) {
 
     document.metadata["chapter_ornament"] = "none";
     EXPECT_TRUE(ornaments_of(*layout_document(document, preset_named("journal"))).empty());
+    // A named ornament stands between entries and, larger, under each heading.
     document.metadata["chapter_ornament"] = "diamond";
-    // Between entries and under each heading.
-    EXPECT_EQ(ornaments_of(*layout_document(document, preset_named("journal"))).size(), 12u + between);
+    auto diamonds = layout_document(document, preset_named("journal"));
+    std::size_t under = 0;
+    std::size_t before_entries = 0;
+    std::size_t openings = 0;
+    for (const Page& page : *diamonds->pages) {
+        if (document.paragraphs[page.lines[0].paragraph].kind == K::Chapter) ++openings;
+        for (const MarkLine& mark : page.marks) {
+            EXPECT_EQ(mark.line.text, "◆");
+            ASSERT_GT(mark.before_line, 0u);
+            if (document.paragraphs[page.lines[mark.before_line - 1].paragraph].kind == K::Chapter)
+                ++under;
+            else if (document.paragraphs[page.lines[mark.before_line].paragraph].kind == K::Chapter)
+                ++before_entries;
+        }
+    }
+    EXPECT_EQ(under, 12u);
+    EXPECT_EQ(before_entries + openings, 12u);
+    EXPECT_GT(before_entries, 0u);
 }
 
 TEST(Folios, EachStyleAtItsPlace) {

@@ -6,6 +6,7 @@
 
 #include "layout_fixtures.hpp"
 #include "qw/hash.hpp"
+#include "qw/para_style.hpp"
 
 namespace qw {
 namespace {
@@ -103,6 +104,31 @@ TEST(Typesetter, PieceWithoutParagraphsHasNoPages) {
     ASSERT_TRUE(layout->pages);
     EXPECT_TRUE(layout->pages->empty());
     EXPECT_TRUE(layout->paragraphs.empty());
+}
+
+TEST(Typesetter, StylesWorkedOutTogetherEqualStylesOneByOne) {
+    Document script;
+    script.metadata["scenenumbers"] = "on";
+    for (int scene = 0; scene < 4; ++scene) {
+        script.paragraphs.push_back(Paragraph::make(K::SceneHeading, scene == 1 ? " " : "INT. HALL"));
+        script.paragraphs.push_back(Paragraph::make(K::Character, "Anna"));
+        script.paragraphs.push_back(Paragraph::make(K::Dialogue, "Yes."));
+        script.paragraphs.push_back(Paragraph::make(K::Action, "She goes."));
+    }
+    Document letter;
+    for (auto [kind, text] : {std::pair{K::SenderAddress, "1 Lane"}, {K::LetterDate, "1 May"},
+                              {K::Salutation, "Dear Anna,"}, {K::Body, "Text."},
+                              {K::Closing, "With love from all of us here,"}, {K::Signature, "Ada"},
+                              {K::Signature, "and Tom"}})
+        letter.paragraphs.push_back(Paragraph::make(kind, text));
+    for (auto [document, id] : {std::pair{&script, "bbc-screenplay"}, {&letter, "letter"},
+                                {&letter, "pocketletter"}}) {
+        const std::vector<ParagraphStyle> all = paragraph_styles(*document, preset_named(id));
+        ASSERT_EQ(all.size(), document->paragraphs.size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(all[i], paragraph_style_at(*document, preset_named(id), i)) << id << " " << i;
+    }
+    EXPECT_EQ(paragraph_styles(script, preset_named("bbc-screenplay"))[8].scene_number, 2u);
 }
 
 // The key's bytes written out by hand: kind, runs, then the style field by field.
