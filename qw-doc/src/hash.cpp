@@ -68,13 +68,4 @@ std::uint64_t siphash13(std::string_view bytes, std::uint64_t k0, std::uint64_t 
     return h.finish();
 }
 
-std::uint64_t fnv1a64(std::string_view bytes) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 0x100000001b3ULL;
-    }
-    return h;
-}
-
 }  // namespace qw

@@ -4,12 +4,20 @@
 
 #include <string>
 
+#include "qw/fnv1a.hpp"
+
 namespace {
 
+std::uint64_t fnv(std::string_view s) {
+    qw::Fnv1a h;
+    h.bytes(s);
+    return h.value();
+}
+
 TEST(Fnv1a, KnownValues) {
-    EXPECT_EQ(qw::fnv1a64(""), 0xcbf29ce484222325ULL);
-    EXPECT_EQ(qw::fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
-    EXPECT_EQ(qw::fnv1a64("foobar"), 0x85944171f73967e8ULL);
+    EXPECT_EQ(fnv(""), 0xcbf29ce484222325ULL);
+    EXPECT_EQ(fnv("a"), 0xaf63dc4c8601ec8cULL);
+    EXPECT_EQ(fnv("foobar"), 0x85944171f73967e8ULL);
 }
 
 TEST(SipHash13, StreamingMatchesOneShotAtEveryCut) {
