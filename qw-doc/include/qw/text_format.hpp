@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qw/document.hpp"
 
@@ -16,5 +17,10 @@ bool looks_like_text(std::string_view bytes);
 std::string decode_text(std::string_view bytes);
 bool utf16_is_well_formed(std::string_view bytes);
 Paragraph parse_paragraph_line(std::string_view line);
+
+// Ends the pending text as a run of the given style: nothing when it is empty, appended to the
+// last run when that has the same style, else a new run; the pending text is emptied. Runs built
+// only this way are in normal form.
+void push_run(std::vector<Run>& runs, std::string& pending, bool bold, bool italic, bool underline);
 
 }  // namespace qw

@@ -1,0 +1,138 @@
+#include "qw/unicode.hpp"
+
+#include <unicode/uchar.h>
+
+namespace qw {
+
+namespace {
+
+bool is_continuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::optional<Utf8Char> decode_utf8_strict(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char b0 = at(0);
+    if (b0 < 0x80) return Utf8Char{b0, 1};
+    std::size_t len = 0;
+    char32_t cp = 0;
+    // The second byte's range excludes overlongs, surrogates and values above U+10FFFF.
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() < len) return std::nullopt;
+    const unsigned char b1 = at(1);
+    if (b1 < lo || b1 > hi) return std::nullopt;
+    cp = (cp << 6) | (b1 & 0x3F);
+    for (std::size_t i = 2; i < len; ++i) {
+        if (!is_continuation(at(i))) return std::nullopt;
+        cp = (cp << 6) | (at(i) & 0x3F);
+    }
+    return Utf8Char{cp, len};
+}
+
+Utf8Char decode_utf8_at(std::string_view text, std::size_t offset_bytes) {
+    if (auto c = decode_utf8_strict(text.substr(offset_bytes))) return *c;
+    return Utf8Char{replacement_character, 1};
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = replacement_character;
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+bool is_char_boundary(std::string_view text, std::size_t offset_bytes) {
+    if (offset_bytes == 0 || offset_bytes == text.size()) return true;
+    if (offset_bytes > text.size()) return false;
+    return !is_continuation(static_cast<unsigned char>(text[offset_bytes]));
+}
+
+std::size_t next_char_boundary(std::string_view text, std::size_t offset_bytes) {
+    if (offset_bytes >= text.size()) return text.size();
+    std::size_t i = offset_bytes + 1;
+    while (i < text.size() && !is_char_boundary(text, i)) ++i;
+    return i;
+}
+
+std::size_t prev_char_boundary(std::string_view text, std::size_t offset_bytes) {
+    if (offset_bytes > text.size()) return text.size();
+    if (offset_bytes == 0) return 0;
+    std::size_t i = offset_bytes - 1;
+    while (i > 0 && !is_char_boundary(text, i)) --i;
+    return i;
+}
+
+std::size_t char_count(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); i += decode_utf8_at(text, i).bytes) ++n;
+    return n;
+}
+
+bool is_white_space(char32_t cp) {
+    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE);
+}
+
+bool is_alphabetic(char32_t cp) {
+    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC);
+}
+
+bool is_numeric(char32_t cp) {
+    const auto type = u_charType(static_cast<UChar32>(cp));
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool is_alphanumeric(char32_t cp) {
+    if (cp < 0x80) {
+        return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9');
+    }
+    return is_alphabetic(cp) || is_numeric(cp);
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const Utf8Char c = decode_utf8_at(text, start);
+        if (!is_white_space(c.code_point)) break;
+        start += c.bytes;
+    }
+    std::size_t end = text.size();
+    while (end > start) {
+        const std::size_t prev = prev_char_boundary(text, end);
+        if (!is_white_space(decode_utf8_at(text, prev).code_point)) break;
+        end = prev;
+    }
+    return text.substr(start, end - start);
+}
+
+}  // namespace qw
