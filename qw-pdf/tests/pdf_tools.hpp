@@ -55,13 +55,22 @@ inline ToolResult run_tool(std::vector<std::string> args) {
     return result;
 }
 
-// A fresh folder per test process for the files the tools read.
+// A fresh folder per test process for the files the tools read, removed when the process ends.
 inline std::filesystem::path scratch_folder() {
-    static const std::filesystem::path folder = [] {
-        std::string templ = (std::filesystem::temp_directory_path() / "qw-pdf-test-XXXXXX").string();
-        return std::filesystem::path(mkdtemp(templ.data()));
-    }();
-    return folder;
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            std::string templ = (std::filesystem::temp_directory_path() / "qw-pdf-test-XXXXXX").string();
+            if (mkdtemp(templ.data()) == nullptr) std::abort();
+            path = templ;
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline std::filesystem::path write_pdf(const std::vector<std::uint8_t>& bytes, const std::string& name) {
