@@ -9,6 +9,8 @@
 #include <new>
 
 #include "pdf_faces.hpp"
+#include "qw/fault.hpp"
+#include "qw/typesetter.hpp"
 #include "qw/unicode.hpp"
 
 namespace qw {
@@ -53,7 +55,8 @@ cairo_status_t drawing_status(cairo_t* context) {
 
 cairo_font_face_t* face_for(const GlyphRun& run, FaceCache& cache) {
     const FontKey key{run.family, run.bold, run.italic};
-    cairo_font_face_t*& face = cache.faces.at(key.face_number());
+    if (key.face_number() >= cache.faces.size()) internal_fault("bundled font loads");
+    cairo_font_face_t*& face = cache.faces[key.face_number()];
     if (face == nullptr) face = pdf_font_face(key);
     return face;
 }

@@ -14,12 +14,13 @@
 #include "qw/length.hpp"
 #include "qw/line.hpp"
 #include "qw/page.hpp"
-#include "qw/typesetter.hpp"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace qw {
+
+struct PageLayout;
 
 // One glyph as the PDF writer takes it: advances and offsets in units of the font size, the
 // y offset pointing down, and the bytes of the run's text the glyph shows.
