@@ -96,14 +96,18 @@ TEST(ExportPdfPresets, AShortPieceInThreePresetsPrintsAndRenders) {
             pictures += entry.path().filename().string().starts_with(std::string(id) + "-");
         EXPECT_EQ(pictures, page_count) << id;
 
+        std::size_t words_checked = 0;
         for (std::size_t i = 0; i < layout->pages->size(); ++i) {
             const int number = static_cast<int>(front.size() + i + 1);
             const std::string text = squeezed(run_tool({"pdftotext", "-f", std::to_string(number), "-l",
                                                         std::to_string(number), pdf.string(), "-"})
                                                   .output);
-            for (const std::string& word : plain_words(*layout, (*layout->pages)[i]))
+            for (const std::string& word : plain_words(*layout, (*layout->pages)[i])) {
                 EXPECT_THAT(text, ::testing::HasSubstr(word)) << id << " page " << number;
+                ++words_checked;
+            }
         }
+        EXPECT_GT(words_checked, 500u) << id;
     }
 }
 
