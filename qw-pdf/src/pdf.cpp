@@ -1,0 +1,221 @@
+#include "qw/pdf.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "pdf_faces.hpp"
+#include "qw/fault.hpp"
+#include "qw/typesetter.hpp"
+#include "qw/unicode.hpp"
+
+namespace qw {
+namespace {
+
+// Layout lengths are thousandths of a point; the PDF's are points.
+float points(Length length) { return static_cast<float>(length) / 1000.0f; }
+
+bool is_valid_utf8(std::string_view text) {
+    while (!text.empty()) {
+        const auto decoded = decode_utf8_strict(text);
+        if (!decoded) return false;
+        text.remove_prefix(decoded->bytes);
+    }
+    return true;
+}
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+    try {
+        static_cast<std::vector<std::uint8_t>*>(closure)->insert(
+            static_cast<std::vector<std::uint8_t>*>(closure)->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_NO_MEMORY;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextDeleter {
+    void operator()(cairo_t* context) const { cairo_destroy(context); }
+};
+
+// cairo's errors are sticky and silent: once the context or the surface fails, every later
+// drawing is dropped and finishing still writes a file, so the state is looked at explicitly.
+cairo_status_t drawing_status(cairo_t* context) {
+    const cairo_status_t status = cairo_status(context);
+    if (status != CAIRO_STATUS_SUCCESS) return status;
+    return cairo_surface_status(cairo_get_target(context));
+}
+
+cairo_font_face_t* face_for(const GlyphRun& run, FaceCache& cache) {
+    const FontKey key{run.family, run.bold, run.italic};
+    if (key.face_number() >= cache.faces.size()) internal_fault("bundled font loads");
+    cairo_font_face_t*& face = cache.faces[key.face_number()];
+    if (face == nullptr) face = pdf_font_face(key);
+    return face;
+}
+
+}  // namespace
+
+std::vector<PdfGlyph> pdf_glyphs(const GlyphRun& run) {
+    const std::size_t count = run.glyphs.size();
+    std::vector<PdfGlyph> records(count);
+    const float size = static_cast<float>(run.size);
+    // Walking backwards, the end of a glyph's text is the next glyph's start when that differs,
+    // else whatever end the next glyph got: glyphs sharing a cluster share one range.
+    std::size_t end = run.text.size();
+    for (std::size_t j = count; j-- > 0;) {
+        const Glyph& glyph = run.glyphs[j];
+        const std::size_t start = static_cast<std::size_t>(glyph.cluster);
+        if (j + 1 < count && run.glyphs[j + 1].cluster != glyph.cluster)
+            end = static_cast<std::size_t>(run.glyphs[j + 1].cluster);
+        PdfGlyph& record = records[j];
+        record.glyph_id = glyph.glyph_id;
+        record.text_start = start;
+        // Right-to-left text: an empty range, never a reversed one.
+        record.text_end = end < start ? start : end;
+        record.x_advance = static_cast<float>(glyph.advance) / size;
+        record.x_offset = static_cast<float>(glyph.x_offset) / size;
+        record.y_offset = -static_cast<float>(glyph.y_offset) / size;
+        record.y_advance = 0;
+    }
+    return records;
+}
+
+std::vector<PdfCluster> pdf_clusters(std::span<const PdfGlyph> glyphs, std::string_view text) {
+    if (!is_valid_utf8(text) || text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        glyphs.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return {};
+    const std::vector<PdfCluster> whole{
+        {static_cast<int>(text.size()), static_cast<int>(glyphs.size())}};
+    if (glyphs.empty()) return text.empty() ? std::vector<PdfCluster>{} : whole;
+
+    std::vector<PdfCluster> clusters;
+    std::size_t covered = 0;  // bytes of text handed to earlier clusters
+    std::size_t first = 0;    // first glyph of the cluster being built
+    for (std::size_t j = 1; j <= glyphs.size(); ++j) {
+        if (j < glyphs.size() && glyphs[j].text_start == glyphs[first].text_start) continue;
+        const std::size_t start = glyphs[first].text_start;
+        // The next cluster's start ends this one; the first also takes any bytes before it.
+        const std::size_t end = j < glyphs.size() ? glyphs[j].text_start : text.size();
+        if (start > text.size() || end < start || !is_char_boundary(text, end)) return whole;
+        clusters.push_back({static_cast<int>(end - covered), static_cast<int>(j - first)});
+        covered = end;
+        first = j;
+    }
+    return clusters;
+}
+
+void draw_glyph_run(cairo_t* page, Length x, Length y, const Line& line, FaceCache& cache) {
+    for (const GlyphRun& run : line.runs) {
+        // A run without glyphs shows nothing, not even its underline; one of no size could
+        // only put the page into an error state that drops everything after it.
+        if (run.glyphs.empty() || run.size <= 0) continue;
+        cairo_font_face_t* face = face_for(run, cache);
+        const std::vector<PdfGlyph> records = pdf_glyphs(run);
+
+        const float start_x = points(x + line.x + run.x);
+        const float baseline = points(y + run.y);
+        const float size = points(run.size);
+
+        // cairo places glyphs absolutely.
+        auto glyphs = std::make_unique_for_overwrite<cairo_glyph_t[]>(records.size());
+        float pen = 0;
+        for (std::size_t j = 0; j < records.size(); ++j) {
+            glyphs[j].index = records[j].glyph_id;
+            glyphs[j].x = start_x + size * (pen + records[j].x_offset);
+            glyphs[j].y = baseline + size * records[j].y_offset;
+            pen += records[j].x_advance;
+        }
+        const std::vector<PdfCluster> clusters = pdf_clusters(records, run.text);
+        static_assert(sizeof(PdfCluster) == sizeof(cairo_text_cluster_t));
+
+        cairo_set_font_face(page, face);
+        cairo_set_font_size(page, size);
+        const int count = static_cast<int>(records.size());
+        if (clusters.empty()) {
+            cairo_show_glyphs(page, glyphs.get(), count);
+        } else {
+            std::vector<cairo_text_cluster_t> cairo_clusters(clusters.size());
+            for (std::size_t k = 0; k < clusters.size(); ++k)
+                cairo_clusters[k] = {clusters[k].num_bytes, clusters[k].num_glyphs};
+            cairo_show_text_glyphs(page, run.text.data(), static_cast<int>(run.text.size()),
+                                   glyphs.get(), count, cairo_clusters.data(),
+                                   static_cast<int>(cairo_clusters.size()),
+                                   cairo_text_cluster_flags_t{});
+        }
+
+        if (run.underline) {
+            // The bar is a twentieth of the size thick, its top twice that below the baseline.
+            const float thickness = size / 20.0f;
+            const float width = points(run.width);
+            if (width > 0 && thickness > 0) {
+                cairo_rectangle(page, start_x, baseline + 2.0f * thickness, width, thickness);
+                cairo_fill(page);
+            }
+        }
+    }
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> export_pdf(
+    const PageLayout& layout, std::span<const std::vector<FreeLine>> front_pages) {
+    const std::size_t layout_pages = layout.pages ? layout.pages->size() : 0;
+    // cairo would write one blank page for a document without any.
+    if (front_pages.empty() && layout_pages == 0) return std::unexpected("there's nothing to print");
+
+    const float width = points(layout.width);
+    const float height = points(layout.height);
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
+        return std::unexpected("bad page size");
+
+    std::vector<std::uint8_t> bytes;
+    const std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+        cairo_pdf_surface_create_for_stream(append_bytes, &bytes, width, height));
+    const std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
+    cairo_t* page = context.get();
+
+    // Positions come from the typesetting: no hinting may move a glyph or change its width.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(page, options);
+    cairo_font_options_destroy(options);
+
+    FaceCache cache;
+    const auto finish_page = [&]() -> cairo_status_t {
+        cairo_show_page(page);
+        return drawing_status(page);
+    };
+    cairo_status_t status = drawing_status(page);
+
+    for (std::size_t i = 0; i < front_pages.size() && status == CAIRO_STATUS_SUCCESS; ++i) {
+        for (const FreeLine& free_line : front_pages[i])
+            draw_glyph_run(page, free_line.x, free_line.y, free_line.line, cache);
+        status = finish_page();
+    }
+    for (std::size_t i = 0; i < layout_pages && status == CAIRO_STATUS_SUCCESS; ++i) {
+        const Page& layout_page = (*layout.pages)[i];
+        for (const PlacedLine& placed : layout_page.lines)
+            draw_glyph_run(page, placed.x, placed.y,
+                           layout.paragraphs[placed.paragraph]->lines[placed.line], cache);
+        for (const FreeLine& extra : layout_page.extras)
+            draw_glyph_run(page, extra.x, extra.y, extra.line, cache);
+        for (const MarkLine& mark : layout_page.marks)
+            draw_glyph_run(page, mark.x, mark.y, mark.line, cache);
+        status = finish_page();
+    }
+
+    // Finishing embeds and subsets the fonts and writes the rest of the file.
+    cairo_surface_finish(surface.get());
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
+    if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairo_status_to_string(status));
+    return bytes;
+}
+
+}  // namespace qw
