@@ -20,7 +20,7 @@
 #include "qw/fault.hpp"
 
 // The font files, embedded at build time in face-number order.
-#define QW_FONT_SYMBOLS(n) \
+#define QW_FONT_SYMBOLS(n)                        \
     extern "C" const unsigned char qw_font_##n[]; \
     extern "C" const unsigned char qw_font_##n##_end[];
 QW_FONT_SYMBOLS(0)
@@ -44,8 +44,8 @@ namespace {
 #define QW_FONT_SPAN(n) std::span<const unsigned char>(qw_font_##n, qw_font_##n##_end)
 std::span<const unsigned char> stored_font(std::size_t face_number) {
     static const std::array<std::span<const unsigned char>, builtin_face_count> files{
-        QW_FONT_SPAN(0), QW_FONT_SPAN(1), QW_FONT_SPAN(2), QW_FONT_SPAN(3),
-        QW_FONT_SPAN(4), QW_FONT_SPAN(5), QW_FONT_SPAN(6), QW_FONT_SPAN(7),
+        QW_FONT_SPAN(0), QW_FONT_SPAN(1), QW_FONT_SPAN(2),  QW_FONT_SPAN(3),
+        QW_FONT_SPAN(4), QW_FONT_SPAN(5), QW_FONT_SPAN(6),  QW_FONT_SPAN(7),
         QW_FONT_SPAN(8), QW_FONT_SPAN(9), QW_FONT_SPAN(10), QW_FONT_SPAN(11)};
     return files[face_number];
 }
@@ -89,9 +89,9 @@ void choose_metrics(BuiltinFace& face) {
         const std::int32_t hhea_ascender = read_i16(hhea, 4);
         const std::int32_t hhea_descender = read_i16(hhea, 6);
         const std::int32_t hhea_line_gap = read_i16(hhea, 8);
-        face.ascender = hhea_ascender != 0     ? hhea_ascender
-                        : typo_ascender != 0   ? typo_ascender
-                                               : win_ascent;
+        face.ascender = hhea_ascender != 0   ? hhea_ascender
+                        : typo_ascender != 0 ? typo_ascender
+                                             : win_ascent;
         face.descender = hhea_descender != 0   ? hhea_descender
                          : typo_descender != 0 ? typo_descender
                                                : -win_descent;
@@ -123,10 +123,9 @@ void read_boxes(BuiltinFace& face) {
         if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_contours <= 0) continue;
         FT_BBox box;
         FT_Outline_Get_CBox(&slot->outline, &box);
-        face.boxes[gid] = GlyphBox{static_cast<std::int32_t>(box.xMin),
-                                   static_cast<std::int32_t>(box.yMin),
-                                   static_cast<std::int32_t>(box.xMax),
-                                   static_cast<std::int32_t>(box.yMax)};
+        face.boxes[gid] =
+            GlyphBox{static_cast<std::int32_t>(box.xMin), static_cast<std::int32_t>(box.yMin),
+                     static_cast<std::int32_t>(box.xMax), static_cast<std::int32_t>(box.yMax)};
     }
 }
 
@@ -172,7 +171,9 @@ const BuiltinFace& builtin_face(FontKey key) {
     return *faces[n];
 }
 
-std::uint16_t units_per_em(FontKey key) { return builtin_face(key).units_per_em; }
+std::uint16_t units_per_em(FontKey key) {
+    return builtin_face(key).units_per_em;
+}
 
 Length ascender(FontKey key, Length size) {
     const BuiltinFace& face = builtin_face(key);
@@ -196,8 +197,10 @@ std::pair<Length, Length> ink_extents(FontKey key, std::span<const Glyph> glyphs
     std::optional<std::pair<Length, Length>> ink;
     for (const Glyph& g : glyphs) {
         if (const std::optional<GlyphBox> box = face.box(g.glyph_id)) {
-            const Length left = pen + g.x_offset + scale_font_units(box->x_min, size, face.units_per_em);
-            const Length right = pen + g.x_offset + scale_font_units(box->x_max, size, face.units_per_em);
+            const Length left =
+                pen + g.x_offset + scale_font_units(box->x_min, size, face.units_per_em);
+            const Length right =
+                pen + g.x_offset + scale_font_units(box->x_max, size, face.units_per_em);
             if (ink)
                 ink = std::pair{std::min(ink->first, left), std::max(ink->second, right)};
             else
@@ -215,7 +218,8 @@ std::pair<Length, Length> vertical_ink_extents(FontKey key, std::span<const Glyp
     for (const Glyph& g : glyphs) {
         if (const std::optional<GlyphBox> box = face.box(g.glyph_id)) {
             ink.first = std::min(ink.first, scale_font_units(box->y_min, size, face.units_per_em));
-            ink.second = std::max(ink.second, scale_font_units(box->y_max, size, face.units_per_em));
+            ink.second =
+                std::max(ink.second, scale_font_units(box->y_max, size, face.units_per_em));
         }
     }
     return ink;
@@ -337,6 +341,8 @@ std::vector<Glyph> shape_text(std::string_view text, FontKey key, Length size,
     return shape_cached(text, key, size, features);
 }
 
-std::size_t shape_cache_size() { return shape_cache().size(); }
+std::size_t shape_cache_size() {
+    return shape_cache().size();
+}
 
 }  // namespace qw

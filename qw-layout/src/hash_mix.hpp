@@ -4,7 +4,8 @@
 
 namespace qw {
 
-// The splitmix64 finaliser over seed and value: cheap, and every input bit reaches every output bit.
+// The splitmix64 finaliser over seed and value: cheap, and every input bit reaches every output
+// bit.
 constexpr std::uint64_t hash_mix(std::uint64_t seed, std::uint64_t value) {
     std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL + value;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;

@@ -14,6 +14,8 @@ namespace qw {
 
 namespace {
 
+__extension__ typedef __int128 Wide;
+
 // Share of a line's adjustment hung into the margin past its last character, in percent of that
 // character's advance: light marks hang further so the edge looks straight.
 int right_protrusion_percent(char32_t c) {
@@ -175,8 +177,7 @@ std::vector<Line> set_lines_impl(List&& list, std::span<const std::size_t> break
                 if (adjust != 0) {
                     flex_so_far += adjust >= 0 ? (last ? 0 : glue->stretch) : glue->shrink;
                     // 128-bit products so the shares add up exactly to the adjustment.
-                    const __int128 due =
-                        static_cast<__int128>(flex_so_far) * adjust / static_cast<__int128>(flex_sum);
+                    const Wide due = static_cast<Wide>(flex_so_far) * adjust / flex_sum;
                     share = static_cast<Length>(due) - given;
                     given += share;
                 }

@@ -64,7 +64,9 @@ ParagraphStyle article_kind_style(ParagraphStyle s, Length a, Length b, Paragrap
     return s;
 }
 
-bool is_article_kind(ParagraphKind kind) { return kind >= K::Headline && kind <= K::PullQuote; }
+bool is_article_kind(ParagraphKind kind) {
+    return kind >= K::Headline && kind <= K::PullQuote;
+}
 
 // The screenplay kinds inside the book presets.
 ParagraphStyle book_script_style(const ParagraphStyle& body, Length a, ParagraphKind kind) {
@@ -177,8 +179,12 @@ ParagraphStyle book_style(Length a, Length b, ParagraphKind kind) {
     return s;
 }
 
-ParagraphStyle demy_style(ParagraphKind kind) { return book_style(11500, 16000, kind); }
-ParagraphStyle b_format_style(ParagraphKind kind) { return book_style(10500, 14000, kind); }
+ParagraphStyle demy_style(ParagraphKind kind) {
+    return book_style(11500, 16000, kind);
+}
+ParagraphStyle b_format_style(ParagraphKind kind) {
+    return book_style(10500, 14000, kind);
+}
 
 ParagraphStyle journal_style(ParagraphKind kind) {
     ParagraphStyle s = book_style(12000, 17000, kind);
@@ -273,8 +279,12 @@ ParagraphStyle letter_style(Length t, Length sign, ParagraphKind kind) {
     return s;
 }
 
-ParagraphStyle wide_letter_style(ParagraphKind kind) { return letter_style(226772, 70866, kind); }
-ParagraphStyle pocket_letter_style(ParagraphKind kind) { return letter_style(96378, 51024, kind); }
+ParagraphStyle wide_letter_style(ParagraphKind kind) {
+    return letter_style(226772, 70866, kind);
+}
+ParagraphStyle pocket_letter_style(ParagraphKind kind) {
+    return letter_style(96378, 51024, kind);
+}
 
 ParagraphStyle manuscript_style(ParagraphKind kind) {
     ParagraphStyle body;
@@ -526,10 +536,17 @@ const std::array<Preset, 10> presets{{
      .summary = "96mm-wide letter in EB Garamond 12.5/17, for reading on a phone",
      .description = "A letter as a phone shows it: a narrow sheet, in the same type.",
      .style_builder = pocket_letter_style,
-     .width = 272126, .height = 487559,
-     .margin_top = 34016, .margin_bottom = 34016, .margin_inner = 25512, .margin_outer = 25512,
-     .two_sided = false, .page_numbers = PageNumbers::Letter, .features = kern_and_ligatures,
-     .drop_caps = true, .letter = true},
+     .width = 272126,
+     .height = 487559,
+     .margin_top = 34016,
+     .margin_bottom = 34016,
+     .margin_inner = 25512,
+     .margin_outer = 25512,
+     .two_sided = false,
+     .page_numbers = PageNumbers::Letter,
+     .features = kern_and_ligatures,
+     .drop_caps = true,
+     .letter = true},
     {.id = "a4-manuscript",
      .label = "Manuscript (for agents and publishers)",
      .summary = "UK submission manuscript: A4, Times-metric 12pt, double spaced, ragged right",
@@ -537,9 +554,15 @@ const std::array<Preset, 10> presets{{
                     "12pt, with your name, title and page number at the top of each page. About "
                     "250 words a page.",
      .style_builder = manuscript_style,
-     .width = 595276, .height = 841890,
-     .margin_top = 72000, .margin_bottom = 72000, .margin_inner = 72000, .margin_outer = 72000,
-     .two_sided = false, .page_numbers = PageNumbers::Manuscript, .features = no_features},
+     .width = 595276,
+     .height = 841890,
+     .margin_top = 72000,
+     .margin_bottom = 72000,
+     .margin_inner = 72000,
+     .margin_outer = 72000,
+     .two_sided = false,
+     .page_numbers = PageNumbers::Manuscript,
+     .features = no_features},
     {.id = "demy",
      .label = "Hardback (Demy)",
      .summary = "UK Demy paperback/hardback (138\u00d7216mm): EB Garamond 11.5/15, justified, "
@@ -547,9 +570,15 @@ const std::array<Preset, 10> presets{{
      .description = "A finished-book look: 138\u00d7216mm pages, the size of most UK hardbacks. "
                     "Justified, hyphenated EB Garamond.",
      .style_builder = demy_style,
-     .width = 391181, .height = 612283,
-     .margin_top = 53858, .margin_bottom = 62362, .margin_inner = 56693, .margin_outer = 48189,
-     .two_sided = true, .page_numbers = PageNumbers::Book, .features = kern_and_ligatures,
+     .width = 391181,
+     .height = 612283,
+     .margin_top = 53858,
+     .margin_bottom = 62362,
+     .margin_inner = 56693,
+     .margin_outer = 48189,
+     .two_sided = true,
+     .page_numbers = PageNumbers::Book,
+     .features = kern_and_ligatures,
      .drop_caps = true},
     {.id = "b-format",
      .label = "Paperback (B-format)",
@@ -558,9 +587,15 @@ const std::array<Preset, 10> presets{{
      .description = "The classic UK paperback (129\u00d7198mm), the size of most novels in a "
                     "bookshop. Justified, hyphenated EB Garamond.",
      .style_builder = b_format_style,
-     .width = 365669, .height = 561260,
-     .margin_top = 42520, .margin_bottom = 51024, .margin_inner = 51024, .margin_outer = 39685,
-     .two_sided = true, .page_numbers = PageNumbers::Book, .features = kern_and_ligatures,
+     .width = 365669,
+     .height = 561260,
+     .margin_top = 42520,
+     .margin_bottom = 51024,
+     .margin_inner = 51024,
+     .margin_outer = 39685,
+     .two_sided = true,
+     .page_numbers = PageNumbers::Book,
+     .features = kern_and_ligatures,
      .drop_caps = true},
     {.id = "bbc-screenplay",
      .label = "Screenplay (BBC / UK, A4)",
@@ -569,31 +604,52 @@ const std::array<Preset, 10> presets{{
                     "Courier 12pt, scene headings, character names and dialogue in their standard "
                     "places. One page is about one minute of screen time.",
      .style_builder = screenplay_style,
-     .width = 595276, .height = 841890,
-     .margin_top = 72000, .margin_bottom = 72000, .margin_inner = 108000, .margin_outer = 72000,
-     .two_sided = false, .page_numbers = PageNumbers::Script, .features = no_features,
+     .width = 595276,
+     .height = 841890,
+     .margin_top = 72000,
+     .margin_bottom = 72000,
+     .margin_inner = 108000,
+     .margin_outer = 72000,
+     .two_sided = false,
+     .page_numbers = PageNumbers::Script,
+     .features = no_features,
      .screenplay = true},
     {.id = "letter",
      .label = "Letter (A4)",
      .summary = "A4 letter in EB Garamond 12.5/17, traditional British layout",
-     .description = "A properly set personal or business letter: your address and the date at a "
-                    "tab on the right, theirs on the left, indented paragraphs, and the closing and "
-                    "your name beneath the address, with room to sign. EB Garamond on A4.",
+     .description =
+         "A properly set personal or business letter: your address and the date at a "
+         "tab on the right, theirs on the left, indented paragraphs, and the closing and "
+         "your name beneath the address, with room to sign. EB Garamond on A4.",
      .style_builder = wide_letter_style,
-     .width = 595276, .height = 841890,
-     .margin_top = 85039, .margin_bottom = 70866, .margin_inner = 99213, .margin_outer = 99213,
-     .two_sided = false, .page_numbers = PageNumbers::Letter, .features = kern_and_ligatures,
-     .drop_caps = true, .letter = true},
+     .width = 595276,
+     .height = 841890,
+     .margin_top = 85039,
+     .margin_bottom = 70866,
+     .margin_inner = 99213,
+     .margin_outer = 99213,
+     .two_sided = false,
+     .page_numbers = PageNumbers::Letter,
+     .features = kern_and_ligatures,
+     .drop_caps = true,
+     .letter = true},
     {.id = "loveletter",
      .label = "Love letter (A5)",
      .summary = "A5 letter in EB Garamond 12.5/17",
      .description = "A love letter, set as a letter on a smaller sheet: A5 notepaper, the closing "
                     "and your name beneath, with room to sign.",
      .style_builder = wide_letter_style,
-     .width = 419528, .height = 595276,
-     .margin_top = 59528, .margin_bottom = 49606, .margin_inner = 62362, .margin_outer = 62362,
-     .two_sided = false, .page_numbers = PageNumbers::Letter, .features = kern_and_ligatures,
-     .drop_caps = true, .letter = true},
+     .width = 419528,
+     .height = 595276,
+     .margin_top = 59528,
+     .margin_bottom = 49606,
+     .margin_inner = 62362,
+     .margin_outer = 62362,
+     .two_sided = false,
+     .page_numbers = PageNumbers::Letter,
+     .features = kern_and_ligatures,
+     .drop_caps = true,
+     .letter = true},
     {.id = "article",
      .label = "Article (newspaper or magazine)",
      .summary = "A4 feature article in EB Garamond 11.5/16, headline, standfirst and byline",
@@ -602,37 +658,60 @@ const std::array<Preset, 10> presets{{
                     "mark. EB Garamond on A4. The word count shows against the length you were "
                     "commissioned for.",
      .style_builder = article_style,
-     .width = 595276, .height = 841890,
-     .margin_top = 70866, .margin_bottom = 70866, .margin_inner = 134646, .margin_outer = 134646,
-     .two_sided = false, .page_numbers = PageNumbers::Script, .features = kern_and_ligatures,
-     .drop_caps = true, .article = true},
+     .width = 595276,
+     .height = 841890,
+     .margin_top = 70866,
+     .margin_bottom = 70866,
+     .margin_inner = 134646,
+     .margin_outer = 134646,
+     .two_sided = false,
+     .page_numbers = PageNumbers::Script,
+     .features = kern_and_ligatures,
+     .drop_caps = true,
+     .article = true},
     {.id = "journal",
      .label = "Journal (a commonplace book)",
      .summary = "A5 journal in EB Garamond 12/16.5, justified, an entry to a page",
-     .description = "A notebook to write in a little every day: each entry on a fresh A5 page, "
-                    "headed by its date on the right in bold small capitals, with its first line in "
-                    "small capitals as a book's chapter opens. A title page from the desk of you at "
-                    "the front.",
+     .description =
+         "A notebook to write in a little every day: each entry on a fresh A5 page, "
+         "headed by its date on the right in bold small capitals, with its first line in "
+         "small capitals as a book's chapter opens. A title page from the desk of you at "
+         "the front.",
      .style_builder = journal_style,
-     .width = 419528, .height = 595276,
-     .margin_top = 59528, .margin_bottom = 65197, .margin_inner = 56693, .margin_outer = 51024,
-     .two_sided = true, .page_numbers = PageNumbers::Book, .features = kern_and_ligatures},
+     .width = 419528,
+     .height = 595276,
+     .margin_top = 59528,
+     .margin_bottom = 65197,
+     .margin_inner = 56693,
+     .margin_outer = 51024,
+     .two_sided = true,
+     .page_numbers = PageNumbers::Book,
+     .features = kern_and_ligatures},
     {.id = "poetry",
      .label = "Poetry (a book of poems)",
      .summary = "Book of poems on Demy pages: EB Garamond 11.5/15, lines as written, each poem "
                 "centred",
-     .description = "A book of poems: each line where you end it, a turned-over line indented, "
-                    "each poem centred by its longest line, under its title in small capitals, on a "
-                    "fresh page. Demy pages, EB Garamond.",
+     .description =
+         "A book of poems: each line where you end it, a turned-over line indented, "
+         "each poem centred by its longest line, under its title in small capitals, on a "
+         "fresh page. Demy pages, EB Garamond.",
      .style_builder = poetry_style,
-     .width = 391181, .height = 612283,
-     .margin_top = 53858, .margin_bottom = 62362, .margin_inner = 56693, .margin_outer = 48189,
-     .two_sided = true, .page_numbers = PageNumbers::Book, .features = kern_and_ligatures},
+     .width = 391181,
+     .height = 612283,
+     .margin_top = 53858,
+     .margin_bottom = 62362,
+     .margin_inner = 56693,
+     .margin_outer = 48189,
+     .two_sided = true,
+     .page_numbers = PageNumbers::Book,
+     .features = kern_and_ligatures},
 }};
 
 }  // namespace
 
-std::span<const Preset> Preset::all() { return presets; }
+std::span<const Preset> Preset::all() {
+    return presets;
+}
 
 const Preset* Preset::by_name(std::string_view id) {
     // Older pieces name the A4 letter "note".
@@ -642,7 +721,9 @@ const Preset* Preset::by_name(std::string_view id) {
     return nullptr;
 }
 
-const Preset& default_preset() { return presets[1]; }
+const Preset& default_preset() {
+    return presets[1];
+}
 
 ParagraphStyle Preset::style(ParagraphKind kind) const {
     if (kind >= K::VerseCentred && kind <= K::Dedication && id != "poetry")

@@ -25,7 +25,8 @@ struct FontKey {
     bool italic = false;
 
     constexpr std::size_t face_number() const {
-        return std::size_t{static_cast<std::uint8_t>(family)} * 4 + (bold ? 2 : 0) + (italic ? 1 : 0);
+        return std::size_t{static_cast<std::uint8_t>(family)} * 4 + (bold ? 2 : 0) +
+               (italic ? 1 : 0);
     }
     // The 32-bit form other code passes around: bold | italic << 8 | family << 16.
     constexpr std::uint32_t packed() const {

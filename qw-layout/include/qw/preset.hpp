@@ -20,7 +20,13 @@ enum class Alignment : std::uint8_t { Left = 0, Justify = 1, Centre = 2, Right =
 // Greedy is first fit; Optimal is Knuth–Plass, falling back to first fit.
 enum class LineBreaking : std::uint8_t { Greedy = 0, Optimal = 1 };
 
-enum class PageNumbers : std::uint8_t { None = 0, Manuscript = 1, Book = 2, Script = 3, Letter = 4 };
+enum class PageNumbers : std::uint8_t {
+    None = 0,
+    Manuscript = 1,
+    Book = 2,
+    Script = 3,
+    Letter = 4
+};
 
 // The OpenType features of a shaping call. Each byte is 0 or 1; read as one word (bits()) they are
 // kern bit 0, ligatures bit 8, small capitals bit 16, capitals to small capitals bit 24.
