@@ -64,27 +64,29 @@ bool kind_is(const Paragraph* p, K k) { return p != nullptr && p->kind == k; }
 
 std::string cue_name(const Paragraph& p) { return upper_case_full(strip_cue_extension(p.text())); }
 
+// What several rules would otherwise find by scanning the whole piece for every paragraph.
+struct PieceFacts {
+    std::vector<std::uint32_t> scene_numbers;  // per paragraph, 0 for none; empty when unknown
+    std::optional<Length> widest_address;      // widest SenderAddress or LetterDate line
+    std::optional<Length> widest_closing;      // widest Closing or Signature line
+};
+
 // Where the address and date lines of a letter stand: right of the longest of them, kept
 // between 55 % and 70 % of the measure.
-void place_letter_blocks(ParagraphStyle& s, const Document& doc, const Preset& preset,
-                         std::size_t i, K k) {
-    const auto& ps = doc.paragraphs;
-    const Length measure = preset.width - preset.margin_inner - preset.margin_outer;
+Length widest_address(const Document& doc, const Preset& preset) {
     const ParagraphStyle f = preset.style(K::SenderAddress);
     Length widest = 0;
-    for (const Paragraph& p : ps) {
+    for (const Paragraph& p : doc.paragraphs) {
         if (p.kind == K::SenderAddress || p.kind == K::LetterDate) {
             widest = std::max(widest, text_width(f.family, f.bold, f.italic, preset, p, f.size));
         }
     }
-    const Length lo = measure * 55 / 100;
-    const Length hi = measure * 70 / 100;
-    const Length tab = std::clamp(measure - widest, lo, hi);
+    return widest;
+}
 
-    if (k == K::SenderAddress || k == K::LetterDate) {
-        s.left_indent = tab;
-        return;
-    }
+Length widest_closing(const Document& doc, const Preset& preset) {
+    const auto& ps = doc.paragraphs;
+    const ParagraphStyle f = preset.style(K::SenderAddress);
     Length closing = 0;
     for (std::size_t j = 0; j < ps.size(); ++j) {
         const Paragraph& p = ps[j];
@@ -97,6 +99,23 @@ void place_letter_blocks(ParagraphStyle& s, const Document& doc, const Preset& p
                                text_width(f.family, f.bold, f.italic, preset, p, size) + 2 * f.size);
         }
     }
+    return closing;
+}
+
+void place_letter_blocks(ParagraphStyle& s, const Document& doc, const Preset& preset,
+                         std::size_t i, K k, const PieceFacts& facts) {
+    const auto& ps = doc.paragraphs;
+    const Length measure = preset.width - preset.margin_inner - preset.margin_outer;
+    const Length widest = facts.widest_address ? *facts.widest_address : widest_address(doc, preset);
+    const Length lo = measure * 55 / 100;
+    const Length hi = measure * 70 / 100;
+    const Length tab = std::clamp(measure - widest, lo, hi);
+
+    if (k == K::SenderAddress || k == K::LetterDate) {
+        s.left_indent = tab;
+        return;
+    }
+    const Length closing = facts.widest_closing ? *facts.widest_closing : widest_closing(doc, preset);
     s.left_indent = std::max<Length>(std::min(measure - closing, tab), 0);
 
     if (k == K::Signature) {
@@ -139,10 +158,11 @@ bool continues_speech(const Document& doc, std::size_t i) {
 
 }  // namespace
 
-ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset,
-                                  std::size_t i) {
+namespace {
+
+ParagraphStyle style_at(const Document& document, const Preset& preset, std::size_t i,
+                        const PieceFacts& facts) {
     const auto& ps = document.paragraphs;
-    if (i >= ps.size()) internal_fault("paragraph_style_at: index out of range");
     const Paragraph& para = ps[i];
     const K k = para.kind;
     const bool poetry = preset.id == "poetry";
@@ -183,7 +203,11 @@ ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset
     if (preset.screenplay) {
         const auto it = document.metadata.find("scenenumbers");
         if (it != document.metadata.end() && it->second == "on") {
-            if (const auto n = scene_number(ps, i)) s.scene_number = *n;
+            if (!facts.scene_numbers.empty()) {
+                s.scene_number = facts.scene_numbers[i];
+            } else if (const auto n = scene_number(ps, i)) {
+                s.scene_number = *n;
+            }
         }
     }
 
@@ -253,7 +277,7 @@ ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset
     // Letter blocks.
     if (preset.letter &&
         (k == K::SenderAddress || k == K::LetterDate || k == K::Closing || k == K::Signature)) {
-        place_letter_blocks(s, document, preset, i, k);
+        place_letter_blocks(s, document, preset, i, k, facts);
     }
 
     // The lines of one address block sit together.
@@ -302,6 +326,35 @@ ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset
         s.suffix = " (CONT\u2019D)";
     }
     return s;
+}
+
+}  // namespace
+
+ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset,
+                                  std::size_t i) {
+    if (i >= document.paragraphs.size()) internal_fault("paragraph_style_at: index out of range");
+    return style_at(document, preset, i, PieceFacts{});
+}
+
+std::vector<ParagraphStyle> paragraph_styles(const Document& document, const Preset& preset) {
+    const auto& ps = document.paragraphs;
+    PieceFacts facts;
+    if (preset.screenplay) {
+        facts.scene_numbers.assign(ps.size(), 0);
+        std::uint32_t count = 0;
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            // Alone in a span of one, a heading that takes a number is number 1.
+            if (scene_number(std::span<const Paragraph>(&ps[i], 1), 0)) facts.scene_numbers[i] = ++count;
+        }
+    }
+    if (preset.letter) {
+        facts.widest_address = widest_address(document, preset);
+        facts.widest_closing = widest_closing(document, preset);
+    }
+    std::vector<ParagraphStyle> styles;
+    styles.reserve(ps.size());
+    for (std::size_t i = 0; i < ps.size(); ++i) styles.push_back(style_at(document, preset, i, facts));
+    return styles;
 }
 
 }  // namespace qw
