@@ -12,7 +12,7 @@ using test::read_file;
 using test::write_file;
 
 class AppIdentity : public test::TestHome {
-protected:
+  protected:
     App piece_at(std::optional<fs::path> where, std::string_view title = {}) {
         Document doc = doc_of("", {para(ParagraphKind::Body, "Words")});
         if (!title.empty()) doc.metadata["title"] = std::string(title);
@@ -90,11 +90,11 @@ TEST_F(AppIdentity, ANameFromOutsideNeverLeavesTheFolder) {
         for (int i = 0; i < 150; ++i) s += "é";
         return s;
     }();
-    for (const Case& c : {Case{"../x", "x"}, Case{"a/b", "a b"}, Case{"..", "Untitled"},
-                          Case{".hidden", "hidden"}, Case{std::string("a\0b", 3), "a b"},
-                          Case{"tab\there\n", "tab here"}, Case{"  ", "Untitled"},
-                          Case{"", "Untitled"}, Case{"/etc/passwd", "etc passwd"},
-                          Case{". ./.x", "x"}, Case{"Chapter 1: Rain", "Chapter 1: Rain"}}) {
+    for (const Case& c :
+         {Case{"../x", "x"}, Case{"a/b", "a b"}, Case{"..", "Untitled"}, Case{".hidden", "hidden"},
+          Case{std::string("a\0b", 3), "a b"}, Case{"tab\there\n", "tab here"},
+          Case{"  ", "Untitled"}, Case{"", "Untitled"}, Case{"/etc/passwd", "etc passwd"},
+          Case{". ./.x", "x"}, Case{"Chapter 1: Rain", "Chapter 1: Rain"}}) {
         EXPECT_EQ(safe_piece_name(c.name), c.want);
         const fs::path p = app.free_piece_path(c.name);
         EXPECT_EQ(p.parent_path(), writing) << c.name;

@@ -18,13 +18,13 @@ using test::para;
 using test::short_lines;
 
 class AppPages : public test::TestHome {
-protected:
+  protected:
     static Length body_spacing(const App& app) {
         return line_spacing(app.preset().style(ParagraphKind::Body));
     }
     static std::size_t count_kind(const App& app, std::uint32_t kind) {
-        return static_cast<std::size_t>(std::ranges::count_if(
-            app.rows, [&](const LayoutRow& r) { return r.kind == kind; }));
+        return static_cast<std::size_t>(
+            std::ranges::count_if(app.rows, [&](const LayoutRow& r) { return r.kind == kind; }));
     }
     // A copy of the App's layout whose first page the caller may change.
     static std::vector<Page>& own_pages(App& app) {
@@ -76,6 +76,27 @@ TEST_F(AppPages, ContinuationMarksShowAsRowsAndOrnamentsDoNot) {
     ASSERT_EQ(app.rows.size(), 4u);
     EXPECT_EQ(app.rows[1], (LayoutRow{LayoutRow::Mark, 0, 0}));
     EXPECT_EQ(app.rows[3], (LayoutRow{LayoutRow::Mark, 0, 2}));
+}
+
+TEST_F(AppPages, TheSignaturePictureTakesTheRowsUnderAClosing) {
+    std::vector<Paragraph> ps{para(ParagraphKind::Body, "Dear friend, a short letter."),
+                              para(ParagraphKind::Closing, "Yours,"),
+                              para(ParagraphKind::Signature, "A. Writer")};
+    auto blanks_before_signature = [](const App& app) {
+        std::size_t n = 0;
+        for (std::size_t r = app.line_rows[app.doc.paragraphs.size() - 1][0];
+             r > 0 && app.rows[r - 1].kind == LayoutRow::Blank; --r)
+            ++n;
+        return n;
+    };
+    App writing(doc_of("letter", ps), std::nullopt);
+    EXPECT_EQ(blanks_before_signature(writing), 0u);
+    // A letter being read shows the room left to sign.
+    App shown = App::from_doc(doc_of("letter", ps));
+    EXPECT_GT(blanks_before_signature(shown), 0u);
+    // Without a closing above it the signature keeps its room.
+    App unsigned_letter(doc_of("letter", {ps[0], ps[2]}), std::nullopt);
+    EXPECT_GT(blanks_before_signature(unsigned_letter), 0u);
 }
 
 TEST_F(AppPages, TwoPagesHaveOnePageBreakRowCarryingTheFirstPagesNumber) {
@@ -196,11 +217,10 @@ TEST_F(AppPages, WordCountFollowsThePiecesKind) {
         std::size_t words;
     };
     // Two words in each kind below; headings count none of their own.
-    std::vector<Paragraph> ps{para(ParagraphKind::Chapter, "One two"),
-                              para(ParagraphKind::Body, "three four"),
-                              para(ParagraphKind::LetterDate, "5 May"),
-                              para(ParagraphKind::BlockQuote, "seven eight"),
-                              para(ParagraphKind::Headline, "nine ten")};
+    std::vector<Paragraph> ps{
+        para(ParagraphKind::Chapter, "One two"), para(ParagraphKind::Body, "three four"),
+        para(ParagraphKind::LetterDate, "5 May"), para(ParagraphKind::BlockQuote, "seven eight"),
+        para(ParagraphKind::Headline, "nine ten")};
     for (const Case& c : {Case{"a4-manuscript", 8}, Case{"journal", 8}, Case{"letter", 6},
                           Case{"poetry", 6}, Case{"article", 4}}) {
         App app(doc_of(c.preset, ps), std::nullopt);
@@ -237,7 +257,8 @@ TEST_F(AppPages, SignatureBoxUnderAClosingLine) {
     const Length size = app.layout->paragraphs[2]->lines[0].runs.front().size;
     const PlacedLine& sig = page.lines.back();
     ASSERT_EQ(sig.paragraph, 2u);
-    EXPECT_EQ(app.signature_box(0), (App::SignatureBox{box->x, closing->y + size / 3, sig.y - size}));
+    EXPECT_EQ(app.signature_box(0),
+              (App::SignatureBox{box->x, closing->y + size / 3, sig.y - size}));
 }
 
 TEST_F(AppPages, ApplyPresetFollowsTheMetadata) {
@@ -287,7 +308,8 @@ TEST_F(AppPages, TheNovelHasTheTypesettersPagesAfterItsFrontPages) {
     Document doc;
     std::string line;
     while (std::getline(in, line))
-        if (!trim_white_space(line).empty()) doc.paragraphs.push_back(para(ParagraphKind::Body, line));
+        if (!trim_white_space(line).empty())
+            doc.paragraphs.push_back(para(ParagraphKind::Body, line));
     doc.metadata["title"] = "Pride and Prejudice";
     const std::shared_ptr<const PageLayout> alone = layout_document(doc, default_preset());
     App app(doc, std::nullopt);

@@ -1,11 +1,10 @@
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include "app_fixture.hpp"
-#include <fmt/format.h>
-
 #include "qw/storage/open_lock.hpp"
 
 namespace fs = std::filesystem;
@@ -25,15 +24,15 @@ TEST_F(AppState, AnEmptyPieceOpensOnItsPresetsFirstKind) {
         std::string_view preset;
         ParagraphKind kind;
     };
-    for (const Case& c : {Case{"bbc-screenplay", ParagraphKind::SceneHeading},
-                          Case{"letter", ParagraphKind::SenderAddress},
-                          Case{"a4-manuscript", ParagraphKind::Body},
-                          Case{"poetry", ParagraphKind::Body}, Case{"", ParagraphKind::Body}}) {
+    for (const Case& c :
+         {Case{"bbc-screenplay", ParagraphKind::SceneHeading},
+          Case{"letter", ParagraphKind::SenderAddress}, Case{"a4-manuscript", ParagraphKind::Body},
+          Case{"poetry", ParagraphKind::Body}, Case{"", ParagraphKind::Body}}) {
         App app(doc_of(c.preset), std::nullopt);
         ASSERT_EQ(app.doc.paragraphs.size(), 1u) << c.preset;
         EXPECT_EQ(app.doc.paragraphs[0].kind, c.kind) << c.preset;
-        EXPECT_EQ(std::ranges::count(app.rows, std::uint32_t{LayoutRow::LaidLine}, &LayoutRow::kind),
-                  1)
+        EXPECT_EQ(
+            std::ranges::count(app.rows, std::uint32_t{LayoutRow::LaidLine}, &LayoutRow::kind), 1)
             << c.preset;
         EXPECT_EQ(app.word_total, 0u);
     }
@@ -66,9 +65,9 @@ TEST_F(AppState, SelectionRangeIsOrderedAndEmptyWhenAnchorMeetsCursor) {
         std::optional<std::pair<Position, Position>> want;
     };
     const Position a{0, 3}, b{1, 0}, c{1, 2};
-    for (const Case& t : {Case{std::nullopt, a, std::nullopt}, Case{a, a, std::nullopt},
-                          Case{b, a, std::pair{a, b}}, Case{a, b, std::pair{a, b}},
-                          Case{c, b, std::pair{b, c}}}) {
+    for (const Case& t :
+         {Case{std::nullopt, a, std::nullopt}, Case{a, a, std::nullopt},
+          Case{b, a, std::pair{a, b}}, Case{a, b, std::pair{a, b}}, Case{c, b, std::pair{b, c}}}) {
         App app(doc_of("", {para(ParagraphKind::Body, "abcdef"), para(ParagraphKind::Body, "xyz")}),
                 std::nullopt);
         app.anchor = t.anchor;
@@ -112,7 +111,7 @@ TEST(ScreenRestore, SavedScreenWinsOverTheFallback) {
 }
 
 class AppLock : public test::TestHome {
-protected:
+  protected:
     fs::path piece() const { return writing / "a.qw"; }
     fs::path lock_file() const { return *open_lock_path(fs::canonical(piece())); }
     App opened() {
@@ -164,7 +163,7 @@ TEST_F(AppLock, OpeningANonTextFileFailsAndLeavesNoLock) {
 }
 
 class AppStart : public test::TestHome {
-protected:
+  protected:
     // Piece i is i minutes older than piece 0.
     void make_pieces(std::size_t count, std::size_t unreadable_newest) {
         const auto now = fs::file_time_type::clock::now();
