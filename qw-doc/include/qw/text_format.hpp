@@ -18,6 +18,10 @@ std::string decode_text(std::string_view bytes);
 bool utf16_is_well_formed(std::string_view bytes);
 Paragraph parse_paragraph_line(std::string_view line);
 
+// The lines of a text: split at line feeds, a carriage return directly before one dropped with
+// it, a last line without a line feed kept, nothing after a final line feed.
+std::vector<std::string_view> split_lines(std::string_view text);
+
 // Ends the pending text as a run of the given style: nothing when it is empty, appended to the
 // last run when that has the same style, else a new run; the pending text is emptied. Runs built
 // only this way are in normal form.

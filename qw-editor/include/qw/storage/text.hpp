@@ -1,6 +1,6 @@
 #pragma once
 // Small text rules the storage files share: whole-file UTF-8 checks, lossy decoding of
-// operating-system bytes, line splitting and the strict unsigned numbers of the settings and
+// operating-system bytes, the strict unsigned numbers of the settings and
 // lock files.
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "qw/text_format.hpp"  // split_lines
 
 namespace qw {
 
@@ -17,9 +19,6 @@ std::string utf8_lossy(std::string_view bytes);
 // A path as text for settings, lock files and messages.
 std::string path_text(const std::filesystem::path& path);
 
-// Lines split at "\n", a "\r" before it dropped; a last line without a break counts, and a final
-// break makes no empty last line.
-std::vector<std::string_view> split_lines(std::string_view text);
 
 // Decimal digits with an optional leading "+", no larger than `max`; none otherwise (so "-1",
 // "", " 1" and overflow are not numbers).
