@@ -17,7 +17,9 @@ extern char** environ;
 
 namespace qw {
 
-std::string os_error_text(int errnum) { return std::generic_category().message(errnum); }
+std::string os_error_text(int errnum) {
+    return std::generic_category().message(errnum);
+}
 
 namespace {
 
@@ -66,7 +68,8 @@ std::optional<std::string> plan_output(posix_spawn_file_actions_t* fa, int targe
         }
     }
     switch (how) {
-        case ChildOutput::Inherit: return std::nullopt;
+        case ChildOutput::Inherit:
+            return std::nullopt;
         case ChildOutput::Discard:
             posix_spawn_file_actions_addopen(fa, target, "/dev/null", O_WRONLY, 0);
             return std::nullopt;
@@ -78,7 +81,8 @@ std::optional<std::string> plan_output(posix_spawn_file_actions_t* fa, int targe
             posix_spawn_file_actions_adddup2(fa, p[1], target);
             return std::nullopt;
         }
-        case ChildOutput::AppendTo: break;
+        case ChildOutput::AppendTo:
+            break;
     }
     return std::nullopt;
 }
@@ -183,7 +187,8 @@ bool drain(Spawned& s, ChildResult& r, std::optional<Clock::time_point> deadline
         }
         int wait_ms = -1;
         if (deadline) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
             if (left.count() <= 0) return false;
             wait_ms = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
         }

@@ -1,10 +1,10 @@
 #include "qw/hash.hpp"
 
-#include "qw/fnv1a.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "qw/fnv1a.hpp"
 
 namespace {
 

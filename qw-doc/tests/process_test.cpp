@@ -1,10 +1,9 @@
 #include "qw/process.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -61,7 +60,8 @@ TEST(RunChild, MissingProgramIsAnErrorWithTheSystemText) {
 TEST(RunChild, EnvironmentWorkingFolderAndStdin) {
     fs::path dir = temp_dir();
     ::setenv("QW_PROCESS_TEST_VAR", "inherited", 1);
-    auto c = sh("printf '%s,%s,%s,' \"$QW_PROCESS_TEST_VAR\" \"$QW_ADDED\" \"$(pwd)\"; cat; echo end");
+    auto c =
+        sh("printf '%s,%s,%s,' \"$QW_PROCESS_TEST_VAR\" \"$QW_ADDED\" \"$(pwd)\"; cat; echo end");
     c.env = {{"QW_PROCESS_TEST_VAR", "replaced"}, {"QW_ADDED", "x=y"}};
     c.working_dir = dir;
     auto r = qw::run_child(c);
@@ -74,7 +74,8 @@ TEST(RunChild, EnvironmentWorkingFolderAndStdin) {
 TEST(RunChild, InheritedDescriptorsAreClosed) {
     int fd = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
     ASSERT_GE(fd, 3);
-    auto r = qw::run_child(sh("[ -e /proc/self/fd/" + std::to_string(fd) + " ] && echo open || echo closed"));
+    auto r = qw::run_child(
+        sh("[ -e /proc/self/fd/" + std::to_string(fd) + " ] && echo open || echo closed"));
     ::close(fd);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->out, "closed\n");

@@ -15,8 +15,12 @@ namespace fs = std::filesystem;
 
 // Outside any anonymous namespace, so the frame has an exported name.
 namespace qw::crash_test {
-[[gnu::noinline]] void throw_boom() { throw std::runtime_error("boom"); }
-[[gnu::noinline]] void fail_in_thread() { std::thread(&throw_boom).join(); }
+[[gnu::noinline]] void throw_boom() {
+    throw std::runtime_error("boom");
+}
+[[gnu::noinline]] void fail_in_thread() {
+    std::thread(&throw_boom).join();
+}
 [[gnu::noinline]] std::string report_from_here() {
     write_crash_log("9.9", {"at here: oops", "oops", "here.cpp:3"});
     return last_crash_report().value().frames_json;
@@ -30,12 +34,13 @@ using test::read_file;
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 
 class CrashLog : public test::TestHome {
-protected:
+  protected:
     std::string log() const { return read_file(data / "crash.log"); }
     void expect_one_entry(const std::string& description) {
         const std::string text = log();
@@ -112,8 +117,10 @@ TEST_F(CrashLog, NothingWithoutADataFolder) {
 
 TEST_F(CrashLog, ReportCarriesTheProgramsOwnFrames) {
     const std::string frames = crash_test::report_from_here();
-    EXPECT_NE(frames.find(R"j({"function":"qw::crash_test::report_from_here[abi:cxx11]()","platform":"custom","lang":"c++","in_app":true})j"),
-              std::string::npos)
+    EXPECT_NE(
+        frames.find(
+            R"j({"function":"qw::crash_test::report_from_here[abi:cxx11]()","platform":"custom","lang":"c++","in_app":true})j"),
+        std::string::npos)
         << frames;
     EXPECT_EQ(frames.find("log_crashes"), std::string::npos) << frames;
     const auto report = last_crash_report();
@@ -143,8 +150,9 @@ TEST(CrashFrames, FilterAndLimit) {
     EXPECT_EQ(frames[29], "qw::f35()");
     EXPECT_EQ(crash_frame_json("main"),
               R"({"function":"main","platform":"custom","lang":"c++","in_app":false})");
-    EXPECT_EQ(crash_frame_json("quenwick_run \"x\""),
-              R"({"function":"quenwick_run \"x\"","platform":"custom","lang":"c++","in_app":true})");
+    EXPECT_EQ(
+        crash_frame_json("quenwick_run \"x\""),
+        R"({"function":"quenwick_run \"x\"","platform":"custom","lang":"c++","in_app":true})");
 }
 
 TEST(JsonQuote, EscapesWhatJsonNeeds) {

@@ -1,9 +1,8 @@
 #include "qw/storage/folders.hpp"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include "qw/storage/files.hpp"
 #include "qw/storage/labels.hpp"
@@ -19,9 +18,9 @@ using test::write_file;
 
 struct FolderCase {
     const char* name;
-    const char* home;           // nullptr: HOME unset
-    const char* writing_env;    // nullptr: unset
-    const char* folder_setting; // nullptr: unset (as read from the file)
+    const char* home;            // nullptr: HOME unset
+    const char* writing_env;     // nullptr: unset
+    const char* folder_setting;  // nullptr: unset (as read from the file)
     const char* writing;
 };
 
@@ -35,9 +34,16 @@ TEST(Folders, WritingFolderTable) {
     };
     for (const auto& c : cases) {
         ::unsetenv("USERPROFILE");
-        if (c.home) ::setenv("HOME", c.home, 1); else ::unsetenv("HOME");
-        if (c.writing_env) ::setenv("QW_WRITING_DIR", c.writing_env, 1); else ::unsetenv("QW_WRITING_DIR");
-        Settings s = Settings::parse(c.folder_setting ? std::string("folder = ") + c.folder_setting : "");
+        if (c.home)
+            ::setenv("HOME", c.home, 1);
+        else
+            ::unsetenv("HOME");
+        if (c.writing_env)
+            ::setenv("QW_WRITING_DIR", c.writing_env, 1);
+        else
+            ::unsetenv("QW_WRITING_DIR");
+        Settings s =
+            Settings::parse(c.folder_setting ? std::string("folder = ") + c.folder_setting : "");
         EXPECT_EQ(writing_dir(s), fs::path(c.writing)) << c.name;
     }
 }
@@ -94,7 +100,8 @@ TEST_F(AbsolutePath, ResolvesLinksOfExistingParentsButNotDotDotByHand) {
     fs::create_directory_symlink(root / "real" / "sub", root / "link");
     const fs::path real = fs::canonical(root / "real");
     EXPECT_EQ(absolute_path(root / "link" / "new.qw"), real / "sub" / "new.qw");
-    EXPECT_EQ(absolute_path(root / "link" / "missing" / "new.qw"), real / "sub" / "missing" / "new.qw");
+    EXPECT_EQ(absolute_path(root / "link" / "missing" / "new.qw"),
+              real / "sub" / "missing" / "new.qw");
     // ".." after a link goes to the link target's parent, as the system resolves it.
     EXPECT_EQ(absolute_path(root / "link" / ".." / "x.qw"), real / "x.qw");
     EXPECT_EQ(absolute_path(""), fs::path(""));
@@ -137,7 +144,7 @@ TEST_F(FolderChoices, ChangingTheFolderRemembersOnlyFoldersWithPieces) {
     EXPECT_EQ(read.folder, full);
     EXPECT_EQ(read.earlier, std::vector<fs::path>{waste});
 
-    remember_earlier_folder(s, full, true);  // the writing folder itself
+    remember_earlier_folder(s, full, true);   // the writing folder itself
     remember_earlier_folder(s, waste, true);  // already listed
     remember_earlier_folder(s, empty, false);
     EXPECT_EQ(s.earlier, (std::vector<fs::path>{waste, empty}));
@@ -145,7 +152,7 @@ TEST_F(FolderChoices, ChangingTheFolderRemembersOnlyFoldersWithPieces) {
 }
 
 class AtomicWrite : public test::TestHome {
-protected:
+  protected:
     void TearDown() override {
         inject_atomic_write_failure(AtomicWriteStep::None, 0);
         TestHome::TearDown();
@@ -190,7 +197,8 @@ TEST_F(AtomicWrite, FailureAtAnyStepKeepsTheOldFile) {
 TEST_F(AtomicWrite, KeepsAGivenMode) {
     const fs::path p = root / "f";
     ASSERT_TRUE(write_atomically(p, "x", 0600));
-    EXPECT_EQ(fs::status(p).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(AtomicWrite, TwoProcessesWritingOnePathNeverShowAHalfVersion) {
@@ -203,7 +211,8 @@ TEST_F(AtomicWrite, TwoProcessesWritingOnePathNeverShowAHalfVersion) {
         ASSERT_GE(kids[k], 0);
         if (kids[k] == 0) {
             bool ok = true;
-            for (int i = 0; i < 150; ++i) ok = write_atomically(p, k == 0 ? a : b).has_value() && ok;
+            for (int i = 0; i < 150; ++i)
+                ok = write_atomically(p, k == 0 ? a : b).has_value() && ok;
             ::_exit(ok ? 0 : 1);
         }
     }

@@ -28,17 +28,18 @@ TEST(Labels, TodayAndYesterdayFollowTheOffset) {
     EXPECT_EQ(relative_date_label(moment, jan3_0010, kOffset), "today 00:30");
     EXPECT_EQ(relative_date_label(moment, jan3_0010 + kDay, kOffset), "yesterday");
     EXPECT_EQ(when_label(moment, jan3_0010 + kDay, kOffset), "Fri 3 Jan");
-    EXPECT_EQ(when_label(moment, jan3_0010 + 3600, 0), "Thu 2 Jan");  // in UTC it was the day before
+    EXPECT_EQ(when_label(moment, jan3_0010 + 3600, 0),
+              "Thu 2 Jan");  // in UTC it was the day before
 }
 
 TEST(Labels, AgeLabel) {
     const std::int64_t now = kJan3 + 20 * 3600;
     const std::pair<std::int64_t, const char*> cases[] = {
-        {59, "just now"},     {60, "1m ago"},   {3599, "59m ago"},
-        {7260, "2h01 ago"},   {7230, "2h ago"}, {-500, "just now"},
-        {20 * 3600, "20h ago"}, {22 * 3600, "Thu 2 Jan"},
+        {59, "just now"}, {60, "1m ago"},     {3599, "59m ago"},      {7260, "2h01 ago"},
+        {7230, "2h ago"}, {-500, "just now"}, {20 * 3600, "20h ago"}, {22 * 3600, "Thu 2 Jan"},
     };
-    for (const auto& [age, want] : cases) EXPECT_EQ(age_label(now - age, now, kOffset), want) << age;
+    for (const auto& [age, want] : cases)
+        EXPECT_EQ(age_label(now - age, now, kOffset), want) << age;
 }
 
 TEST(Labels, RelativeAndDateLabels) {

@@ -19,14 +19,15 @@ using test::write_file;
 TEST(LockName, SpellingsOfOnePathNameOneFile) {
     // The hash of the 16 bytes "homewWritinga.qw" and the final running count.
     EXPECT_EQ(lock_name_hash("/home/w/Writing/a.qw"), 0xf853da3739c05ccbULL);
-    for (const char* p : {"/home/w/Writing/a.qw", "/home/w//Writing/./a.qw", "/home/w/Writing/a.qw/"})
+    for (const char* p :
+         {"/home/w/Writing/a.qw", "/home/w//Writing/./a.qw", "/home/w/Writing/a.qw/"})
         EXPECT_EQ(lock_name_hash(p), 0xf853da3739c05ccbULL) << p;
     EXPECT_NE(lock_name_hash("/home/w/Writing/a.q/w"), lock_name_hash("/home/w/Writing/a.qw"));
     EXPECT_NE(lock_name_hash("/home/w/Writing/../a.qw"), lock_name_hash("/home/w/a.qw"));
 }
 
 class OpenLock : public test::TestHome {
-protected:
+  protected:
     fs::path piece() const { return writing / "a.qw"; }
     fs::path lock_file() const { return *open_lock_path(piece()); }
 
@@ -131,7 +132,8 @@ TEST_F(OpenLock, MalformedOrDeadLocksAreNotLive) {
         {"negative", "-1\np\n" + started + "\n1\n"},
         {"overflow", "4294967296\np\n" + started + "\n1\n"},
         {"words", "abc\np\n" + started + "\n1\n"},
-        {"own pid", std::to_string(::getpid()) + "\np\n" + process_start_time_utc(::getpid()).value_or("") + "\n1\n"},
+        {"own pid", std::to_string(::getpid()) + "\np\n" +
+                        process_start_time_utc(::getpid()).value_or("") + "\n1\n"},
     };
     for (const auto& [name, text] : cases)
         EXPECT_EQ(lock_is_live(text), std::string_view(name) == "matching") << name;

@@ -1,5 +1,6 @@
 #include "qw/storage/settings.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <thread>
@@ -18,7 +19,7 @@ using test::read_file;
 using test::write_file;
 
 class SettingsFile : public test::TestHome {
-protected:
+  protected:
     fs::path file() const { return config / "settings"; }
     Settings load(std::string_view text) {
         write_file(file(), text);
@@ -47,8 +48,9 @@ TEST_F(SettingsFile, ReadingRules) {
     EXPECT_EQ(load("pages_turned = 4294967295").pages_turned, 4294967295u);
     EXPECT_EQ(load("pages_turned = -1").pages_turned, 0u);
 
-    s = load("author = Ann #2\nauthor =\n  sync=a = b  \n#folder = /x\nfolder = ~/Novels\n"
-             "slips = OFF\nusage = True\nname_asked = yes\nupdates = YES\nflourish = rule\n");
+    s = load(
+        "author = Ann #2\nauthor =\n  sync=a = b  \n#folder = /x\nfolder = ~/Novels\n"
+        "slips = OFF\nusage = True\nname_asked = yes\nupdates = YES\nflourish = rule\n");
     EXPECT_EQ(s.author, "Ann");  // an empty value changes nothing
     EXPECT_EQ(s.sync, "a = b");
     EXPECT_EQ(s.folder, home / "Novels");
@@ -62,8 +64,9 @@ TEST_F(SettingsFile, ReadingRules) {
 }
 
 TEST_F(SettingsFile, ListsAreSplitAndReplacedWhole) {
-    Settings s = load("earlier = /gone\nearlier = ~/Old |  | /media/w/USB\n"
-                      "tour_met = novel , , script\ntour_ticked = snippet, elements\n");
+    Settings s = load(
+        "earlier = /gone\nearlier = ~/Old |  | /media/w/USB\n"
+        "tour_met = novel , , script\ntour_ticked = snippet, elements\n");
     EXPECT_EQ(s.earlier, (std::vector<fs::path>{home / "Old", "/media/w/USB"}));
     EXPECT_EQ(s.tour_met, (std::vector<std::string>{"novel", "script"}));
     EXPECT_EQ(s.tour_ticked,
@@ -76,7 +79,8 @@ TEST_F(SettingsFile, UnreadableOrNonUtf8FileGivesDefaults) {
 
 TEST(TourTicks, Migration) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(migrate_tour_ticks(V{"snippet", "x", "snippet"}), (V{"x", "select", "cut", "paste", "pasted"}));
+    EXPECT_EQ(migrate_tour_ticks(V{"snippet", "x", "snippet"}),
+              (V{"x", "select", "cut", "paste", "pasted"}));
     EXPECT_EQ(migrate_tour_ticks(V{"paste"}), (V{"paste", "pasted"}));
     EXPECT_EQ(migrate_tour_ticks(V{"elements", "a"}), (V{"a", "cue", "dialogue"}));
     EXPECT_EQ(migrate_tour_ticks(V{"a"}), (V{"a"}));
@@ -84,12 +88,18 @@ TEST(TourTicks, Migration) {
 
 TEST(LockSettingText, Parse) {
     const std::pair<const char*, std::optional<LockSetting>> cases[] = {
-        {"off", LockSetting::ByHand},        {" Never ", LockSetting::ByHand},
-        {"0", LockSetting::ByHand},          {"ON LEAVING", LockSetting::OnLeaving},
-        {"leaving", LockSetting::OnLeaving}, {"1", LockSetting::AfterMinute},
-        {"1 minute", LockSetting::AfterMinute}, {"5 minutes", LockSetting::AfterFiveMinutes},
-        {"2", std::nullopt},                 {"", std::nullopt},
-        {"10", std::nullopt},                {"maybe", std::nullopt},
+        {"off", LockSetting::ByHand},
+        {" Never ", LockSetting::ByHand},
+        {"0", LockSetting::ByHand},
+        {"ON LEAVING", LockSetting::OnLeaving},
+        {"leaving", LockSetting::OnLeaving},
+        {"1", LockSetting::AfterMinute},
+        {"1 minute", LockSetting::AfterMinute},
+        {"5 minutes", LockSetting::AfterFiveMinutes},
+        {"2", std::nullopt},
+        {"", std::nullopt},
+        {"10", std::nullopt},
+        {"maybe", std::nullopt},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(parse_lock_setting(text), want) << text;
 }
@@ -110,13 +120,15 @@ TEST_F(SettingsFile, LockFromThreeKeys) {
 }
 
 TEST_F(SettingsFile, SetSettingKeepsEveryOtherLine) {
-    write_file(file(), "# my settings\r\nfolder = /a # old\r\n\r\nunknown = 1\nfolder=/b\nauthor = Ann");
+    write_file(file(),
+               "# my settings\r\nfolder = /a # old\r\n\r\nunknown = 1\nfolder=/b\nauthor = Ann");
     ASSERT_TRUE(set_setting("folder", "/c"));
     EXPECT_EQ(read_file(file()),
               "# my settings\nfolder = /c\n\nunknown = 1\nfolder = /c\nauthor = Ann\n");
     ASSERT_TRUE(set_setting("sync", "rclone copy"));
     EXPECT_EQ(read_file(file()),
-              "# my settings\nfolder = /c\n\nunknown = 1\nfolder = /c\nauthor = Ann\nsync = rclone copy\n");
+              "# my settings\nfolder = /c\n\nunknown = 1\nfolder = /c\nauthor = Ann\nsync = rclone "
+              "copy\n");
     EXPECT_FALSE(fs::exists(config / "settings.writing"));
 }
 
@@ -168,7 +180,7 @@ TEST_F(SettingsFile, SetSettingWritesThroughALinkAndKeepsTheMode) {
 
 TEST_F(SettingsFile, ConcurrentWritersLoseNothing) {
     auto writer = [](char tag) {
-        for (int i = 0; i < 200; ++i) (void)set_setting(std::string(1, tag) + std::to_string(i), "v");
+        for (int i = 0; i < 200; ++i) (void)set_setting(fmt::format("{}{}", tag, i), "v");
     };
     std::thread a(writer, 'a'), b(writer, 'b');
     a.join();
@@ -176,8 +188,7 @@ TEST_F(SettingsFile, ConcurrentWritersLoseNothing) {
     const std::string text = read_file(file());
     for (char tag : {'a', 'b'})
         for (int i = 0; i < 200; ++i)
-            EXPECT_NE(text.find(std::string(1, tag) + std::to_string(i) + " = v\n"), std::string::npos)
-                << tag << i;
+            EXPECT_NE(text.find(fmt::format("{}{} = v\n", tag, i)), std::string::npos) << tag << i;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using test::read_file;
 using test::write_file;
 
 class Versions : public test::TestHome {
-protected:
+  protected:
     fs::path piece() const { return writing / "Chapter one.qw"; }
     fs::path dir() const { return *versions_dir(piece()); }
     std::vector<std::string> names() const {
@@ -34,8 +34,9 @@ TEST_F(Versions, FolderNamedByStemAndPathHash) {
     EXPECT_EQ(d->parent_path(), data / "versions");
     EXPECT_TRUE(std::regex_match(d->filename().string(), std::regex("Chapter one-[0-9a-f]{8}")));
     EXPECT_NE(versions_dir(root / "elsewhere" / "Chapter one.qw"), d);
-    EXPECT_EQ(versions_dir(writing / "x" / ".." / "Chapter one.qw")->filename().string().substr(0, 12),
-              "Chapter one-");
+    EXPECT_EQ(
+        versions_dir(writing / "x" / ".." / "Chapter one.qw")->filename().string().substr(0, 12),
+        "Chapter one-");
     ::unsetenv("QW_DATA_DIR");
     ::unsetenv("HOME");
     EXPECT_EQ(versions_dir(piece()), std::nullopt);
@@ -91,7 +92,8 @@ TEST_F(Versions, EntriesFromNames) {
 
 TEST_F(Versions, KeepVersionLooksAtTheFiveNewest) {
     fs::create_directories(dir());
-    for (int i = 0; i < 6; ++i) write_file(dir() / fmt::format("10{}-1w.qw", i), fmt::format("text {}", i));
+    for (int i = 0; i < 6; ++i)
+        write_file(dir() / fmt::format("10{}-1w.qw", i), fmt::format("text {}", i));
     EXPECT_TRUE(keep_version(piece(), "text 1"));  // fifth newest
     EXPECT_EQ(names().size(), 6u);
     EXPECT_TRUE(keep_version(piece(), "text 0"));  // only the sixth: written again
@@ -109,7 +111,8 @@ std::vector<VersionEntry> entries(std::initializer_list<std::uint64_t> seconds_n
 TEST(Thinning, TheNewestAlwaysStay) {
     const std::int64_t now = 2'000'000'000;
     std::vector<VersionEntry> list;
-    for (int i = 0; i < 30; ++i) list.push_back({fs::path("n" + std::to_string(i)), "", std::uint64_t(now - i), 0});
+    for (int i = 0; i < 30; ++i)
+        list.push_back({fs::path(fmt::format("n{}", i)), "", std::uint64_t(now - i), 0});
     // The 31st, saved five minutes after the 32nd, in the same ten-minute slice.
     const std::uint64_t slice = (now - 3 * 3600) / 600 * 600;
     list.push_back({"31st", "", slice + 400, 0});
@@ -143,8 +146,8 @@ TEST(Thinning, BucketWidthsByAge) {
 
 TEST_F(Versions, KeptVersionsAreNeverThinnedAndClaimNothing) {
     fs::create_directories(dir());
-    for (const char* n : {"1004-1w-kept.qw", "1003-1w.qw", "1002-1w.qw", "1001-1w-kept.qw",
-                          "1000-1w-kept.qw"})
+    for (const char* n :
+         {"1004-1w-kept.qw", "1003-1w.qw", "1002-1w.qw", "1001-1w-kept.qw", "1000-1w-kept.qw"})
         write_file(dir() / n, n);
     thin_versions(piece(), 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"1004-1w-kept.qw", "1003-1w.qw", "1001-1w-kept.qw",

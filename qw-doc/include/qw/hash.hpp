@@ -15,7 +15,7 @@ struct SipHasher13 {
     void write_u64_le(std::uint64_t value);
     std::uint64_t finish() const;
 
-private:
+  private:
     std::uint64_t v0_, v1_, v2_, v3_;
     std::uint64_t tail_ = 0;  // bytes not yet making a full block, least significant first
     std::size_t tail_len_ = 0;

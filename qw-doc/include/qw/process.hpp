@@ -40,9 +40,9 @@ struct ChildCommand {
 };
 
 struct ChildResult {
-    bool exited = false;    // ended by exit(), so exit_code holds
+    bool exited = false;  // ended by exit(), so exit_code holds
     int exit_code = -1;
-    int term_signal = 0;    // the signal that ended it, when it did not exit
+    int term_signal = 0;  // the signal that ended it, when it did not exit
     bool timed_out = false;
     std::string out;
     std::string err;

@@ -4,13 +4,12 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <array>
 #include <atomic>
@@ -44,7 +43,9 @@ struct sigaction g_previous_actions[kSignals.size()];
 // internal fault adds no second one from the signal half.
 [[gnu::tls_model("initial-exec")]] thread_local bool t_logged = false;
 
-std::string_view version() { return g_version; }
+std::string_view version() {
+    return g_version;
+}
 
 std::string backtrace_text(void* const* frames, int count) {
     std::string out;
@@ -122,10 +123,10 @@ void on_terminate() {
                 fault.message = text;
             } catch (...) {
             }
-            fault.description = fault.message.empty()
-                                    ? fmt::format("uncaught exception of type {}", type)
-                                    : fmt::format("uncaught exception of type {}: {}", type,
-                                                  fault.message);
+            fault.description =
+                fault.message.empty()
+                    ? fmt::format("uncaught exception of type {}", type)
+                    : fmt::format("uncaught exception of type {}: {}", type, fault.message);
         } else {
             fault.description = "terminate called without an active exception";
         }
@@ -142,8 +143,8 @@ void on_terminate() {
 void on_internal_fault(std::string_view message) {
     if (!t_logged) {
         try {
-            log_fault({fmt::format("internal fault: {}", message), std::string(message),
-                       "unknown:0"});
+            log_fault(
+                {fmt::format("internal fault: {}", message), std::string(message), "unknown:0"});
         } catch (...) {
         }
     }
@@ -178,12 +179,18 @@ struct Buf {
 
 std::string_view signal_text(int sig) {
     switch (sig) {
-        case SIGSEGV: return "Segmentation fault";
-        case SIGBUS: return "Bus error";
-        case SIGFPE: return "Floating-point exception";
-        case SIGILL: return "Illegal instruction";
-        case SIGABRT: return "Aborted";
-        default: return "Fatal signal";
+        case SIGSEGV:
+            return "Segmentation fault";
+        case SIGBUS:
+            return "Bus error";
+        case SIGFPE:
+            return "Floating-point exception";
+        case SIGILL:
+            return "Illegal instruction";
+        case SIGABRT:
+            return "Aborted";
+        default:
+            return "Fatal signal";
     }
 }
 
@@ -287,6 +294,9 @@ void on_signal(int sig, siginfo_t*, void*) {
 }
 
 void install(std::string_view v) {
+    // A second install would make the hook its own predecessor.
+    static std::atomic<bool> installed{false};
+    if (installed.exchange(true)) return;
     std::size_t n = v.size() < sizeof g_version - 1 ? v.size() : sizeof g_version - 1;
     std::memcpy(g_version, v.data(), n);
     g_version[n] = '\0';
@@ -315,7 +325,9 @@ void install(std::string_view v) {
 
 namespace qw {
 
-void log_crashes(std::string_view version) { log_crashes_detail::install(version); }
+void log_crashes(std::string_view version) {
+    log_crashes_detail::install(version);
+}
 
 void write_crash_log(std::string_view version, const FaultInfo& fault) {
     log_crashes_detail::write_entry(version, fault, capture_backtrace());
@@ -332,8 +344,8 @@ namespace {
 // The C++ runtime's and the C library's own frames.
 bool is_runtime_frame(std::string_view name) {
     static constexpr std::array<std::string_view, 12> prefixes = {
-        "std::",    "__gnu_cxx::", "__cxxabiv1::", "__cxa_",   "__gxx_",         "_Unwind_",
-        "__libc_",  "__GI_",       "__restore_rt", "__asan",   "__sanitizer",    "__ubsan"};
+        "std::",   "__gnu_cxx::", "__cxxabiv1::", "__cxa_", "__gxx_",      "_Unwind_",
+        "__libc_", "__GI_",       "__restore_rt", "__asan", "__sanitizer", "__ubsan"};
     static constexpr std::array<std::string_view, 7> names = {
         "abort", "raise", "gsignal", "_start", "start_thread", "clone", "clone3"};
     for (auto p : prefixes)

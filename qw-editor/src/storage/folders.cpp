@@ -53,7 +53,8 @@ bool holds_piece_file(const fs::path& folder) {
 }
 
 bool list_holds(const std::vector<fs::path>& list, const fs::path& p) {
-    return std::any_of(list.begin(), list.end(), [&](const fs::path& e) { return paths_equal(e, p); });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const fs::path& e) { return paths_equal(e, p); });
 }
 
 // The last name of a path by components; none for the root or a path ending in "..".

@@ -20,7 +20,8 @@ std::optional<std::string> user_full_name() {
     std::expected<ChildResult, std::string> result = run_child(command);
     if (!result || !result->ok()) return std::nullopt;
     std::string_view line = result->out;
-    if (std::size_t end = line.find('\n'); end != std::string_view::npos) line = line.substr(0, end);
+    if (std::size_t end = line.find('\n'); end != std::string_view::npos)
+        line = line.substr(0, end);
     // name:password:uid:gid:gecos:home:shell; the full name is the gecos field up to a comma.
     std::size_t start = 0;
     for (int field = 0; field < 4; ++field) {

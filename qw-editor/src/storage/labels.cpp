@@ -20,9 +20,9 @@ constexpr std::array<const char*, 7> kWeekdays = {"Thursday", "Friday",  "Saturd
                                                   "Monday",   "Tuesday", "Wednesday"};
 constexpr std::array<const char*, 12> kShortMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",
-                                                 "May",     "June",     "July",      "August",
-                                                 "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
 
 constexpr std::int64_t kDay = 86'400;
 
@@ -69,7 +69,9 @@ Local local_time(std::int64_t moment, std::int64_t offset) {
             static_cast<unsigned>(secs / 60 % 60), static_cast<unsigned>(secs % 60)};
 }
 
-std::string hours_minutes(const Local& l) { return fmt::format("{:02}:{:02}", l.hour, l.minute); }
+std::string hours_minutes(const Local& l) {
+    return fmt::format("{:02}:{:02}", l.hour, l.minute);
+}
 
 }  // namespace
 
@@ -98,7 +100,8 @@ std::int64_t local_utc_offset() {
 }
 
 std::int64_t unix_seconds(std::chrono::system_clock::time_point time) {
-    const auto s = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+    const auto s =
+        std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
     return s < 0 ? 0 : s;
 }
 
@@ -168,8 +171,8 @@ std::string relative_date_label(std::chrono::system_clock::time_point time) {
 
 std::string date_label(std::int64_t moment, std::int64_t now, std::int64_t offset) {
     std::string label = relative_date_label(moment, now, offset);
-    const auto digits = std::count_if(label.begin(), label.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+    const auto digits =
+        std::count_if(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (label.starts_with("today") || digits >= 3) return label;
     return label + ", " + hours_minutes(local_time(moment, offset));
 }

@@ -1,9 +1,8 @@
 #include "qw/storage/open_lock.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <bit>
@@ -36,7 +35,9 @@ std::optional<std::string> start_time(pid_t pid, bool portable) {
     return std::string(t);
 }
 
-std::string own_pid_text() { return std::to_string(::getpid()); }
+std::string own_pid_text() {
+    return std::to_string(::getpid());
+}
 
 std::string first_line_trimmed(std::string_view text) {
     auto lines = split_lines(text);
@@ -75,8 +76,12 @@ std::optional<fs::path> open_lock_path(const fs::path& piece) {
     return *data / "open" / fmt::format("{:016x}", lock_name_hash(absolute_path(piece).native()));
 }
 
-std::optional<std::string> process_start_time(pid_t pid) { return start_time(pid, false); }
-std::optional<std::string> process_start_time_utc(pid_t pid) { return start_time(pid, true); }
+std::optional<std::string> process_start_time(pid_t pid) {
+    return start_time(pid, false);
+}
+std::optional<std::string> process_start_time_utc(pid_t pid) {
+    return start_time(pid, true);
+}
 
 bool lock_is_live(std::string_view text) {
     auto lines = split_lines(text);

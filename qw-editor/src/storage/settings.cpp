@@ -103,7 +103,8 @@ Settings Settings::parse(std::string_view text) {
         } else if (key == "versions") {
             if (auto n = parse_unsigned(value)) s.versions = *n;
         } else if (key == "pages_turned") {
-            s.pages_turned = static_cast<std::uint32_t>(parse_unsigned(value, UINT32_MAX).value_or(0));
+            s.pages_turned =
+                static_cast<std::uint32_t>(parse_unsigned(value, UINT32_MAX).value_or(0));
         } else if (key == "git") {
             s.git = is_true_word(value);
         } else if (key == "autosave") {

@@ -29,7 +29,9 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
-std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+std::string path_text(const std::filesystem::path& path) {
+    return utf8_lossy(path.native());
+}
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;

@@ -18,7 +18,9 @@ namespace qw {
 
 namespace {
 
-std::uint64_t count_words(std::string_view text) { return Document::parse(text).word_count(); }
+std::uint64_t count_words(std::string_view text) {
+    return Document::parse(text).word_count();
+}
 
 // Lines rejoined with "\n", so "\r\n" against "\n" or one final newline make no difference.
 std::string normalised_lines(std::string_view text) {
@@ -70,7 +72,9 @@ std::optional<fs::path> versions_dir(const fs::path& piece) {
     return *data / "versions" / fmt::format("{}-{:08x}", utf8_lossy(stem.native()), low);
 }
 
-bool is_version_file(const fs::path& path) { return path.extension() == ".qw"; }
+bool is_version_file(const fs::path& path) {
+    return path.extension() == ".qw";
+}
 
 VersionEntry version_entry_from_path(const fs::path& path) {
     VersionEntry e;
@@ -91,7 +95,8 @@ VersionEntry version_entry_from_path(const fs::path& path) {
         auto text = read_utf8_file(path);
         e.words = text ? count_words(*text) : 0;
     }
-    const std::int64_t secs = static_cast<std::int64_t>(std::min<std::uint64_t>(e.seconds, INT64_MAX / 2));
+    const std::int64_t secs =
+        static_cast<std::int64_t>(std::min<std::uint64_t>(e.seconds, INT64_MAX / 2));
     e.label = format_date_time(secs, local_utc_offset());
     return e;
 }
@@ -124,7 +129,8 @@ bool keep_version(const fs::path& piece, std::string_view text) {
 }
 
 void drop_kept_versions(std::vector<VersionEntry>& entries) {
-    std::erase_if(entries, [](const VersionEntry& e) { return e.path.native().ends_with("-kept.qw"); });
+    std::erase_if(entries,
+                  [](const VersionEntry& e) { return e.path.native().ends_with("-kept.qw"); });
 }
 
 std::vector<fs::path> versions_to_thin(const std::vector<VersionEntry>& newest_first,

@@ -9,7 +9,8 @@
 
 namespace qw {
 
-// Installs the hook for the running version ("1.29.1"); call once, early, on the main thread.
+// Installs the hook for the running version ("1.29.1") early, on the main thread; later calls
+// do nothing.
 void log_crashes(std::string_view version);
 
 struct FaultInfo {

@@ -23,8 +23,7 @@ std::vector<std::string_view> split_lines(std::string_view text);
 
 // Decimal digits with an optional leading "+", no larger than `max`; none otherwise (so "-1",
 // "", " 1" and overflow are not numbers).
-std::optional<std::uint64_t> parse_unsigned(std::string_view text,
-                                            std::uint64_t max = UINT64_MAX);
+std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max = UINT64_MAX);
 
 // A true word: "1", "on", "yes" or "true" in any ASCII case.
 bool is_true_word(std::string_view text);
