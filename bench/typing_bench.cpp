@@ -21,7 +21,8 @@ qw::Document novel(std::string_view preset) {
     std::ifstream in(QW_BENCH_DATA "/pride-and-prejudice.txt");
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty()) doc.paragraphs.push_back(qw::Paragraph::make(qw::ParagraphKind::Body, line));
+        if (!line.empty())
+            doc.paragraphs.push_back(qw::Paragraph::make(qw::ParagraphKind::Body, line));
     }
     doc.metadata["preset"] = std::string(preset);
     return doc;
@@ -34,8 +35,10 @@ void use_scratch_home() {
         if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
         return std::filesystem::path(tmpl);
     }();
-    for (const auto& [name, sub] : {std::pair{"HOME", "home"}, {"QW_DATA_DIR", "data"},
-                                    {"QW_CONFIG_DIR", "config"}, {"QW_WRITING_DIR", "writing"}}) {
+    for (const auto& [name, sub] : {std::pair{"HOME", "home"},
+                                    {"QW_DATA_DIR", "data"},
+                                    {"QW_CONFIG_DIR", "config"},
+                                    {"QW_WRITING_DIR", "writing"}}) {
         ::setenv(name, (root / sub).c_str(), 1);
     }
 }

@@ -1,7 +1,8 @@
+#include "qw/edit/cursor.hpp"
+
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "qw/edit/cursor.hpp"
 
 namespace qw {
 namespace {
@@ -14,7 +15,9 @@ using K = ParagraphKind;
 
 class Cursor : public test::EditorTest {};
 
-const LaidParagraph& laid(const App& app, std::size_t p) { return *app.layout->paragraphs[p]; }
+const LaidParagraph& laid(const App& app, std::size_t p) {
+    return *app.layout->paragraphs[p];
+}
 
 TEST_F(Cursor, CharactersWordsAndParagraphs) {
     struct Case {
@@ -105,7 +108,7 @@ TEST_F(Cursor, StyleSwitchedOffAtItsEnd) {
 
 // The novel's opening under a book preset: several lines a paragraph, hyphenated lines, pages.
 class CursorOnPages : public Cursor {
-protected:
+  protected:
     App novel(std::size_t paragraphs) {
         return make_app(test::novel_paragraphs(paragraphs), "demy");
     }

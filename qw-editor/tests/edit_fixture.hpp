@@ -2,8 +2,8 @@
 // Editor tests: an App on a small piece in a temporary home, and a clock the test moves by hand.
 #include <chrono>
 #include <fstream>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +30,16 @@ using namespace std::chrono_literals;
 inline std::chrono::steady_clock::time_point fake_now =
     std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
 
-inline std::chrono::steady_clock::time_point read_fake_clock() { return fake_now; }
+inline std::chrono::steady_clock::time_point read_fake_clock() {
+    return fake_now;
+}
 
-inline void advance_clock(std::chrono::nanoseconds by) { fake_now += by; }
+inline void advance_clock(std::chrono::nanoseconds by) {
+    fake_now += by;
+}
 
 class EditorTest : public TestHome {
-protected:
+  protected:
     void SetUp() override {
         TestHome::SetUp();
         system_clock = set_monotonic_clock(&read_fake_clock);
@@ -45,14 +49,16 @@ protected:
         TestHome::TearDown();
     }
 
-private:
+  private:
     MonotonicClock system_clock = nullptr;
 };
 
 inline Paragraph para(ParagraphKind kind, std::string_view text) {
     return Paragraph::make(kind, text);
 }
-inline Paragraph body(std::string_view text) { return para(ParagraphKind::Body, text); }
+inline Paragraph body(std::string_view text) {
+    return para(ParagraphKind::Body, text);
+}
 
 inline App make_app(std::vector<Paragraph> paragraphs, std::string_view preset = "") {
     Document doc;
@@ -62,8 +68,7 @@ inline App make_app(std::vector<Paragraph> paragraphs, std::string_view preset =
 }
 
 // Types the text one character at a time, `gap` after the one before.
-inline void type_text(App& app, std::string_view text,
-                      std::chrono::nanoseconds gap = 100ms) {
+inline void type_text(App& app, std::string_view text, std::chrono::nanoseconds gap = 100ms) {
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Char c = decode_utf8_at(text, i);
         i += c.bytes;
@@ -72,7 +77,9 @@ inline void type_text(App& app, std::string_view text,
     }
 }
 
-inline std::string text_of(const App& app, std::size_t p) { return app.doc.paragraphs[p].text(); }
+inline std::string text_of(const App& app, std::size_t p) {
+    return app.doc.paragraphs[p].text();
+}
 
 // What a save leaves in the editor: the current depth is the one on disk.
 inline void simulate_save(App& app) {

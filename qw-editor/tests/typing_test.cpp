@@ -1,9 +1,10 @@
+#include "qw/edit/typing.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "edit_fixture.hpp"
-#include "qw/edit/typing.hpp"
 
 namespace qw {
 namespace {
@@ -42,8 +43,14 @@ TEST(SmartPunctuation, WhatATypedCharacterBecomes) {
 
 TEST(SpacedHyphen, EndsWithSpacedHyphen) {
     const std::pair<std::string_view, std::optional<std::size_t>> cases[] = {
-        {"word -", 5}, {"a -", 2}, {"é -", 3}, {" -", std::nullopt}, {"  -", std::nullopt},
-        {"word-", std::nullopt}, {"word - ", std::nullopt}, {"", std::nullopt},
+        {"word -", 5},
+        {"a -", 2},
+        {"é -", 3},
+        {" -", std::nullopt},
+        {"  -", std::nullopt},
+        {"word-", std::nullopt},
+        {"word - ", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(ends_with_spaced_hyphen(text), want) << text;
 }
@@ -116,8 +123,9 @@ TEST_F(Typing, SceneHeadingMakesItselfAndUndoKeepsTheText) {
     EXPECT_EQ(app.doc.paragraphs[0].kind, K::Action);
     type_text(app, " ");
     EXPECT_EQ(app.doc.paragraphs[0].kind, K::SceneHeading);
-    EXPECT_EQ(app.status, "Scene heading: INT. or EXT., the place, - DAY or - NIGHT  ·  Action (↵ or ⇥)"
-                          "  ·  Action after all (Ctrl+Z)");
+    EXPECT_EQ(app.status,
+              "Scene heading: INT. or EXT., the place, - DAY or - NIGHT  ·  Action (↵ or ⇥)"
+              "  ·  Action after all (Ctrl+Z)");
     undo(app);
     EXPECT_EQ(app.doc.paragraphs[0].kind, K::Action);
     EXPECT_EQ(text_of(app, 0), "int. ");
@@ -216,8 +224,7 @@ TEST_F(Typing, ReadOnlyPiecesRefuse) {
 
 // Every place any operation leaves lies on a character boundary of an existing paragraph.
 TEST_F(Typing, RandomisedEditsStayOnCharacterBoundaries) {
-    const std::u32string alphabet =
-        U"aé日😀ß  \u00A0\"'-.(),:\u2019bcxyz";
+    const std::u32string alphabet = U"aé日😀ß  \u00A0\"'-.(),:\u2019bcxyz";
     const Key keys[] = {Key::Left, Key::Right, Key::Up,     Key::Down,
                         Key::Home, Key::End,   Key::PageUp, Key::PageDown};
     for (const std::string_view preset : {"demy", "bbc-screenplay"}) {

@@ -126,10 +126,11 @@ TEST_F(Undo, ARunOfDeletingStopsAtTheSavedDepth) {
     app.set_cursor(0, 3);
     const auto delete_one = [&] {
         const std::size_t o = app.cursor.offset;
-        ASSERT_TRUE(begin_edit(app, {.first = 0,
-                                     .touched = 1,
-                                     .kind = UndoKind::Deleting,
-                                     .extend_top = can_extend_top_record(app, UndoKind::Deleting)}));
+        ASSERT_TRUE(
+            begin_edit(app, {.first = 0,
+                             .touched = 1,
+                             .kind = UndoKind::Deleting,
+                             .extend_top = can_extend_top_record(app, UndoKind::Deleting)}));
         app.doc.paragraphs[0].delete_range(o - 1, o);
         finish_edit(app, 1, {0, o - 1});
         app.typing_run = true;
@@ -199,11 +200,9 @@ TEST(TidyJoin, SpacesWhereTwoTextsMeet) {
         std::size_t cursor;
     };
     const Case cases[] = {
-        {"one  two", 4, "one two", 4},  {" two", 0, "two", 0},
-        {"one ", 4, "one", 3},          {"one. .", 5, "one.", 4},
-        {"one …two", 4, "one…two", 3},  {"word ,", 5, "word,", 4},
-        {"word ’s", 5, "word’s", 4},    {"one. . x", 5, "one. x", 4},
-        {"ab", 1, "ab", 1},
+        {"one  two", 4, "one two", 4}, {" two", 0, "two", 0},         {"one ", 4, "one", 3},
+        {"one. .", 5, "one.", 4},      {"one …two", 4, "one…two", 3}, {"word ,", 5, "word,", 4},
+        {"word ’s", 5, "word’s", 4},   {"one. . x", 5, "one. x", 4},  {"ab", 1, "ab", 1},
     };
     for (const Case& c : cases) {
         Paragraph p = Paragraph::make(K::Body, c.text);
