@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "qw/length.hpp"
 #include "qw/process.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/text.hpp"
@@ -25,11 +26,6 @@ constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March
                                                  "September", "October",  "November", "December"};
 
 constexpr std::int64_t kDay = 86'400;
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
 
 struct Civil {
     std::int64_t year;
