@@ -358,6 +358,10 @@ struct App {
     std::uint64_t recovery_edit_count = 0;
     LetterMarker letter_marker;
 
+    // Plain fields of the editing operations.
+    std::optional<Length> goal_x;            // the column Up and Down keep
+    std::optional<SteadyTime> last_typed_at;  // when typing last reached its grouping step
+
     // Switches and times of the neighbouring subsystems that these operations read.
     bool saves_settings = true;      // a window's own editor state; false from from_doc
     bool folder_chosen = false;      // a new writing folder was chosen in this run
@@ -457,6 +461,36 @@ struct App {
     // After any change of the paragraphs: lays the piece out again and refreshes what depends on
     // the layout.
     void after_edit();
+    // Counts one change and works out again whether the text differs from the saved one.
+    void mark_modified();
+
+    // The one way the cursor is placed: never inside an automatic chapter number or between a
+    // heading label's colon and space; forgets the goal column and takes the typing style.
+    void set_cursor(std::size_t paragraph, std::size_t offset);
+    // The cursor keys (Left, Right, Up, Down, Home, End, PageUp, PageDown); others do nothing.
+    void move_cursor(Key key, bool ctrl);
+    void move_left();
+    void move_right();
+    void move_by_line(int direction);  // -1 up, +1 down
+    void move_by_page(int direction);  // -1 PageUp, +1 PageDown
+    // The offset of the ": " after a chapter heading's label, under a preset that sets chapter
+    // headings in small capitals.
+    std::optional<std::size_t> heading_label_end(std::size_t paragraph) const;
+    std::string paragraph_text(std::size_t i) const;
+    std::size_t paragraph_len(std::size_t i) const;
+
+    // Deletes the selection; true when something was deleted. `by_hand` for the writer's own
+    // Backspace, Delete and word deletion.
+    bool delete_selected_text(bool by_hand);
+
+    // Of the writing tools: the byte length of a heading's automatic number (with its ": "), and
+    // the renumbering step of the edit protocol.
+    std::optional<std::size_t> chapter_number_prefix(std::size_t paragraph) const;
+    void renumber_chapters();
+    // Of the commands: ticks a tour item.
+    void tick_tour_item(std::string_view id);
+    // Of the letters: puts this copy's signature marks into the document; true when it did.
+    bool sign_letter(Document& document) const;
 };
 
 // The preview of the piece selected in a list.

@@ -173,7 +173,7 @@ App App::start() {
     bool folder_unreadable = false;
     for (const fs::path& folder : folders) {
         std::error_code ec;
-        fs::status(folder, ec);
+        (void)fs::status(folder, ec);
         if (ec) {
             if (ec != std::errc::no_such_file_or_directory) folder_unreadable = true;
             continue;

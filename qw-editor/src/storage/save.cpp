@@ -1,6 +1,7 @@
 // Saving the piece from the editor, and what leaving asks of the storage.
 #include "qw/app.hpp"
 #include "qw/storage/files.hpp"
+#include "qw/storage/folders.hpp"
 #include "qw/storage/versions.hpp"
 
 namespace qw {

@@ -35,6 +35,8 @@ struct Scrapbook {
 
     // The data folder's "scrapbook" folder; an empty store when there is none.
     static Scrapbook load();
+    // Writes that entry to its own file in the scrapbook folder.
+    void save_entry(std::size_t index);
 };
 
 // The scrapbook screen's state.
