@@ -68,8 +68,11 @@ const fs::path* job_file(const RecoveryJob& job) {
     return nullptr;
 }
 
+// Opening sets "format" in memory to what the text format writes differently ("2" is written as
+// "1" for prose), so it is no difference a writer made.
 Metadata without_cursor(Metadata metadata) {
     metadata.erase("cursor");
+    metadata.erase("format");
     return metadata;
 }
 

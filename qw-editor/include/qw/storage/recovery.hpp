@@ -49,7 +49,7 @@ void hold_recovery_thread(bool held);
 // The snapshot a copy holds: the piece with "cursor" set to "{paragraph}:{offset}".
 Document recovery_snapshot(const Document& doc, std::size_t paragraph, std::size_t offset);
 
-// Equal apart from "cursor" in either metadata.
+// Equal apart from "cursor" (and the "format" number) in either metadata.
 bool same_apart_from_cursor(const Document& a, const Document& b);
 
 }  // namespace qw
