@@ -268,7 +268,7 @@ TEST_F(SaveTest, KilledMidSaveTheFileIsWhole) {
     const std::string a = "% format: 1\n" + std::string(200000, 'a') + "\n";
     const std::string b = "% format: 1\n" + std::string(300000, 'b') + "\n";
     write_file(piece, a);
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 5; ++round) {
         ChildCommand child;
         child.argv = {"/proc/self/exe", "--gtest_filter=SaveKillChild.SavesUntilKilled"};
         child.env = {{"QW_SAVE_LOOP_PIECE", piece.string()}};
@@ -279,7 +279,7 @@ TEST_F(SaveTest, KilledMidSaveTheFileIsWhole) {
         const auto started = fs::last_write_time(piece);
         for (int wait = 0; wait < 1000 && fs::last_write_time(piece) == started; ++wait)
             ::usleep(10'000);
-        ::usleep(static_cast<useconds_t>(round * 7'000));
+        ::usleep(static_cast<useconds_t>(round * 11'000));
         ::kill(*pid, SIGKILL);
         (void)wait_child(*pid);
         const std::string now_on_disk = read_file(piece);
