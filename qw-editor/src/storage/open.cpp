@@ -282,7 +282,10 @@ std::expected<void, std::string> App::open_piece_at(const fs::path& file) {
 
 std::optional<fs::path> App::backup_copy_path() const {
     if (!path || !path->has_filename()) return std::nullopt;
-    return path->parent_path() / ("." + path->filename().string() + ".backup");
+    std::string name = ".";
+    name += path->filename().string();
+    name += ".backup";
+    return path->parent_path() / name;
 }
 
 std::string_view piece_kind_word(const Document& doc, const Preset* preset) {
