@@ -235,6 +235,10 @@ TEST_F(SaveTest, AFullDiskLosesNothing) {
     fs::create_directories(small);
     const bool mounted = ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") == 0;
     if (!mounted) GTEST_SKIP() << "tmpfs can't be mounted here; the injected ENOSPC case covers it";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small};
     const fs::path piece = small / "Full.qw";
     App app = edited(piece, "Old words\n", "");
     // Fill the disk to its last byte.
@@ -259,7 +263,6 @@ TEST_F(SaveTest, AFullDiskLosesNothing) {
               "Couldn't save (no space left on device). Save a copy (Ctrl+Shift+S). Your writing "
               "is kept safe in History (in the menu, under Tools)");
     EXPECT_EQ(kept_versions(piece).size(), 1u);
-    ::umount2(small.c_str(), MNT_DETACH);
 }
 
 // The child saves in a loop until it is killed; the file is whole every time.
