@@ -68,9 +68,9 @@ std::string upper_case(std::string_view text, std::size_t paragraph_base,
     icu::StringByteSink<std::string> sink(&out);
     icu::Edits edits;
     UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8ToUpper(
-        "", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, &edits,
-        status);
+    icu::CaseMap::utf8ToUpper("", 0,
+                              icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                              sink, &edits, status);
     to_paragraph.clear();
     if (U_FAILURE(status)) return std::string(text);
     if (!edits.hasChanges()) return out;
@@ -82,9 +82,8 @@ std::string upper_case(std::string_view text, std::size_t paragraph_base,
         const auto dst = static_cast<std::size_t>(it.destinationIndex());
         const auto new_len = static_cast<std::size_t>(it.newLength());
         const bool bytewise =
-            !it.hasChange() ||
-            (it.oldLength() == it.newLength() &&
-             char_count(std::string_view(out).substr(dst, new_len)) == 1);
+            !it.hasChange() || (it.oldLength() == it.newLength() &&
+                                char_count(std::string_view(out).substr(dst, new_len)) == 1);
         for (std::size_t i = 0; i < new_len; ++i) {
             // Inside a character that changed shape every position maps to its start.
             to_paragraph[dst + i] = paragraph_base + src + (bytewise ? i : 0);
@@ -99,8 +98,8 @@ std::string upper_case(std::string_view text, std::size_t paragraph_base,
 }
 
 bool is_segment_letter(char32_t c) {
-    return (c < 0x80 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) || c == U'\'' ||
-           c == right_single_quote || is_alphabetic(c);
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == U'\'';
+    return c == right_single_quote || is_alphabetic(c);
 }
 
 bool is_joint(char32_t c) {
@@ -118,7 +117,9 @@ Length advance_sum(std::span<const Glyph> glyphs) {
     return sum;
 }
 
-std::size_t face_slot(bool bold, bool italic) { return (bold ? 2 : 0) + (italic ? 1 : 0); }
+std::size_t face_slot(bool bold, bool italic) {
+    return (bold ? 2 : 0) + (italic ? 1 : 0);
+}
 
 struct Builder {
     const ParagraphStyle& style;
@@ -148,7 +149,8 @@ struct Builder {
 
     const std::vector<Glyph>& hyphen(bool bold, bool italic) {
         auto& slot = hyphens[face_slot(bold, italic)];
-        if (!slot) slot = shape_cached("-", FontKey{style.family, bold, italic}, style.size, features);
+        if (!slot)
+            slot = shape_cached("-", FontKey{style.family, bold, italic}, style.size, features);
         return *slot;
     }
 
@@ -172,7 +174,8 @@ struct Builder {
         const bool italic = run.italic != style.italic;
         Length width = space_width(bold, italic) + (last_tracked ? tracking : 0);
         const bool justify = style.alignment == Alignment::Justify;
-        out.items.push_back({BreakItem::Glue{width, justify ? width / 2 : 0, justify ? width / 4 : 0}});
+        out.items.push_back(
+            {BreakItem::Glue{width, justify ? width / 2 : 0, justify ? width / 4 : 0}});
     }
 
     void find_breaks(std::string_view word, bool& hyphenable) {
@@ -181,7 +184,8 @@ struct Builder {
                              word.starts_with("www.") || word.find('@') != std::string_view::npos;
         bool dotted = false;
         for (std::size_t i = 1; i + 1 < n && !dotted; ++i) {
-            dotted = chars[i] == U'.' && is_alphanumeric(chars[i - 1]) && is_alphanumeric(chars[i + 1]);
+            dotted =
+                chars[i] == U'.' && is_alphanumeric(chars[i - 1]) && is_alphanumeric(chars[i + 1]);
         }
         const bool is_long = n >= long_word_chars;
         const bool joints = is_link || dotted || is_long;
@@ -210,7 +214,8 @@ struct Builder {
             while (e < n && is_segment_letter(chars[e])) ++e;
             if (e - i >= min_hyphenated_chars && !u_isUUppercase(static_cast<UChar32>(chars[i]))) {
                 const std::size_t from = char_starts[i];
-                for (std::size_t h : hyphenate_cached(word.substr(from, char_starts[e] - from))) {
+                for (std::size_t h :
+                     hyphenate_cached_view(word.substr(from, char_starts[e] - from))) {
                     breaks.push_back({from + h, BreakKind::Hyphen});
                 }
             }
@@ -219,8 +224,8 @@ struct Builder {
     }
 
     Fragment make_fragment(const SetRun& run, std::string_view word, std::size_t word_start,
-                           std::size_t from, std::size_t to, std::vector<Glyph> glyphs,
-                           bool bold, bool italic, bool underline, bool tracked) {
+                           std::size_t from, std::size_t to, std::vector<Glyph> glyphs, bool bold,
+                           bool italic, bool underline, bool tracked) {
         Fragment f;
         f.text = std::string(word.substr(from, to - from));
         for (Glyph& g : glyphs) g.cluster -= from;
@@ -241,8 +246,9 @@ struct Builder {
                 identity = map[word_start + i] == f.start + (i - from);
             }
             if (!identity) {
-                f.source_offsets.assign(map.begin() + static_cast<std::ptrdiff_t>(word_start + from),
-                                        map.begin() + static_cast<std::ptrdiff_t>(word_start + to + 1));
+                f.source_offsets.assign(
+                    map.begin() + static_cast<std::ptrdiff_t>(word_start + from),
+                    map.begin() + static_cast<std::ptrdiff_t>(word_start + to + 1));
             }
         }
         return f;
@@ -274,10 +280,16 @@ struct Builder {
         chars.clear();
         char_starts.clear();
         for (std::size_t i = 0; i < word.size();) {
-            const Utf8Char c = decode_utf8_at(word, i);
-            chars.push_back(c.code_point);
             char_starts.push_back(i);
-            i += c.bytes;
+            const auto byte = static_cast<unsigned char>(word[i]);
+            if (byte < 0x80) {
+                chars.push_back(byte);
+                ++i;
+            } else {
+                const Utf8Char c = decode_utf8_at(word, i);
+                chars.push_back(c.code_point);
+                i += c.bytes;
+            }
         }
         char_starts.push_back(word.size());
 
@@ -317,7 +329,8 @@ struct Builder {
         if (breaks.empty()) {
             const Length width = advance_sum(glyphs);
             out.fragments.push_back(make_fragment(run, word, word_start, 0, word.size(),
-                                                  std::move(glyphs), bold, italic, underline, tracked));
+                                                  std::move(glyphs), bold, italic, underline,
+                                                  tracked));
             out.items.push_back({BreakItem::Box{out.fragments.size() - 1, width}});
             return;
         }
@@ -331,7 +344,8 @@ struct Builder {
                                      glyphs.begin() + static_cast<std::ptrdiff_t>(to_glyph));
             out.fragments.push_back(make_fragment(run, word, word_start, from, to, std::move(piece),
                                                   bold, italic, underline, tracked));
-            out.items.push_back({BreakItem::Box{out.fragments.size() - 1, out.fragments.back().width}});
+            out.items.push_back(
+                {BreakItem::Box{out.fragments.size() - 1, out.fragments.back().width}});
             if (s == breaks.size()) break;
             if (breaks[s].kind == BreakKind::Explicit) {
                 out.items.push_back(
@@ -378,10 +392,19 @@ BreakList build_break_items(std::span<const Run> runs, const ParagraphStyle& sty
     out.lead_in = lead_in;
     out.features = features;
 
-    Builder b{style, features, lead_in, force_break, out,
-              Length{style.small_caps_tracking} * style.size / 1000};
+    Builder b{style,       features, lead_in,
+              force_break, out,      Length{style.small_caps_tracking} * style.size / 1000};
 
-    if (style.first_indent > 0) out.items.push_back({BreakItem::Box{std::nullopt, style.first_indent}});
+    // Roughly two items and one fragment a word.
+    std::size_t separators = 0;
+    for (const Run& run : runs) {
+        separators += static_cast<std::size_t>(std::count(run.text.begin(), run.text.end(), ' '));
+    }
+    out.items.reserve(2 * separators + 8);
+    out.fragments.reserve(separators + 4);
+
+    if (style.first_indent > 0)
+        out.items.push_back({BreakItem::Box{std::nullopt, style.first_indent}});
 
     if (style.replacement) {
         b.add_run(SetRun{*style.replacement, false, false, false, 0, nullptr});
@@ -400,7 +423,8 @@ BreakList build_break_items(std::span<const Run> runs, const ParagraphStyle& sty
             paragraph_offset += run.text.size();
         }
         // The suffix stands past the end of the paragraph's own text.
-        if (style.suffix) b.add_run(SetRun{*style.suffix, false, false, false, paragraph_offset, nullptr});
+        if (style.suffix)
+            b.add_run(SetRun{*style.suffix, false, false, false, paragraph_offset, nullptr});
     }
 
     out.items.push_back({BreakItem::Penalty{std::nullopt, 0, no_break_penalty, false}});

@@ -36,9 +36,12 @@ struct Candidate {
     bool filled = false;
     double total = 0.0;
     std::size_t node = 0;
+    std::size_t line = 0;  // of that node
 };
 
-bool is_forced(const BreakItem::Penalty& p) { return p.penalty <= forced_break_penalty; }
+bool is_forced(const BreakItem::Penalty& p) {
+    return p.penalty <= forced_break_penalty;
+}
 
 bool is_forced(const BreakItem& item) {
     const auto* p = item.penalty();
@@ -99,9 +102,27 @@ std::optional<TotalFit> total_fit(std::span<const BreakItem> items, std::span<co
     if (items.empty()) return std::nullopt;
     const std::size_t lines_slots = widths.size();
 
+    // Nodes keep the chain; the active list carries copies of what every break reads, so the
+    // inner loop walks one array.
+    struct Active {
+        std::size_t node;
+        std::size_t line;
+        Length target;  // width of the line that starts at this node
+        Length total_width;
+        Length total_stretch;
+        Length total_shrink;
+        double demerits;
+        bool flagged;
+        std::uint8_t fitness;
+    };
     std::vector<BreakNode> nodes(1);
-    std::vector<std::size_t> active{0};
+    std::vector<Active> active{Active{0, 0, width_of(widths, 0), 0, 0, 0, 0.0, false, decent}};
     std::vector<Candidate> table(fitness_classes * lines_slots);
+    // Badness 100 r³ passes the tolerance only up to this ratio; infinite when every
+    // non-overfull line passes.
+    const double loosest_ratio = params.tolerance >= max_badness
+                                     ? std::numeric_limits<double>::infinity()
+                                     : std::cbrt(params.tolerance / 100.0) * (1.0 + 1e-6) + 1e-9;
     Length width = 0;
     Length stretch = 0;
     Length shrink = 0;
@@ -131,17 +152,26 @@ std::optional<TotalFit> total_fit(std::span<const BreakItem> items, std::span<co
             penalty_width = p.width;
         }
         const bool forced = penalty <= forced_break_penalty;
+        const double p = static_cast<double>(penalty);
+        // Forced breaks add nothing; other penalties add their square, negative ones take it off.
+        const double penalty_demerits = forced ? 0.0 : penalty >= 0 ? p * p : -(p * p);
 
         std::fill(table.begin(), table.end(), Candidate{});
         std::size_t kept = 0;
         for (std::size_t k = 0; k < active.size(); ++k) {
-            const std::size_t a = active[k];
-            const BreakNode& from = nodes[a];
-            const Length target = width_of(widths, from.line);
+            const Active from = active[k];
+            const Length target = from.target;
             const Length natural = width - from.total_width + penalty_width;
             double ratio = 0.0;
             if (natural < target) {
                 const Length room = stretch - from.total_stretch + params.extra_stretch;
+                // Most active nodes start lines still far too short: a line that cannot be
+                // feasible needs no division (the bound errs towards computing in full).
+                if (room > 0 && static_cast<double>(target - natural) >
+                                    loosest_ratio * static_cast<double>(room)) {
+                    if (!forced) active[kept++] = from;
+                    continue;
+                }
                 ratio = room > 0 ? static_cast<double>(target - natural) / static_cast<double>(room)
                                  : std::numeric_limits<double>::infinity();
             } else if (natural > target) {
@@ -150,24 +180,19 @@ std::optional<TotalFit> total_fit(std::span<const BreakItem> items, std::span<co
                                  : -std::numeric_limits<double>::infinity();
             }
             // A removed node may still end this line.
-            if (!forced && ratio >= -1.0) active[kept++] = a;
+            if (!forced && ratio >= -1.0) active[kept++] = from;
 
             const double size = std::fabs(ratio);
             const double badness = std::min(100.0 * size * size * size, max_badness);
             if (ratio < -1.0 || badness > params.tolerance) continue;
 
             double demerits = (params.line_penalty + badness) * (params.line_penalty + badness);
-            const double p = static_cast<double>(penalty);
-            if (penalty >= 0) {
-                demerits += p * p;
-            } else if (!forced) {
-                demerits -= p * p;
-            }
+            demerits += penalty_demerits;
             if (flagged && from.flagged) demerits += params.flagged_demerits;
             if (forced) {
                 if (from.flagged) demerits += params.final_hyphen_demerits;
                 // Never for a one-line paragraph: its only line is also its first.
-                if (a != 0 && natural < target / 6) {
+                if (from.node != 0 && natural < target / 6) {
                     demerits += params.short_last_line_demerits * (from.flagged ? 2.0 : 1.0);
                 }
             }
@@ -179,7 +204,7 @@ std::optional<TotalFit> total_fit(std::span<const BreakItem> items, std::span<co
             const double total = demerits + from.demerits;
             Candidate& slot =
                 table[fitness * lines_slots + std::min(from.line + 1, lines_slots - 1)];
-            if (!slot.filled || slot.total > total) slot = {true, total, a};
+            if (!slot.filled || slot.total > total) slot = {true, total, from.node, from.line};
         }
         active.resize(kept);
 
@@ -197,12 +222,14 @@ std::optional<TotalFit> total_fit(std::span<const BreakItem> items, std::span<co
         }
 
         for (std::size_t s = 0; s < table.size(); ++s) {
-            if (!table[s].filled) continue;
-            const std::size_t from = table[s].node;
-            nodes.push_back(BreakNode{from, j, nodes[from].line + 1, next_width, next_stretch,
-                                      next_shrink, table[s].total, flagged,
-                                      static_cast<std::uint8_t>(s / lines_slots)});
-            active.push_back(nodes.size() - 1);
+            const Candidate& c = table[s];
+            if (!c.filled) continue;
+            const auto fitness = static_cast<std::uint8_t>(s / lines_slots);
+            nodes.push_back(BreakNode{c.node, j, c.line + 1, next_width, next_stretch, next_shrink,
+                                      c.total, flagged, fitness});
+            active.push_back(Active{nodes.size() - 1, c.line + 1, width_of(widths, c.line + 1),
+                                    next_width, next_stretch, next_shrink, c.total, flagged,
+                                    fitness});
         }
         if (active.empty()) return std::nullopt;
 
@@ -215,9 +242,9 @@ std::optional<TotalFit> total_fit(std::span<const BreakItem> items, std::span<co
 
     const std::size_t last = items.size() - 1;
     std::optional<std::size_t> best;
-    for (const std::size_t a : active) {
-        if (nodes[a].position != last) continue;
-        if (!best || nodes[a].demerits < nodes[*best].demerits) best = a;
+    for (const Active& a : active) {
+        if (nodes[a.node].position != last) continue;
+        if (!best || a.demerits < nodes[*best].demerits) best = a.node;
     }
     if (!best) return std::nullopt;
 

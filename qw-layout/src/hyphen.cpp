@@ -110,15 +110,20 @@ std::vector<std::size_t> hyphenate_word(std::string_view segment) {
     return offsets;
 }
 
-std::vector<std::size_t> hyphenate_cached(std::string_view segment) {
+std::span<const std::size_t> hyphenate_cached_view(std::string_view segment) {
     HyphenCacheMap& cache = this_thread_cache();
     if (auto it = cache.find(segment); it != cache.end()) return it->second;
     if (cache.size() > hyphen_cache_limit) cache.clear();
-    std::vector<std::size_t> offsets = hyphenate_word(segment);
-    cache.emplace(std::string(segment), offsets);
-    return offsets;
+    return cache.emplace(std::string(segment), hyphenate_word(segment)).first->second;
 }
 
-std::size_t hyphen_cache_size() { return this_thread_cache().size(); }
+std::vector<std::size_t> hyphenate_cached(std::string_view segment) {
+    const std::span<const std::size_t> offsets = hyphenate_cached_view(segment);
+    return {offsets.begin(), offsets.end()};
+}
+
+std::size_t hyphen_cache_size() {
+    return this_thread_cache().size();
+}
 
 }  // namespace qw

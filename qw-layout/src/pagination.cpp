@@ -120,9 +120,18 @@ bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
 
 std::vector<FlowLine> build_flow_lines(const Document& document, const Preset& preset,
                                        std::span<const SharedParagraph> paragraphs) {
+    FlowList flow;
+    build_flow_list(flow, document, preset, paragraphs, FlowReuse{});
+    return std::move(flow.lines);
+}
+
+void build_flow_list(FlowList& out, const Document& document, const Preset& preset,
+                     std::span<const SharedParagraph> paragraphs, const FlowReuse& reuse) {
     const std::vector<Paragraph>& source = document.paragraphs;
     const std::size_t count = std::min(source.size(), paragraphs.size());
     const bool poetry = preset.id == "poetry";
+    std::vector<FlowLine>& flow = out.lines;
+    std::vector<std::uint8_t>& own_breaks = out.own_breaks;
 
     // Poetry: whether the next paragraph with runs is a heading (or there is none), one backward
     // pass instead of a walk forward from every blank line.
@@ -136,22 +145,70 @@ std::vector<FlowLine> build_flow_lines(const Document& document, const Preset& p
         }
     }
 
-    std::vector<FlowLine> flow;
-    std::size_t total_lines = 0;
-    for (std::size_t p = 0; p < count; ++p) total_lines += paragraphs[p]->lines.size();
-    flow.reserve(total_lines);
+    // What may be copied: the unchanged prefix as it stands, and the unchanged suffix from the
+    // second paragraph on (the first has a new neighbour before it), once no speech runs into it
+    // from the changed middle. Poetry looks ahead from blank lines, so it is built whole.
+    const FlowList* previous = reuse.previous;
+    const bool reusable = previous != nullptr && !poetry && !previous->first.empty();
+    const std::size_t old_count = reusable ? previous->first.size() - 1 : 0;
+    const std::size_t prefix = reusable ? std::min({reuse.prefix, count, old_count}) : 0;
+    std::size_t copy_from = count;  // first new paragraph copied from the old suffix
+    if (reusable && reuse.suffix > 0 && reuse.suffix <= count - prefix &&
+        reuse.suffix <= old_count - prefix) {
+        copy_from = count - reuse.suffix + 1;
+        if (preset.screenplay)
+            while (copy_from < count && (source[copy_from - 1].kind == K::Dialogue ||
+                                         source[copy_from - 1].kind == K::Parenthetical ||
+                                         source[copy_from - 1].kind == K::Character))
+                ++copy_from;
+    }
 
-    std::optional<std::size_t> cue_state;
+    flow.clear();
+    own_breaks.clear();
+    out.first.assign(count + 1, 0);
+    if (prefix > 0) {
+        const std::uint32_t end = previous->first[prefix];
+        flow.insert(flow.end(), previous->lines.begin(), previous->lines.begin() + end);
+        own_breaks.insert(own_breaks.end(), previous->own_breaks.begin(),
+                          previous->own_breaks.begin() + end);
+        std::copy(previous->first.begin(), previous->first.begin() + prefix, out.first.begin());
+    }
+
+    std::optional<std::uint32_t> cue_state;
     for (std::size_t p = 0; p < count; ++p) {
         const K kind = source[p].kind;
         if (kind == K::Character)
-            cue_state = p;
+            cue_state = static_cast<std::uint32_t>(p);
         else if (kind != K::Parenthetical && kind != K::Dialogue)
             cue_state.reset();
+        if (p < prefix) continue;
+        out.first[p] = static_cast<std::uint32_t>(flow.size());
+
+        if (p >= copy_from) {
+            // The first line's forced break depends on whether any line came before it.
+            const std::size_t old_p = p - count + old_count;
+            const bool had_lines_before = previous->first[old_p] > 0;
+            if (had_lines_before == !flow.empty()) {
+                const std::uint32_t delta = static_cast<std::uint32_t>(p - old_p);
+                const std::uint32_t begin = previous->first[old_p];
+                const std::uint32_t end = previous->first[old_count];
+                for (std::uint32_t j = begin; j < end; ++j) {
+                    FlowLine f = previous->lines[j];
+                    f.paragraph += delta;
+                    if (f.cue) *f.cue += delta;
+                    flow.push_back(f);
+                }
+                own_breaks.insert(own_breaks.end(), previous->own_breaks.begin() + begin,
+                                  previous->own_breaks.begin() + end);
+                for (std::size_t q = p + 1; q <= count; ++q)
+                    out.first[q] = previous->first[q - count + old_count] - begin + out.first[p];
+                break;
+            }
+        }
 
         const LaidParagraph& laid = *paragraphs[p];
         const ParagraphStyle& style = laid.style;
-        const ParagraphStyle* previous = p > 0 ? &paragraphs[p - 1]->style : nullptr;
+        const ParagraphStyle* before = p > 0 ? &paragraphs[p - 1]->style : nullptr;
         const std::size_t n = laid.lines.size();
         const bool blank = poetry && is_verse_paragraph_kind(kind) && source[p].runs.empty();
         const bool no_room = blank && heading_follows[p];
@@ -177,26 +234,30 @@ std::vector<FlowLine> build_flow_lines(const Document& document, const Preset& p
                         break;
                 }
             }
-            f.paragraph = p;
-            f.line = i;
+            f.paragraph = static_cast<std::uint32_t>(p);
+            f.line = static_cast<std::uint32_t>(i);
             f.leading = no_room ? 0 : line.leading;
             f.ascent = no_room ? 0 : line.ascent;
             f.blank_verse = blank;
             if (i == 0) {
-                f.break_allowed = !(previous && previous->keep_with_next) &&
+                f.break_allowed = !(before && before->keep_with_next) &&
                                   !(poetry && kind == K::LetterDate) &&
                                   !(preset.screenplay && kind == K::Transition);
                 f.forced_break = style.page_break_before && !flow.empty();
                 f.chapter_start = kind == K::Chapter;
-                f.gap_before = (previous ? previous->space_after : 0) + style.space_before;
+                f.gap_before = (before ? before->space_after : 0) + style.space_before;
                 f.sink = style.sink;
             } else {
                 f.break_allowed = !style.keep_with_next && i >= preset.orphans &&
                                   n - i >= preset.widows;
             }
             flow.push_back(f);
+            own_breaks.push_back(f.break_allowed);
         }
+        out.first[p + 1] = static_cast<std::uint32_t>(flow.size());
     }
+    out.first[count] = static_cast<std::uint32_t>(flow.size());
+    for (std::size_t j = 0; j < flow.size(); ++j) flow[j].break_allowed = own_breaks[j];
 
     // A block quotation that fits on a page is never split.
     const Length text_height = preset.height - preset.margin_top - preset.margin_bottom;
@@ -235,7 +296,6 @@ std::vector<FlowLine> build_flow_lines(const Document& document, const Preset& p
             j = stanza_end;
         }
     }
-    return flow;
 }
 
 std::size_t fill_page(std::span<const FlowLine> flow, std::size_t start, Length available,

@@ -69,6 +69,7 @@ struct PieceFacts {
     std::vector<std::uint32_t> scene_numbers;  // per paragraph, 0 for none; empty when unknown
     std::optional<Length> widest_address;      // widest SenderAddress or LetterDate line
     std::optional<Length> widest_closing;      // widest Closing or Signature line
+    std::vector<std::uint8_t> continued;       // per paragraph: a cue that continues its speech
 };
 
 // Where the address and date lines of a letter stand: right of the longest of them, kept
@@ -154,6 +155,40 @@ bool continues_speech(const Document& doc, std::size_t i) {
         }
     }
     return false;
+}
+
+// Every cue's continued-speech flag in one pass forward, deciding as the walk back from each
+// cue would: the nearest earlier cue or heading, and whether action came between.
+std::vector<std::uint8_t> continued_cues(const Document& doc) {
+    const auto& ps = doc.paragraphs;
+    std::vector<std::uint8_t> continued(ps.size(), 0);
+    std::optional<std::string> last_name;  // of the nearest earlier cue, none after a heading
+    bool action_between = false;
+    for (std::size_t j = 0; j < ps.size(); ++j) {
+        switch (ps[j].kind) {
+            case K::Body:
+            case K::Action:
+                action_between = true;
+                break;
+            case K::Part:
+            case K::Chapter:
+            case K::SceneHeading:
+                last_name.reset();
+                break;
+            case K::Character: {
+                std::string name = cue_name(ps[j]);
+                continued[j] = !name.empty() &&
+                               upper_case_full(ps[j].text()).find("(CONT") == std::string::npos &&
+                               last_name && action_between && *last_name == name;
+                last_name = std::move(name);
+                action_between = false;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return continued;
 }
 
 }  // namespace
@@ -322,7 +357,8 @@ ParagraphStyle style_at(const Document& document, const Preset& preset, std::siz
     }
 
     // Continued speech.
-    if (preset.screenplay && k == K::Character && continues_speech(document, i)) {
+    if (preset.screenplay && k == K::Character &&
+        (facts.continued.empty() ? continues_speech(document, i) : facts.continued[i] != 0)) {
         s.suffix = " (CONT\u2019D)";
     }
     return s;
@@ -340,6 +376,7 @@ std::vector<ParagraphStyle> paragraph_styles(const Document& document, const Pre
     const auto& ps = document.paragraphs;
     PieceFacts facts;
     if (preset.screenplay) {
+        facts.continued = continued_cues(document);
         facts.scene_numbers.assign(ps.size(), 0);
         std::uint32_t count = 0;
         for (std::size_t i = 0; i < ps.size(); ++i) {

@@ -180,18 +180,24 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     layout->height = preset->height;
     layout->two_sided = preset->two_sided;
 
-    std::vector<FlowLine> flow = build_flow_lines(document, *preset, layout->paragraphs);
+    build_flow_list(flow_scratch, document, *preset, layout->paragraphs,
+                    FlowReuse{&flow, prefix, suffix});
     const bool paging = is_paging_preset(*preset);
-    if (paging && page_cache && page_cache->flow == flow && page_cache->metadata == document.metadata) {
+    if (paging && page_cache && flow.lines == flow_scratch.lines &&
+        page_cache->metadata == document.metadata) {
         layout->pages = page_cache->pages;
     } else {
         layout->pages = std::make_shared<const std::vector<Page>>(
-            paginate_flow(*this, document, layout->paragraphs, flow));
+            paginate_flow(*this, document, layout->paragraphs, flow_scratch.lines));
     }
-    if (paging)
-        page_cache = PageCache{std::move(flow), document.metadata, layout->pages};
-    else
+    std::swap(flow, flow_scratch);  // the old list's storage serves the next call
+    if (paging) {
+        if (!page_cache) page_cache.emplace();
+        if (page_cache->metadata != document.metadata) page_cache->metadata = document.metadata;
+        page_cache->pages = layout->pages;
+    } else {
         page_cache.reset();
+    }
     return layout;
 }
 

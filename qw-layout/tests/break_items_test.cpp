@@ -14,8 +14,12 @@
 namespace qw {
 namespace {
 
-const Preset& demy() { return *Preset::by_name("demy"); }
-const Preset& screenplay() { return *Preset::by_name("bbc-screenplay"); }
+const Preset& demy() {
+    return *Preset::by_name("demy");
+}
+const Preset& screenplay() {
+    return *Preset::by_name("bbc-screenplay");
+}
 
 // Body text of "demy" without its first-line indent: justified and hyphenated.
 ParagraphStyle body() {
@@ -25,9 +29,13 @@ ParagraphStyle body() {
 }
 
 // A screenplay cue: upper-cased.
-ParagraphStyle screenplay_cue() { return screenplay().style(ParagraphKind::Character); }
+ParagraphStyle screenplay_cue() {
+    return screenplay().style(ParagraphKind::Character);
+}
 
-std::vector<qw::Run> plain(std::string_view text) { return {qw::Run{std::string(text)}}; }
+std::vector<qw::Run> plain(std::string_view text) {
+    return {qw::Run{std::string(text)}};
+}
 
 // Items as text: [fragment], [indent W], "_" glue, P<penalty> with "f" when flagged and "-" when
 // it carries a hyphen. The three closing items print as "$".
@@ -75,7 +83,8 @@ TEST(BreakItems, ShapesOfTheItemList) {
         {"", "$"},
         {"e.g. 3.14", "[e.] P50f [g.] _ [3.] P50f [14] $"},
         {"mail me@example.com", "[mail] _ [me@example.] P50f [com] $"},
-        {"https://example.org/a?b=c", "[https:/] P50f [/] P50f [example.] P50f [org/] P50f [a?] P50f [b=] P50f [c] $"},
+        {"https://example.org/a?b=c",
+         "[https:/] P50f [/] P50f [example.] P50f [org/] P50f [a?] P50f [b=] P50f [c] $"},
     };
     const FontFeatures features = demy().features;
     for (const Case& c : cases) EXPECT_EQ(dump(c.text, body(), features), c.items) << c.text;
@@ -146,7 +155,8 @@ TEST(BreakItems, HyphenPointsInsideALigatureAreDropped) {
 
     ParagraphStyle no_hyphens = body();
     no_hyphens.hyphenate = false;
-    EXPECT_EQ(dump("difficult co-operate", no_hyphens, with), "[difficult] _ [co-] P50f [operate] $");
+    EXPECT_EQ(dump("difficult co-operate", no_hyphens, with),
+              "[difficult] _ [co-] P50f [operate] $");
 }
 
 TEST(BreakItems, HyphenFragmentsAndFragmentGlyphs) {
@@ -176,7 +186,8 @@ TEST(BreakItems, HyphenFragmentsAndFragmentGlyphs) {
 TEST(BreakItems, GlueOfJustifiedAndRaggedStyles) {
     const FontFeatures features = demy().features;
     const Length space =
-        shape_cached(" ", FontKey{FontFamily::EbGaramond, false, false}, 11500, features)[0].advance;
+        shape_cached(" ", FontKey{FontFamily::EbGaramond, false, false}, 11500, features)[0]
+            .advance;
     const BreakList justified = build_break_items(plain("a b"), body(), features, 0, false);
     EXPECT_EQ(justified.items[1], (BreakItem{BreakItem::Glue{space, space / 2, space / 4}}));
     ParagraphStyle ragged = body();
@@ -214,8 +225,9 @@ TEST(BreakItems, FaceOfEachWord) {
 
 TEST(BreakItems, RunsSplitWordsWithoutABreak) {
     // A change of style inside a word: two boxes, nothing between them.
-    const std::vector<qw::Run> runs{qw::Run{"un", false, false, false}, qw::Run{"break", true, false, false},
-                                qw::Run{"able words", false, false, true}};
+    const std::vector<qw::Run> runs{qw::Run{"un", false, false, false},
+                                    qw::Run{"break", true, false, false},
+                                    qw::Run{"able words", false, false, true}};
     const BreakList list = build_break_items(runs, body(), demy().features, 0, false);
     EXPECT_EQ(dump(list), "[un] [break] [able] _ [words] $");
     EXPECT_FALSE(list.fragments[0].bold);
@@ -310,7 +322,8 @@ TEST(BreakItems, UpperCasedTextKeepsParagraphOffsets) {
         {"élan", "ÉLAN", 5, {}},
     };
     for (const Case& c : cases) {
-        const BreakList list = build_break_items(plain(c.text), cue, screenplay().features, 0, false);
+        const BreakList list =
+            build_break_items(plain(c.text), cue, screenplay().features, 0, false);
         ASSERT_EQ(list.fragments.size(), 1u) << c.text;
         const Fragment& f = list.fragments[0];
         EXPECT_EQ(f.text, c.set);

@@ -11,7 +11,9 @@ namespace {
 
 using Breaks = std::vector<std::size_t>;
 
-BreakItem box(Length w) { return {BreakItem::Box{std::nullopt, w}}; }
+BreakItem box(Length w) {
+    return {BreakItem::Box{std::nullopt, w}};
+}
 BreakItem glue(Length w, Length stretch = 0, Length shrink = 0) {
     return {BreakItem::Glue{w, stretch, shrink}};
 }
@@ -124,7 +126,8 @@ TEST(TotalFit, RaggedStylesGetSixEmsOfStretch) {
     EXPECT_DOUBLE_EQ(fit->demerits, 22.5 * 22.5);
     // Without the extra stretch the line is infinitely loose.
     EXPECT_FALSE(total_fit(items, widths, justified));
-    EXPECT_TRUE(total_fit(items, widths, second_pass_params(style(Alignment::Justify, LineBreaking::Optimal))));
+    EXPECT_TRUE(total_fit(items, widths,
+                          second_pass_params(style(Alignment::Justify, LineBreaking::Optimal))));
 }
 
 TEST(TotalFit, EqualTotalsKeepTheEarlierCandidate) {
@@ -183,11 +186,18 @@ TEST(Greedy, FirstFitOverfullAndForcedBreaks) {
         // The hyphen's width counts when the line ends at it.
         // The hyphen's width counts when the line would end at it.
         {"hyphen width",
-         paragraph({box(800), glue(10), box(100), penalty(50, true, 150), box(50), glue(10), box(500)}),
-         {1000}, {1, 9}},
-        {"forced inside", {box(10), penalty(forced_break_penalty), box(10), glue(0), penalty(forced_break_penalty)},
-         {1000}, {1, 4}},
-        {"second width", paragraph({box(600), glue(100), box(300), glue(100), box(300)}), {1000, 400}, {3, 7}},
+         paragraph(
+             {box(800), glue(10), box(100), penalty(50, true, 150), box(50), glue(10), box(500)}),
+         {1000},
+         {1, 9}},
+        {"forced inside",
+         {box(10), penalty(forced_break_penalty), box(10), glue(0), penalty(forced_break_penalty)},
+         {1000},
+         {1, 4}},
+        {"second width",
+         paragraph({box(600), glue(100), box(300), glue(100), box(300)}),
+         {1000, 400},
+         {3, 7}},
         {"empty", {}, {1000}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(break_greedy(c.items, c.widths), c.breaks) << c.name;

@@ -6,6 +6,7 @@
 
 #include "layout_fixtures.hpp"
 #include "qw/hash.hpp"
+#include "qw/pagination.hpp"
 #include "qw/para_style.hpp"
 
 namespace qw {
@@ -199,6 +200,56 @@ TEST(Typesetter, PageLinesAreSetOncePerTextAndSmallCapitalsFlag) {
     EXPECT_TRUE(typesetter.line_cache.contains("true|12"));
     EXPECT_TRUE(typesetter.line_cache.contains("false|12"));
     EXPECT_EQ(first.text, "12");
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+// After every kind of edit, the flow list the typesetter kept (partly copied from the last one)
+// equals one built from nothing.
+TEST(Typesetter, ReusedFlowLinesEqualFreshOnes) {
+    struct Edit {
+        std::string_view what;
+        void (*apply)(Document&);
+    };
+    const Edit edits[] = {
+        {"type", [](Document& d) { d.paragraphs[9].insert_text(0, "Well, ", false, false, false); }},
+        {"insert cue", [](Document& d) {
+             d.paragraphs.insert(d.paragraphs.begin() + 5, Paragraph::make(K::Character, "TOM"));
+         }},
+        {"drop cue", [](Document& d) { d.paragraphs.erase(d.paragraphs.begin() + 5); }},
+        {"to quote", [](Document& d) { d.paragraphs[12].kind = K::BlockQuote; }},
+        {"to chapter", [](Document& d) { d.paragraphs[0].kind = K::Chapter; }},
+        {"empty first", [](Document& d) { d.paragraphs[0].runs.clear(); }},
+        {"merge", [](Document& d) { d.paragraphs.erase(d.paragraphs.begin() + 20); }},
+        {"append", [](Document& d) { d.paragraphs.push_back(Paragraph::make(K::Dialogue, "And?")); }},
+        {"move", [](Document& d) { std::swap(d.paragraphs[3], d.paragraphs[30]); }},
+    };
+    for (std::string_view id : {"demy", "bbc-screenplay", "letter", "journal"}) {
+        Document document;
+        const K kinds[] = {K::Body, K::Character, K::Dialogue, K::Parenthetical, K::Dialogue,
+                           K::Action, K::BlockQuote, K::BlockQuote, K::Body, K::Chapter};
+        for (int i = 0; i < 60; ++i)
+            document.paragraphs.push_back(Paragraph::make(
+                kinds[i % 10], i % 3 == 0 ? "A short line." : "A longer paragraph that runs over "
+                                                              "more than one line of the page, "
+                                                              "so that it has lines to break."));
+        Typesetter typesetter(preset_named(id));
+        typesetter.paginate(document);
+        for (const Edit& edit : edits) {
+            edit.apply(document);
+            auto layout = typesetter.paginate(document);
+            EXPECT_EQ(typesetter.flow.lines,
+                      build_flow_lines(document, preset_named(id), layout->paragraphs))
+                << id << " after " << edit.what;
+            Typesetter fresh(preset_named(id));
+            EXPECT_EQ(testing::dump_pages(*layout), testing::dump_pages(*fresh.paginate(document)))
+                << id << " after " << edit.what;
+        }
+    }
 }
 
 }  // namespace

@@ -128,9 +128,9 @@ struct Screen {
 
     Screen() = default;
     template <class T>
-        requires std::is_constructible_v<Variant, T&&> &&
-                 (!std::is_same_v<std::remove_cvref_t<T>, Screen>)
-    Screen(T&& v) : value(std::forward<T>(v)) {}
+    requires std::is_constructible_v<Variant, T&&> &&
+        (!std::is_same_v<std::remove_cvref_t<T>, Screen>)Screen(T&& v)
+        : value(std::forward<T>(v)) {}
 
     std::size_t number() const { return value.index(); }
     template <class T>
@@ -364,12 +364,12 @@ struct App {
     std::optional<SteadyTime> last_typed_at;  // when typing last reached its grouping step
 
     // Switches and times of the neighbouring subsystems that these operations read.
-    bool saves_settings = true;      // a window's own editor state; false from from_doc
-    bool folder_chosen = false;      // a new writing folder was chosen in this run
-    bool may_show_letters = false;   // this copy shows letters at closing
+    bool saves_settings = true;       // a window's own editor state; false from from_doc
+    bool folder_chosen = false;       // a new writing folder was chosen in this run
+    bool may_show_letters = false;    // this copy shows letters at closing
     bool letters_at_closing = false;  // letters were shown instead of closing
-    std::optional<SteadyTime> autosave_failed_at;  // the last save failed
-    std::optional<SteadyTime> page_key_at;         // a key noted on the page view
+    std::optional<SteadyTime> autosave_failed_at;     // the last save failed
+    std::optional<SteadyTime> page_key_at;            // a key noted on the page view
     mutable std::optional<SteadyTime> page_shown_at;  // when the page view first showed
 
     // Plain fields of opening and saving.
@@ -409,6 +409,8 @@ struct App {
     std::size_t row_of_position(std::size_t paragraph, std::size_t offset) const;
     bool cursor_on_first_row() const;
     std::vector<FrontPage> front_matter() const;
+    // The same, from the cache without a copy; valid until the next query of the front pages.
+    const std::vector<FrontPage>& front_pages() const;
     std::size_t front_matter_page_count() const;
     std::size_t page_count() const;
     // A front page, a layout page (shared with the layout, not copied), or an empty page.

@@ -3,6 +3,8 @@
 
 namespace qw {
 
-MacroTable load_macros() { return {}; }
+MacroTable load_macros() {
+    return {};
+}
 
 }  // namespace qw

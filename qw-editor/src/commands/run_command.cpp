@@ -5,18 +5,18 @@ namespace qw {
 
 void App::run_command(const Command& command) {
     switch (command.tag) {
-    case Command::Tag::Submenu:
-        if (command.submenu == Submenu::New) {
-            menu = qw::Menu{"Start something new", {}, 0};
+        case Command::Tag::Submenu:
+            if (command.submenu == Submenu::New) {
+                menu = qw::Menu{"Start something new", {}, 0};
+                screen = Screen::Menu{};
+            }
+            break;
+        case Command::Tag::OpenMenu:
+            menu = qw::Menu{"Your writing", {}, 0};
             screen = Screen::Menu{};
-        }
-        break;
-    case Command::Tag::OpenMenu:
-        menu = qw::Menu{"Your writing", {}, 0};
-        screen = Screen::Menu{};
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
 }
 

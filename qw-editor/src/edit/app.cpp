@@ -61,8 +61,8 @@ Screen restore_saved_screen(std::unique_ptr<Screen> saved, Screen fallback) {
 }
 
 HeldPieceLock::HeldPieceLock(HeldPieceLock&& other) noexcept
-    : std::optional<PieceLock>(std::exchange(static_cast<std::optional<PieceLock>&>(other),
-                                             std::nullopt)) {}
+    : std::optional<PieceLock>(
+          std::exchange(static_cast<std::optional<PieceLock>&>(other), std::nullopt)) {}
 
 HeldPieceLock& HeldPieceLock::operator=(HeldPieceLock&& other) noexcept {
     if (this != &other) {
@@ -73,7 +73,9 @@ HeldPieceLock& HeldPieceLock::operator=(HeldPieceLock&& other) noexcept {
     return *this;
 }
 
-HeldPieceLock::~HeldPieceLock() { release(); }
+HeldPieceLock::~HeldPieceLock() {
+    release();
+}
 
 void HeldPieceLock::release() {
     if (!has_value()) return;
@@ -107,7 +109,9 @@ App::App(Document document, std::optional<fs::path> piece_path)
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
 
-App::~App() { piece_lock.release(); }
+App::~App() {
+    piece_lock.release();
+}
 
 App App::from_doc(Document document) {
     const bool from = document.metadata.contains("from");

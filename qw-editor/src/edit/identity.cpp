@@ -1,8 +1,8 @@
 // The piece's names, where new pieces beside it go, saving on request and the close request.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "qw/app.hpp"
 #include "qw/fault.hpp"
@@ -86,7 +86,9 @@ std::pair<std::string, std::string> App::piece_name_and_path() const {
     return {file_name(), path ? path_text(absolute_path(*path)) : std::string()};
 }
 
-fs::path App::writing_dir() const { return qw::writing_dir(settings); }
+fs::path App::writing_dir() const {
+    return qw::writing_dir(settings);
+}
 
 fs::path App::folder_of_piece() const {
     if (path) {
@@ -137,7 +139,8 @@ std::vector<std::pair<std::string, fs::path>> App::folder_choices() const {
 
     std::vector<std::pair<std::string, fs::path>> rows;
     for (fs::path& folder : folders) {
-        if (std::ranges::any_of(rows, [&](const auto& row) { return paths_equal(row.second, folder); }))
+        if (std::ranges::any_of(rows,
+                                [&](const auto& row) { return paths_equal(row.second, folder); }))
             continue;
         std::string label = last_name(folder).value_or(folder_display_name(folder));
         rows.emplace_back(std::move(label), std::move(folder));
@@ -191,8 +194,9 @@ void App::save_now() {
         }
     }
     const std::string name = piece_title().value_or(file_stem());
-    status = saved ? fmt::format("“{}” is saved and safe", name)
-                   : fmt::format("“{}” couldn't be saved just now; it's kept safe in History", name);
+    status = saved
+                 ? fmt::format("“{}” is saved and safe", name)
+                 : fmt::format("“{}” couldn't be saved just now; it's kept safe in History", name);
 }
 
 Screen App::close_requested() {

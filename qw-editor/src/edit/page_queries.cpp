@@ -1,8 +1,8 @@
 // What the views, the painters and the cursor ask of the typeset piece.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "qw/app.hpp"
 #include "qw/fault.hpp"
@@ -70,7 +70,8 @@ void App::build_rows() {
         std::size_t next_mark = 0;
         // Ornaments are drawn only on the page pictures; continuations show among the rows.
         auto marks_before = [&](std::size_t line_number) {
-            for (; next_mark < page.marks.size() && page.marks[next_mark].before_line <= line_number;
+            for (;
+                 next_mark < page.marks.size() && page.marks[next_mark].before_line <= line_number;
                  ++next_mark) {
                 const MarkLine& mark = page.marks[next_mark];
                 if (mark.decoration != 0) continue;
@@ -117,7 +118,7 @@ bool App::cursor_on_first_row() const {
     return true;
 }
 
-std::vector<FrontPage> App::front_matter() const {
+const std::vector<FrontPage>& App::front_pages() const {
     std::vector<std::string> headings;
     if (preset().id == "poetry")
         for (const Paragraph& p : doc.paragraphs)
@@ -130,19 +131,25 @@ std::vector<FrontPage> App::front_matter() const {
         return c->pages;
 
     std::vector<FrontPage> pages = layout_front_matter(doc, preset(), *layout, title);
-    front_matter_cache = FrontMatterCache{layout->pages, doc.metadata, std::move(title),
-                                          preset().id, std::move(headings), pages};
-    return pages;
+    front_matter_cache = FrontMatterCache{layout->pages, doc.metadata,        std::move(title),
+                                          preset().id,   std::move(headings), std::move(pages)};
+    return front_matter_cache->pages;
 }
 
-std::size_t App::front_matter_page_count() const { return front_matter().size(); }
+std::vector<FrontPage> App::front_matter() const {
+    return front_pages();
+}
+
+std::size_t App::front_matter_page_count() const {
+    return front_pages().size();
+}
 
 std::size_t App::page_count() const {
     return front_matter_page_count() + pages_of(*layout).size();
 }
 
 std::shared_ptr<const Page> App::page_at(std::size_t index) const {
-    const std::vector<FrontPage> front = front_matter();
+    const std::vector<FrontPage>& front = front_pages();
     if (index < front.size()) {
         auto page = std::make_shared<Page>();
         page->extras = front[index];
@@ -212,7 +219,8 @@ std::optional<App::SignatureBox> App::signature_box(std::size_t page_index) cons
     box.x = closing ? text_x(*closing) : text_x(*signature) - 2 * size;
     const Length spacing = body_line_spacing(preset());
     if (std::optional<double> lines = signature_setting(doc)) {
-        const Length height = saturating_cast<Length>(std::round(*lines * static_cast<double>(spacing)));
+        const Length height =
+            saturating_cast<Length>(std::round(*lines * static_cast<double>(spacing)));
         if (closing) {
             box.top = closing->y + spacing;
             box.bottom = box.top + height;
@@ -294,7 +302,9 @@ std::optional<std::string> App::active_style_names() const {
     return fmt::format("{}", fmt::join(names, " "));
 }
 
-bool App::in_writing_view() const { return screen.is<Screen::Writing>() && !is_home; }
+bool App::in_writing_view() const {
+    return screen.is<Screen::Writing>() && !is_home;
+}
 
 Position App::end_of_previous_paragraph(std::size_t paragraph) const {
     if (paragraph == 0 || paragraph > doc.paragraphs.size())

@@ -17,13 +17,17 @@ std::optional<SignaturePicture> signature_for(std::string_view /*correspondent_i
     return std::nullopt;
 }
 
-bool is_sample_letter(const Document& /*letter*/) { return false; }
+bool is_sample_letter(const Document& /*letter*/) {
+    return false;
+}
 
 std::optional<int> correspondent_of_signature(std::string_view /*signature*/) {
     return std::nullopt;
 }
 
-std::vector<Letter> App::load_letters() { return {}; }
+std::vector<Letter> App::load_letters() {
+    return {};
+}
 
 void App::open_letters(std::vector<Letter> letters) {
     if (letters.empty()) return;

@@ -3,6 +3,8 @@
 
 namespace qw {
 
-std::uint8_t chapter_numbering_mode(const Document& /*document*/) { return 0; }
+std::uint8_t chapter_numbering_mode(const Document& /*document*/) {
+    return 0;
+}
 
 }  // namespace qw

@@ -16,7 +16,8 @@ std::size_t chars_per_line(const Preset& preset) {
     const ParagraphStyle body = preset.style(ParagraphKind::Body);
     const FontKey face{body.family, body.bold, body.italic};
     Length advance = 0;
-    for (const Glyph& g : shape_text(sample, face, body.size, preset.features)) advance += g.advance;
+    for (const Glyph& g : shape_text(sample, face, body.size, preset.features))
+        advance += g.advance;
     const Length mean = advance / sample_chars;
     if (mean <= 0) return 0;
     return static_cast<std::size_t>(preset_measure(preset) / mean);

@@ -14,11 +14,11 @@ namespace qw {
 struct BreakParams {
     double tolerance = 200.0;  // largest badness a line may have
     double line_penalty = 10.0;
-    double flagged_demerits = 10000.0;        // two lines in a row ending at flagged breaks
-    double fitness_demerits = 10000.0;        // neighbouring fitness classes two or more apart
-    double final_hyphen_demerits = 5000.0;    // the line before the last ends at a flagged break
+    double flagged_demerits = 10000.0;          // two lines in a row ending at flagged breaks
+    double fitness_demerits = 10000.0;          // neighbouring fitness classes two or more apart
+    double final_hyphen_demerits = 5000.0;      // the line before the last ends at a flagged break
     double short_last_line_demerits = 20000.0;  // last line under a sixth of its width
-    Length extra_stretch = 0;                 // added to every line's glue stretch
+    Length extra_stretch = 0;                   // added to every line's glue stretch
 };
 
 // The first pass's parameters for `style`: ragged styles get six ems of extra stretch, so the

@@ -1,6 +1,7 @@
 #pragma once
 // British English hyphenation: Liang's patterns (libhyphen) behind a per-thread cache.
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,8 @@ std::vector<std::size_t> hyphenate_word(std::string_view segment);
 
 // hyphenate_word through this thread's cache (exact, case-sensitive text as the key).
 std::vector<std::size_t> hyphenate_cached(std::string_view segment);
+// The same without the copy: valid until this thread's next call of either.
+std::span<const std::size_t> hyphenate_cached_view(std::string_view segment);
 
 // Entries in this thread's cache.
 std::size_t hyphen_cache_size();

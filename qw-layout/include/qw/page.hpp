@@ -16,11 +16,12 @@ enum class VerseAlign : std::uint8_t { None = 0, Left = 1, Right = 2 };
 
 // One line of the piece in reading order, with what decides where a page may end.
 struct FlowLine {
-    std::optional<std::size_t> cue;  // screenplays: the Character paragraph speaking a Dialogue line
+    // Indices are 32-bit: a piece has every line of it here, rebuilt after each keystroke.
+    std::optional<std::uint32_t> cue;  // screenplays: the Character paragraph speaking a Dialogue line
     VerseAlign verse_align = VerseAlign::None;
+    std::uint32_t paragraph = 0;
+    std::uint32_t line = 0;
     Length verse_extent = 0;
-    std::size_t paragraph = 0;
-    std::size_t line = 0;
     Length leading = 0;
     Length ascent = 0;
     Length gap_before = 0;  // first line only: space after the previous paragraph + space before
@@ -31,6 +32,20 @@ struct FlowLine {
     bool blank_verse = false;
 
     bool operator==(const FlowLine&) const = default;
+};
+
+// A flow list with what lets the next pagination reuse it.
+struct FlowList {
+    std::vector<FlowLine> lines;
+    std::vector<std::uint8_t> own_breaks;  // break_allowed before blocks were kept together
+    std::vector<std::uint32_t> first;      // per paragraph its first flow line; the count last
+};
+
+// Paragraphs at both ends that did not change since `previous` was built from the same preset.
+struct FlowReuse {
+    const FlowList* previous = nullptr;
+    std::size_t prefix = 0;
+    std::size_t suffix = 0;
 };
 
 // A flowed line on a page; it refers to the shared laid-out line rather than copying it.

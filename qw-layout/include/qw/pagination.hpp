@@ -20,6 +20,11 @@ namespace qw {
 std::vector<FlowLine> build_flow_lines(const Document& document, const Preset& preset,
                                        std::span<const SharedParagraph> paragraphs);
 
+// Builds `flow` afresh, copying the lines of unchanged paragraphs whose neighbours decide
+// nothing new from `reuse`; the result is the same as building every line.
+void build_flow_list(FlowList& flow, const Document& document, const Preset& preset,
+                     std::span<const SharedParagraph> paragraphs, const FlowReuse& reuse);
+
 // The index of the first flow line of the page after the one starting at `start`; at least
 // start + 1. With `chapter_starts` (one flag per flow line) a poem or entry that does not fit in
 // what is left of the page starts the next one.

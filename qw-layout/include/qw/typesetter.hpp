@@ -42,8 +42,9 @@ struct LayoutEntry {
     SharedParagraph laid;  // its style is the style the paragraph was set with
 };
 
+// The last pages and the metadata they were made with; the flow list they were cut from is the
+// typesetter's `flow`.
 struct PageCache {
-    std::vector<FlowLine> flow;
     Metadata metadata;
     SharedPages pages;
 };
@@ -65,6 +66,10 @@ struct Typesetter {
     // The pager's own short lines ("(MORE)", continued cues, ornaments), whose styles are fixed
     // for the preset, so the text identifies them.
     std::unordered_map<std::string, Line> mark_cache;
+    // The last flow list, which the next call copies unchanged paragraphs' lines from, and the
+    // storage the next list is built in.
+    FlowList flow;
+    FlowList flow_scratch;
 };
 
 // A piece laid out once, as the exports do.

@@ -14,7 +14,7 @@ namespace qw {
 enum class UndoKind : std::uint8_t { Typing = 0, Deleting = 1, Other = 2 };
 
 struct UndoRecord {
-    std::optional<Metadata> metadata;  // when present, applying swaps it with the piece's
+    std::optional<Metadata> metadata;   // when present, applying swaps it with the piece's
     std::vector<Paragraph> paragraphs;  // what applying puts back
     std::size_t first = 0;
     std::size_t count = 0;  // how many paragraphs applying takes out at `first`

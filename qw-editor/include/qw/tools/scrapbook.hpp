@@ -31,7 +31,7 @@ struct ScrapbookEntry {
 };
 
 struct Scrapbook {
-    std::vector<ScrapbookEntry> entries;     // newest first
+    std::vector<ScrapbookEntry> entries;  // newest first
     std::optional<std::filesystem::path> folder;
 
     // The data folder's "scrapbook" folder; an empty store when there is none.

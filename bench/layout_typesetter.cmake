@@ -1,0 +1,1 @@
+qw_bench(typesetter typesetter_bench.cpp qw-layout)

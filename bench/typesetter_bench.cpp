@@ -1,0 +1,115 @@
+// Typesetting the novel from nothing, and paginating again after one keystroke, in a book and
+// in a screenplay.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "qw/preset.hpp"
+#include "qw/typesetter.hpp"
+
+namespace {
+
+using qw::Document;
+using qw::Paragraph;
+using K = qw::ParagraphKind;
+
+std::vector<std::string> novel_paragraphs() {
+    std::ifstream in(QW_BENCH_DATA "/pride-and-prejudice.txt");
+    std::vector<std::string> paragraphs;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) paragraphs.push_back(line);
+    return paragraphs;
+}
+
+Document novel() {
+    Document document;
+    document.metadata = {{"preset", "demy"}, {"title", "Pride and Prejudice"}, {"author", "Jane Austen"}};
+    for (const std::string& text : novel_paragraphs())
+        document.paragraphs.push_back(
+            Paragraph::make(text.starts_with("Chapter ") ? K::Chapter : K::Body, text));
+    return document;
+}
+
+// The novel as a script: its speeches become cues and dialogue, the rest action, a scene heading
+// before every chapter.
+Document screenplay() {
+    Document document;
+    document.metadata = {{"preset", "bbc-screenplay"}, {"title", "Pride and Prejudice"},
+                         {"scenenumbers", "on"}};
+    int speaker = 0;
+    for (const std::string& text : novel_paragraphs()) {
+        if (text.starts_with("Chapter ")) {
+            document.paragraphs.push_back(Paragraph::make(K::SceneHeading, "INT. LONGBOURN – DAY"));
+        } else if (text.starts_with("\"")) {
+            document.paragraphs.push_back(
+                Paragraph::make(K::Character, (speaker++ % 3) == 0 ? "ELIZABETH" : "MRS. BENNET"));
+            document.paragraphs.push_back(Paragraph::make(K::Dialogue, text));
+        } else {
+            document.paragraphs.push_back(Paragraph::make(K::Action, text));
+        }
+    }
+    return document;
+}
+
+void typeset_novel(benchmark::State& state) {
+    const Document document = novel();
+    const qw::Preset& demy = *qw::Preset::by_name("demy");
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        auto layout = qw::layout_document(document, demy);
+        pages = layout->pages->size();
+        benchmark::DoNotOptimize(layout);
+    }
+    state.counters["paragraphs"] = static_cast<double>(document.paragraphs.size());
+    state.counters["pages"] = static_cast<double>(pages);
+}
+
+// Each run on a new thread, whose shaping and hyphenation caches start empty.
+void typeset_novel_cold_caches(benchmark::State& state) {
+    const Document document = novel();
+    const qw::Preset& demy = *qw::Preset::by_name("demy");
+    for (auto _ : state) {
+        std::thread([&] { benchmark::DoNotOptimize(qw::layout_document(document, demy)); }).join();
+    }
+}
+
+// Types a character into a paragraph in the middle and deletes it again, paginating after each.
+void keystroke(benchmark::State& state, Document document, std::string_view preset_id, K kind) {
+    const qw::Preset& preset = *qw::Preset::by_name(preset_id);
+    qw::Typesetter typesetter(preset);
+    auto layout = typesetter.paginate(document);
+    std::size_t target = document.paragraphs.size() / 2;
+    while (document.paragraphs[target].kind != kind || document.paragraphs[target].len() < 40)
+        ++target;
+    Paragraph& paragraph = document.paragraphs[target];
+    const std::size_t offset = 20;
+    bool typed = false;
+    for (auto _ : state) {
+        if (typed)
+            paragraph.delete_range(offset, offset + 1);
+        else
+            paragraph.insert_text(offset, "x", false, false, false);
+        typed = !typed;
+        layout = typesetter.paginate(document);
+        benchmark::DoNotOptimize(layout);
+    }
+    state.counters["paragraphs"] = static_cast<double>(document.paragraphs.size());
+    state.counters["pages"] = static_cast<double>(layout->pages->size());
+}
+
+void keystroke_novel(benchmark::State& state) { keystroke(state, novel(), "demy", K::Body); }
+void keystroke_screenplay(benchmark::State& state) {
+    keystroke(state, screenplay(), "bbc-screenplay", K::Dialogue);
+}
+
+}  // namespace
+
+BENCHMARK(typeset_novel)->Unit(benchmark::kMillisecond);
+BENCHMARK(typeset_novel_cold_caches)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(keystroke_novel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(keystroke_screenplay)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

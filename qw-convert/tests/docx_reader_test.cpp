@@ -1,0 +1,288 @@
+#include "qw/docx_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "docx_test_util.hpp"
+#include "qw/docx.hpp"
+#include "qw/xml_text.hpp"
+
+namespace qw {
+namespace {
+
+using test::docx;
+using test::w_p;
+using test::w_r;
+using test::w_style;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// "kind:text" a paragraph, bold runs in *, italic in _, underlined in ~.
+std::string dump(const Document& d) {
+    std::string out;
+    for (const auto& p : d.paragraphs) {
+        out += std::to_string(static_cast<int>(p.kind)) + ":";
+        for (const auto& r : p.runs) {
+            std::string t = r.text;
+            if (r.underline) t = "~" + t + "~";
+            if (r.italic) t = "_" + t + "_";
+            if (r.bold) t = "*" + t + "*";
+            out += t;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+Document read(const std::string& bytes) {
+    auto d = import_docx(bytes);
+    EXPECT_TRUE(d.has_value()) << (d ? "" : d.error());
+    return d ? *d : Document{};
+}
+
+const std::string HEADINGS = w_style("Heading1", "heading 1") + w_style("Heading2", "heading 2") +
+                             w_style("Heading4", "heading 4") + w_style("Normal", "Normal") +
+                             w_style("Title", "Title") + w_style("Subtitle", "Subtitle");
+
+TEST(ImportDocx, PandocDocumentComesInWithItsStructure) {
+    const Document d = read(read_file(QW_CONVERT_TEST_DATA "/harbour-pandoc.docx"));
+    EXPECT_EQ(d.metadata.at("title"), "Harbour Lights");
+    EXPECT_EQ(d.metadata.at("author"), "Ann Smith");
+    EXPECT_FALSE(d.metadata.contains("preset"));
+    EXPECT_EQ(dump(d),
+              "0:Ann Smith\n"
+              "1:Part One\n"
+              "2:The Arrival\n"
+              "0:The boats came in at _dusk_, and the harbour was *very* quiet. [Footnote: The old "
+              "name of the town.]\n"
+              "5:A harbour is a promise kept.\n"
+              "3:\n"
+              "0:Nobody spoke.\n"
+              "2:The Storm\n"
+              "0:It rained for a week.\n");
+}
+
+TEST(ImportDocx, BytesThatAreNoWordDocument) {
+    EXPECT_EQ(import_docx("Just some text saved with the wrong name.\n").error(), NOT_A_DOCX);
+    EXPECT_EQ(import_docx("").error(), NOT_A_DOCX);
+    EXPECT_EQ(import_docx(test::package({{"word/other.xml", "<a/>"}})).error(), NOT_A_DOCX);
+    // The name is matched exactly.
+    EXPECT_EQ(import_docx(test::package({{"Word/Document.xml", test::w_document("")}})).error(),
+              NOT_A_DOCX);
+    EXPECT_EQ(import_docx(test::package({{"word/document.xml", "<a>\xff</a>"}})).error(),
+              NOT_A_DOCX);
+    const auto broken =
+        import_docx(test::package({{"word/document.xml", "<w:body><w:p></w:body>"}}));
+    ASSERT_FALSE(broken.has_value());
+    EXPECT_NE(broken.error(), NOT_A_DOCX);
+}
+
+TEST(ImportDocx, OverSizePartsAreRefusedWithoutReadingThemWhole) {
+    // Deflate packs 65 MiB of one letter into a few tens of kilobytes.
+    const std::string huge(MAX_ENTRY_BYTES + 1, 'a');
+    EXPECT_EQ(import_docx(test::package({{"word/document.xml", huge}})).error(), NOT_A_DOCX);
+    // An over-size optional part is absent.
+    const Document d = read(docx(w_p("", w_r("Hello")), "", {{"word/styles.xml", huge}}));
+    EXPECT_EQ(dump(d), "0:Hello\n");
+}
+
+TEST(ImportDocx, RunTextAndProperties) {
+    struct Case {
+        std::string body;
+        std::string expected;
+    };
+    const std::string bold_style = w_style("Strong", "Strong Para", "<w:rPr><w:b/></w:rPr>");
+    const Case cases[] = {
+        {w_p("", w_r("Tom &amp; Jerry")), "0:Tom & Jerry\n"},
+        {w_p("", w_r("Tom &amp; Jerry", "<w:caps/>")), "0:TOM & JERRY\n"},
+        {w_p("", w_r("&#x41;&#66;&bogus;&#xD800;&#1114112;")), "0:AB\n"},
+        {w_p("Strong", w_r("not bold ", "<w:b w:val=\"0\"/>") + w_r("bold")),
+         "0:not bold *bold*\n"},
+        {w_p("", w_r("a", "<w:u w:val=\"single\"/>") + w_r("b", "<w:u w:val=\"none\"/>")),
+         "0:~a~b\n"},
+        {w_p("", w_r("kept ") + "<w:del><w:r><w:delText>gone</w:delText></w:r></w:del>" +
+                     "<w:ins><w:r><w:t>inserted</w:t></w:r></w:ins>"),
+         "0:kept inserted\n"},
+        {w_p("",
+             "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:noBreakHyphen/>"
+             "<w:t>d</w:t></w:r>"),
+         "0:a b c-d\n"},
+        {"<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>" + w_r("x") +
+             "</w:p>",
+         "0:x\n"},
+        {w_p("", "<w:r><w:instrText> PAGE </w:instrText></w:r>" + w_r("page")), "0:page\n"},
+        {w_p("", w_r("<![CDATA[hidden]]>seen")), "0:seen\n"},
+        {w_p("", w_r("two") + w_r(" ") + w_r("words")), "0:two words\n"},
+        {"<w:p/>" + w_p("", w_r("after")), "0:after\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dump(read(docx(c.body, bold_style))), c.expected) << c.body;
+}
+
+TEST(ImportDocx, FootnotesAndEndnotes) {
+    const std::string notes =
+        "<w:footnotes xmlns:w=\"w\"><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:t>sep"
+        "</w:t></w:r></w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>"
+        "<w:r><w:t>See</w:t></w:r></w:p><w:p><w:r><w:t>above.</w:t></w:r><w:r><w:rPr><w:del "
+        "w:id=\"9\"/>"
+        "</w:rPr><w:t> Still here.</w:t></w:r></w:p></w:footnote><w:footnote w:id=\"2\"><w:p><w:r>"
+        "<w:t>  </w:t></w:r></w:p></w:footnote></w:footnotes>";
+    const std::string endnotes =
+        "<w:endnotes xmlns:w=\"w\"><w:endnote w:id=\"1\"><w:p><w:r><w:t>An &amp; end.</w:t></w:r>"
+        "</w:p></w:endnote></w:endnotes>";
+    const std::string body =
+        w_p("", w_r("Bold", "<w:b/>") +
+                    "<w:r><w:rPr><w:b/></w:rPr><w:footnoteReference w:id=\"1\"/></w:r>" +
+                    "<w:r><w:footnoteReference w:id=\"2\"/></w:r>" +
+                    "<w:r><w:footnoteReference w:id=\"7\"/></w:r>" +
+                    "<w:r><w:endnoteReference w:id=\"1\"/></w:r>");
+    const Document d =
+        read(docx(body, "", {{"word/footnotes.xml", notes}, {"word/endnotes.xml", endnotes}}));
+    EXPECT_EQ(dump(d), "0:*Bold* [Footnote: See above. Still here.] [Endnote: An & end.]\n");
+}
+
+TEST(ImportDocx, DropCapitalsJoinTheirParagraph) {
+    const std::string frame = "<w:p><w:pPr><w:framePr w:dropCap=\"drop\" w:lines=\"3\"/></w:pPr>";
+    // The frame's capital loses its styling and joins the plain rest of its word.
+    EXPECT_EQ(
+        dump(read(docx(frame + w_r("O", "<w:b/>") + "</w:p>" + w_p("", w_r("nce upon a time."))))),
+        "0:Once upon a time.\n");
+    // A second frame, and a frame at the end, keep their text as paragraphs of their own.
+    EXPECT_EQ(dump(read(docx(frame + w_r("A") + "</w:p>" + frame + w_r("B") + "</w:p>" +
+                             w_p("", w_r("ll")) + frame + w_r("Z") + "</w:p>"))),
+              "0:A\n0:Bll\n0:Z\n");
+    const std::string none = "<w:p><w:pPr><w:framePr w:dropCap=\"none\"/></w:pPr>";
+    EXPECT_EQ(dump(read(docx(none + w_r("Framed") + "</w:p>"))), "0:Framed\n");
+}
+
+TEST(ImportDocx, HeadingsBodyAndBreaks) {
+    struct Case {
+        std::string body;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {w_p("Heading1", w_r("One")) + w_p("Heading1", w_r("Two")), "2:One\n2:Two\n"},
+        {w_p("Heading1", w_r("Part")) + w_p("Heading2", w_r("Chap")) + w_p("Heading4", w_r("Low")),
+         "1:Part\n2:Chap\n0:Low\n"},
+        // Without a style sheet entry the name is the id, which is no heading name.
+        {w_p("HeadingX1", w_r("x")), "0:x\n"},
+        {"<w:p><w:pPr><w:outlineLvl w:val=\"1\"/></w:pPr>" + w_r("By level") + "</w:p>",
+         "2:By level\n"},
+        {w_p("Normal", w_r("The Beginning", "<w:b/>")), "2:The Beginning\n"},
+        {w_p("Normal", w_r("The Beginning.", "<w:b/>")), "0:*The Beginning.*\n"},
+        {w_p("Normal", w_r("one two three four five six seven eight nine ten eleven", "<w:b/>")),
+         "0:*one two three four five six seven eight nine ten eleven*\n"},
+        {w_p("Normal", w_r("* * *")) + w_p("", w_r("❦")), "3:\n3:\n"},
+        {w_p("Normal", w_r("* * *", "<w:b/>")), "2:* * *\n"},
+        {w_p("", w_r("  ")) + w_p("", w_r("text")), "0:text\n"},
+        {w_p("Title", w_r("First")) + w_p("Title", w_r("Second")), "2:Second\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dump(read(docx(c.body, HEADINGS))), c.expected) << c.body;
+    const Document titled =
+        read(docx(w_p("Title", w_r("  Harbour   Lights ")) + w_p("", w_r("x")), HEADINGS));
+    EXPECT_EQ(titled.metadata.at("title"), "Harbour Lights");
+}
+
+TEST(ImportDocx, ArticlesScreenplaysAndPoetry) {
+    std::string styles = HEADINGS;
+    for (const auto& row : KIND_STYLES) {
+        if (row.style_id != "Title" && row.style_id != "Subtitle") {
+            styles += w_style(std::string(row.style_id), std::string(row.style_name));
+        }
+    }
+    const Document article = read(
+        docx(w_p("Title", w_r("Headline")) + w_p("Subtitle", w_r("plain ") + w_r("it", "<w:i/>")) +
+                 w_p("IntenseQuote", w_r("pull")) + w_p("Crosshead", w_r("Cross", "<w:b/>")),
+             styles));
+    EXPECT_EQ(dump(article), "18:Headline\n19:_plain _it\n22:_pull_\n21:Cross\n");
+    EXPECT_EQ(article.metadata.at("preset"), "article");
+
+    const Document script = read(
+        docx(w_p("Character", w_r("JOHN")) + w_p("", "") + w_p("Dialogue", w_r("Hi", "<w:u/>")),
+             styles));
+    EXPECT_EQ(dump(script), "8:JOHN\n0:\n10:_Hi_\n");
+    EXPECT_EQ(script.metadata.at("preset"), "bbc-screenplay");
+
+    const Document action = read(docx(w_p("Action", w_r("Rain", "<w:u/>")) + w_p("", ""), styles));
+    EXPECT_EQ(dump(action), "7:_Rain_\n");
+    EXPECT_FALSE(action.metadata.contains("preset"));
+
+    const std::string core =
+        "<cp:coreProperties><dc:title>Tom &amp; Jerry</dc:title><cp:category> poetry </cp:category>"
+        "</cp:coreProperties>";
+    const Document poem =
+        read(docx(w_p("", "") + w_p("VerseCentred", w_r("Line")) + w_p("IntenseQuote", w_r("q")),
+                  styles, {{"docProps/core.xml", core}}));
+    EXPECT_EQ(dump(poem), "0:\n23:Line\n5:q\n");
+    EXPECT_EQ(poem.metadata.at("title"), "Tom & Jerry");
+    EXPECT_EQ(poem.metadata.at("preset"), "poetry");
+}
+
+TEST(ImportDocx, DocumentProperties) {
+    const std::string core =
+        "<cp:coreProperties><dc:title>  </dc:title><dc:creator>Ann &amp;lt; Smith</dc:creator>"
+        "<cp:category>novel-ish</cp:category></cp:coreProperties>";
+    const std::string custom =
+        "<Properties><property pid=\"2\" name=\"Contact\"><vt:lpwstr> ann@example.org </vt:lpwstr>"
+        "</property><property pid=\"3\" name=\"Draft\"><vt:lpwstr>   "
+        "</vt:lpwstr></property></Properties>";
+    const Document d = read(docx(w_p("", w_r("x")), "",
+                                 {{"docProps/core.xml", core}, {"docProps/custom.xml", custom}}));
+    EXPECT_EQ(d.metadata,
+              (Metadata{{"author", "Ann &lt; Smith"}, {"contact", " ann@example.org "}}));
+}
+
+TEST(DocxReaderSteps, StylesResolveThroughTheirChain) {
+    const WordStyles styles = read_styles(test::w_styles(
+        w_style("A", "Alpha", "<w:basedOn w:val=\"B\"/><w:rPr><w:i/></w:rPr>") +
+        w_style("B", "",
+                "<w:basedOn w:val=\"A\"/><w:pPr><w:outlineLvl "
+                "w:val=\"+2\"/></w:pPr><w:rPr><w:b/></w:rPr>") +
+        w_style(
+            "C", "Ünderline",
+            "<w:rPr><w:u w:val=\"single\"/></w:rPr><w:pPr><w:outlineLvl w:val=\"300\"/></w:pPr>")));
+    const ResolvedStyle a = resolve_style(styles, "A");
+    EXPECT_EQ(a.name, "alpha");
+    EXPECT_EQ(a.outline_level, 2);
+    EXPECT_TRUE(a.bold && a.italic && !a.underline);
+    const ResolvedStyle c = resolve_style(styles, "C");
+    EXPECT_EQ(c.name, "ünderline");
+    EXPECT_FALSE(c.outline_level.has_value());
+    EXPECT_TRUE(c.underline);
+    EXPECT_EQ(resolve_style(styles, "missing").name, "");
+    // A broken sheet keeps what came before the fault.
+    EXPECT_EQ(read_styles("<w:styles>" + w_style("K", "Kept") + "<w:style></w:styles>").size(), 1u);
+}
+
+TEST(DocxReaderSteps, HeadingLevels) {
+    EXPECT_EQ(heading_level(false, false, std::nullopt, "heading 1"), 0);
+    EXPECT_EQ(heading_level(false, false, std::nullopt, "heading 0"), 0);
+    EXPECT_EQ(heading_level(false, false, std::nullopt, "heading 3"), 2);
+    EXPECT_EQ(heading_level(false, false, std::nullopt, "heading 4"), std::nullopt);
+    EXPECT_EQ(heading_level(false, false, std::nullopt, "heading 1 char"), std::nullopt);
+    EXPECT_EQ(heading_level(false, false, 5, "heading 1"), std::nullopt);
+    EXPECT_EQ(heading_level(false, false, std::nullopt, "title"), 0);
+    EXPECT_EQ(heading_level(true, false, 0, "title"), std::nullopt);
+    EXPECT_EQ(heading_level(false, true, 1, "scene heading"), std::nullopt);
+}
+
+TEST(XmlText, EscapingAndReferences) {
+    EXPECT_EQ(escape_xml("<a & \"b\" 'c'>"), "&lt;a &amp; &quot;b&quot; 'c'&gt;");
+    EXPECT_EQ(escape_xml("x\x01y\fz\vw\t\n\r"), "xy z w\t\n\r");
+    EXPECT_EQ(escape_xml("\uFFFE\uFFFFok é"), "ok é");
+    EXPECT_EQ(unescape_xml("&amp;lt; &lt;&gt;&quot;&apos;"), "&lt; <>\"'");
+    EXPECT_EQ(resolve_entity("#x1F600"), "😀");
+    EXPECT_EQ(resolve_entity("#65"), "A");
+    EXPECT_EQ(resolve_entity("#xZZ"), "");
+    EXPECT_EQ(resolve_entity("nbsp"), "");
+}
+
+}  // namespace
+}  // namespace qw
