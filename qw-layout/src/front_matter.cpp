@@ -5,6 +5,7 @@
 
 #include "qw/font.hpp"
 #include "qw/layout.hpp"
+#include "qw/ornament.hpp"
 #include "qw/unicode.hpp"
 
 namespace qw {
@@ -164,7 +165,10 @@ std::optional<FrontPage> layout_title_page(const Document& document, const Prese
             name.all_small_caps = true;
             name.small_caps_tracking = 250;
             title_styled_line(page, preset, trim_white_space(*author), name, y0 + 2 * L);
-            title_styled_line(page, preset, "\u2E3B", journal_title_style(m.body, S), y0 + 3 * L);
+            std::string_view rule;
+            for (const Ornament& ornament : ornaments())
+                if (ornament.id == "rule") rule = ornament.glyphs;
+            title_styled_line(page, preset, rule, journal_title_style(m.body, S), y0 + 3 * L);
             title_styled_line(page, preset, title, desk, y0 + 6 * L);
         } else {
             ParagraphStyle big = journal_title_style(m.body, 2 * S);

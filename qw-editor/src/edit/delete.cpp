@@ -1,9 +1,10 @@
 // Deleting the selection: whole paragraphs when the writer deletes them by hand, else the text
 // between the two ends joined into one paragraph, with the spaces at the join tidied.
+#include "qw/edit/delete.hpp"
+
 #include <fmt/format.h>
 
 #include "qw/app.hpp"
-#include "qw/edit/delete.hpp"
 #include "qw/edit/protocol.hpp"
 #include "qw/tools/words.hpp"
 #include "qw/view/counts.hpp"
@@ -15,7 +16,9 @@ namespace {
 constexpr std::string_view number_is_ours =
     "The chapter's number is Quenwick's: it follows the chapter's place";
 
-bool one_of(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+bool one_of(char c, std::string_view set) {
+    return set.find(c) != std::string_view::npos;
+}
 
 bool is_division(ParagraphKind kind) {
     return kind == ParagraphKind::Part || kind == ParagraphKind::Chapter ||
@@ -68,8 +71,9 @@ bool delete_selection(App& app, bool by_hand) {
     const auto [start, end] = *range;
     auto& paragraphs = app.doc.paragraphs;
     const std::size_t n = end.paragraph - start.paragraph + 1;
-    const bool whole = by_hand && start.offset == 0 && end.offset == paragraphs[end.paragraph].len() &&
-                       (n > 1 || end.offset > 0) && n < paragraphs.size();
+    const bool whole = by_hand && start.offset == 0 &&
+                       end.offset == paragraphs[end.paragraph].len() && (n > 1 || end.offset > 0) &&
+                       n < paragraphs.size();
     if (!begin_edit(app, {.first = start.paragraph, .touched = n})) return false;
 
     const auto first = paragraphs.begin() + static_cast<std::ptrdiff_t>(start.paragraph);
@@ -90,8 +94,8 @@ bool delete_selection(App& app, bool by_hand) {
     joined.split_runs_at(start.offset);
     joined.append_runs(std::move(tail));
     paragraphs.erase(first + 1, first + static_cast<std::ptrdiff_t>(n));
-    const std::size_t offset = by_hand ? tidy_join(paragraphs[start.paragraph], start.offset)
-                                       : start.offset;
+    const std::size_t offset =
+        by_hand ? tidy_join(paragraphs[start.paragraph], start.offset) : start.offset;
     finish_edit(app, 1, {start.paragraph, offset});
     return true;
 }

@@ -59,7 +59,8 @@ std::optional<std::string_view> undo_kind_name(UndoKind kind) {
 
 bool refuse_read_only(App& app) {
     if (app.newer_format) {
-        app.status = "Written by a newer Quenwick: update to change it  ·  Save a copy (Ctrl+Shift+S)";
+        app.status =
+            "Written by a newer Quenwick: update to change it  ·  Save a copy (Ctrl+Shift+S)";
         return true;
     }
     if (app.unreadable) {
@@ -131,8 +132,8 @@ void App::mark_modified() {
 }
 
 std::shared_ptr<const PageLayout> paginate_signed(App& app, const LetterSigner& sign) {
-    const bool may_sign = app.preset().letter && !app.letter_doc &&
-                          !app.doc.metadata.contains("signature");
+    const bool may_sign =
+        app.preset().letter && !app.letter_doc && !app.doc.metadata.contains("signature");
     if (!may_sign) return app.typesetter.paginate(app.doc);
 
     // The marks are this copy's, for the layout only: each key goes back exactly as it was.

@@ -3,6 +3,8 @@
 
 namespace qw {
 
-bool accept_suggestion(App&) { return false; }
+bool accept_suggestion(App&) {
+    return false;
+}
 
 }  // namespace qw

@@ -1,16 +1,17 @@
 // One typed character: curly quotation marks, dashes, elided words, parentheticals and scene
 // headings that make themselves, and how typed text is grouped for undo.
+#include "qw/edit/typing.hpp"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 
 #include "qw/app.hpp"
+#include "qw/edit/clock.hpp"
 #include "qw/edit/cursor.hpp"
+#include "qw/edit/protocol.hpp"
 #include "qw/edit/suggestion.hpp"
 #include "qw/edit/title_label.hpp"
-#include "qw/edit/typing.hpp"
-#include "qw/edit/clock.hpp"
-#include "qw/edit/protocol.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
 
@@ -42,16 +43,22 @@ constexpr std::string_view scene_heading_hint =
 constexpr std::string_view epigraph_hint =
     "Its source: set at the right, in small capitals  ·  Undo (Ctrl+Z)";
 
-bool one_of(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
+bool one_of(char32_t c, std::u32string_view set) {
+    return set.find(c) != std::u32string_view::npos;
+}
 
 bool opening_context(std::optional<char32_t> previous) {
     return !previous || is_white_space(*previous) ||
            one_of(*previous, U"([{\u2014\u2013\u201C\u2018");
 }
 
-bool is_dash(std::optional<char32_t> c) { return c && one_of(*c, U"\u2013\u2014-"); }
+bool is_dash(std::optional<char32_t> c) {
+    return c && one_of(*c, U"\u2013\u2014-");
+}
 
-bool is_letter(char32_t c) { return is_alphabetic(c); }
+bool is_letter(char32_t c) {
+    return is_alphabetic(c);
+}
 
 std::optional<char32_t> char_before(std::string_view text, std::size_t offset) {
     if (offset == 0) return {};
@@ -235,9 +242,8 @@ void type_character(App& app, char32_t c) {
     const auto [p, o] = app.cursor;
     const std::string text = app.paragraph_text(p);
     const ParagraphKind kind = kind_at(p);
-    const bool after_speech =
-        p > 0 && (kind_at(p - 1) == ParagraphKind::Parenthetical ||
-                  kind_at(p - 1) == ParagraphKind::Dialogue);
+    const bool after_speech = p > 0 && (kind_at(p - 1) == ParagraphKind::Parenthetical ||
+                                        kind_at(p - 1) == ParagraphKind::Dialogue);
 
     if (c == U'(' && text.empty() && preset.screenplay &&
         (kind == ParagraphKind::Dialogue || (is_body_or_action(kind) && after_speech))) {
@@ -259,10 +265,12 @@ void type_character(App& app, char32_t c) {
     const std::string_view before = std::string_view(text).substr(0, o);
     const auto previous = char_before(text, o);
     auto [replace_previous, out] = smart_punctuation(previous, c);
-    if (is_dash(previous) && c == U'"' && count_of(before, left_double) > count_of(before, right_double)) {
+    if (is_dash(previous) && c == U'"' &&
+        count_of(before, left_double) > count_of(before, right_double)) {
         out = right_double;
     }
-    if (is_dash(previous) && c == U'\'' && closing_singles(before) < count_of(before, left_single)) {
+    if (is_dash(previous) && c == U'\'' &&
+        closing_singles(before) < count_of(before, left_single)) {
         out = right_single;
     }
     if (previous == U'\u2018' && c >= U'0' && c <= U'9') {
@@ -300,8 +308,8 @@ void type_character(App& app, char32_t c) {
     if (deleted) {
         // The typed text and the deletion it replaced go back together.
         const std::size_t depth = app.undo_stack.size();
-        const std::size_t group =
-            static_cast<std::size_t>(std::min<std::uint64_t>(app.undo_pushes - noted_pushes, depth));
+        const std::size_t group = static_cast<std::size_t>(
+            std::min<std::uint64_t>(app.undo_pushes - noted_pushes, depth));
         for (std::size_t i = depth - group + (group > 0 ? 1 : 0); i < depth; ++i) {
             app.undo_stack[i].joined = true;
         }
@@ -339,12 +347,11 @@ void type_character(App& app, char32_t c) {
         }
         if (hyphen) {
             const std::size_t h = *hyphen;
-            own_edit(
-                app, p,
-                [h](Paragraph& paragraph) {
-                    replace_mark(paragraph, h, 1, en_dash, style_at_offset(paragraph, h));
-                },
-                {p, at + 2});
+            own_edit(app, p,
+                     [h](Paragraph& paragraph) {
+                         replace_mark(paragraph, h, 1, en_dash, style_at_offset(paragraph, h));
+                     },
+                     {p, at + 2});
         }
     }
 
@@ -356,7 +363,8 @@ void type_character(App& app, char32_t c) {
             [](Paragraph& paragraph) {
                 const Run* first = paragraph.runs.empty() ? nullptr : &paragraph.runs.front();
                 const TypingStyle plain_or_first =
-                    first ? TypingStyle{first->bold, first->italic, first->underline} : TypingStyle{};
+                    first ? TypingStyle{first->bold, first->italic, first->underline}
+                          : TypingStyle{};
                 replace_mark(paragraph, 0, 1, em_dash, plain_or_first);
             },
             {p, 4}, std::string(epigraph_hint));

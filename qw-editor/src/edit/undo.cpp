@@ -1,7 +1,8 @@
 // Undo and redo: applying records, their inverses, groups that go back as one, and the scrapbook
 // clips that follow the undo depth.
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "qw/app.hpp"
 #include "qw/edit/protocol.hpp"
@@ -34,8 +35,8 @@ void scrapbook_after_undo(App& app, std::size_t old_depth, std::size_t new_depth
             changed.push_back(i);
         }
         if (entry.cut_depth && *entry.cut_depth > new_depth) {
-            const bool waiting_cut = entry.kind == ScrapbookKind::Cut && !entry.placed &&
-                                     !entry.dropped && !entry.aside;
+            const bool waiting_cut =
+                entry.kind == ScrapbookKind::Cut && !entry.placed && !entry.dropped && !entry.aside;
             const bool deleted = entry.kind == ScrapbookKind::Deleted && !entry.placed;
             if (waiting_cut || deleted) {
                 entry.placed = true;  // the cut or deleted text is back in the piece

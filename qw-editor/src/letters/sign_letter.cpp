@@ -3,6 +3,8 @@
 
 namespace qw {
 
-bool App::sign_letter(Document&) const { return false; }
+bool App::sign_letter(Document&) const {
+    return false;
+}
 
 }  // namespace qw

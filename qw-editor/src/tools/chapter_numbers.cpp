@@ -4,7 +4,9 @@
 
 namespace qw {
 
-std::optional<std::size_t> App::chapter_number_prefix(std::size_t) const { return {}; }
+std::optional<std::size_t> App::chapter_number_prefix(std::size_t) const {
+    return {};
+}
 
 void App::renumber_chapters() {}
 

@@ -1,0 +1,88 @@
+// Typing into the middle of a novel: the time of one keystroke, with the new layout it makes
+// (only the touched paragraph is set again; the pages are rebuilt when its line count changes).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "qw/app.hpp"
+#include "qw/edit/typing.hpp"
+#include "qw/unicode.hpp"
+
+namespace {
+
+qw::Document novel(std::string_view preset) {
+    qw::Document doc;
+    std::ifstream in(QW_BENCH_DATA "/pride-and-prejudice.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty())
+            doc.paragraphs.push_back(qw::Paragraph::make(qw::ParagraphKind::Body, line));
+    }
+    doc.metadata["preset"] = std::string(preset);
+    return doc;
+}
+
+// The editor reads its settings and scrapbook at start: keep them out of the real home.
+void use_scratch_home() {
+    static const std::filesystem::path root = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "qw-bench-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+        return std::filesystem::path(tmpl);
+    }();
+    for (const auto& [name, sub] : {std::pair{"HOME", "home"},
+                                    {"QW_DATA_DIR", "data"},
+                                    {"QW_CONFIG_DIR", "config"},
+                                    {"QW_WRITING_DIR", "writing"}}) {
+        ::setenv(name, (root / sub).c_str(), 1);
+    }
+}
+
+constexpr std::string_view typed_text =
+    "She had a lively, playful disposition, which delighted in anything ridiculous. ";
+
+// 1000 characters typed into the middle of the middle paragraph.
+void TypeIntoNovel(benchmark::State& state, std::string_view preset) {
+    use_scratch_home();
+    qw::App app(novel(preset), std::nullopt);
+    const std::size_t p = app.doc.paragraphs.size() / 2;
+    const std::string text = app.paragraph_text(p);
+    std::size_t o = text.size() / 2;
+    while (!qw::is_char_boundary(text, o)) --o;
+    app.set_cursor(p, o);
+
+    using clock = std::chrono::steady_clock;
+    double worst_us = 0;
+    double worst_reflow_us = 0;
+    std::size_t reflows = 0;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::size_t lines_before = app.layout->paragraphs[p]->lines.size();
+        const auto start = clock::now();
+        qw::type_character(app, static_cast<unsigned char>(typed_text[i++ % typed_text.size()]));
+        const double us = std::chrono::duration<double, std::micro>(clock::now() - start).count();
+        worst_us = std::max(worst_us, us);
+        if (app.layout->paragraphs[p]->lines.size() != lines_before) {
+            ++reflows;
+            worst_reflow_us = std::max(worst_reflow_us, us);
+        }
+    }
+    state.counters["worst_us"] = worst_us;
+    state.counters["line_count_changes"] = static_cast<double>(reflows);
+    state.counters["worst_line_change_us"] = worst_reflow_us;
+    state.counters["paragraphs"] = static_cast<double>(app.doc.paragraphs.size());
+}
+
+BENCHMARK_CAPTURE(TypeIntoNovel, a4_manuscript, "a4-manuscript")
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TypeIntoNovel, demy, "demy")->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
