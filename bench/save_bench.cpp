@@ -22,7 +22,8 @@ qw::Document novel() {
     qw::Document doc;
     std::string line;
     while (std::getline(text, line))
-        if (!line.empty()) doc.paragraphs.push_back(qw::Paragraph::make(qw::ParagraphKind::Body, line));
+        if (!line.empty())
+            doc.paragraphs.push_back(qw::Paragraph::make(qw::ParagraphKind::Body, line));
     return doc;
 }
 

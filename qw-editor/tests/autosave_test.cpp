@@ -63,7 +63,8 @@ TEST_F(AutosaveTest, AFailureIsNotRetriedForTenSeconds) {
     inject_piece_save_failure(AtomicWriteStep::Rename, EIO);
     app.autosave();
     EXPECT_TRUE(app.status->starts_with("Couldn't save (input/output error)"));
-    EXPECT_TRUE(app.status->ends_with("Your writing is kept safe in History (in the menu, under Tools)"));
+    EXPECT_TRUE(
+        app.status->ends_with("Your writing is kept safe in History (in the menu, under Tools)"));
     advance(9s);
     EXPECT_FALSE(autosave_due_on_tick(app, now(), 5s));
     advance(1s);
@@ -110,8 +111,9 @@ TEST_F(AutosaveTest, WithAutosaveOffQuitAsksAndNKeepsAVersion) {
     EXPECT_TRUE(app.answer_leave_question(KeyEvent{Key::Char, U'n'}));
     EXPECT_EQ(read_file(writing / "Auto.qw"), "Start\n");
     ASSERT_EQ(kept_versions(writing / "Auto.qw").size(), 1u);
-    EXPECT_EQ(Document::parse(read_file(kept_versions(writing / "Auto.qw")[0])).paragraphs[0].text(),
-              "Start!");
+    EXPECT_EQ(
+        Document::parse(read_file(kept_versions(writing / "Auto.qw")[0])).paragraphs[0].text(),
+        "Start!");
 }
 
 TEST_F(AutosaveTest, QuitSavesAndLeaves) {
@@ -168,8 +170,9 @@ TEST_F(AutosaveTest, BeforeExitKeepsACopyAndAVersion) {
     App app = piece();
     type(app, "!");
     app.before_exit();
-    EXPECT_EQ(Document::parse(read_file(*recovery_copy_path(writing / "Auto.qw"))).paragraphs[0].text(),
-              "Start!");
+    EXPECT_EQ(
+        Document::parse(read_file(*recovery_copy_path(writing / "Auto.qw"))).paragraphs[0].text(),
+        "Start!");
     EXPECT_EQ(kept_versions(writing / "Auto.qw").size(), 1u);
 }
 

@@ -3,10 +3,9 @@
 #include "qw/storage/open.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "piece_fixture.hpp"
 #include "qw/edit/protocol.hpp"
@@ -42,8 +41,9 @@ TEST_F(OpenTest, NewerFormatIsReadOnlyForEditingAndSaving) {
     write_file(piece, text);
     App app = open(piece);
     EXPECT_TRUE(app.newer_format);
-    EXPECT_EQ(app.status,
-              "Written by a newer Quenwick: you can read it here, but update Quenwick to change it");
+    EXPECT_EQ(
+        app.status,
+        "Written by a newer Quenwick: you can read it here, but update Quenwick to change it");
     type(app, "x");
     EXPECT_EQ(app.doc.paragraphs[0].text(), "One") << "every edit is refused";
     EXPECT_EQ(app.status,
@@ -78,8 +78,9 @@ TEST_F(OpenTest, FileWithoutWriteBitsOpensReadOnly) {
     ::chmod(piece.c_str(), 0444);
     App app = open(piece);
     EXPECT_TRUE(app.read_only_file);
-    EXPECT_EQ(app.status,
-              "This file is read-only, so changes can't be saved to it: Save a copy (Ctrl+Shift+S)");
+    EXPECT_EQ(
+        app.status,
+        "This file is read-only, so changes can't be saved to it: Save a copy (Ctrl+Shift+S)");
     app.run_save_command();
     EXPECT_EQ(app.status, "This one can't be changed here: Save a copy (Ctrl+Shift+S)");
     auto saved = app.save_piece(SaveOptions::all());
@@ -93,14 +94,10 @@ TEST_F(OpenTest, CursorFromMetadata) {
         Position expected;
     };
     const std::vector<Case> cases = {
-        {"5:12", {0, 0}},  // no such paragraph
-        {"1:400", {1, 6}},  // cut to the end of paragraph 1
-        {"+1:3", {1, 3}},
-        {"2:2", {0, 0}},  // inside the "é" of "Café"
-        {"2:5", {2, 5}},
-        {"1:2:3", {0, 0}},
-        {"x:1", {0, 0}},
-        {"-1:1", {0, 0}},
+        {"5:12", {0, 0}},                    // no such paragraph
+        {"1:400", {1, 6}},                   // cut to the end of paragraph 1
+        {"+1:3", {1, 3}},  {"2:2", {0, 0}},  // inside the "é" of "Café"
+        {"2:5", {2, 5}},   {"1:2:3", {0, 0}}, {"x:1", {0, 0}}, {"-1:1", {0, 0}},
     };
     for (const Case& c : cases) {
         const fs::path piece = writing / "Cursor.qw";

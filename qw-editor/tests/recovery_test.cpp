@@ -55,9 +55,7 @@ TEST_F(RecoveryTest, NoCopyWhileReadingAnEarlierVersionOrWhenNothingChanged) {
 }
 
 TEST(RecoveryBatch, LaterJobsOfTheSameFileSupersedeAWrite) {
-    auto write = [](const char* file) {
-        return RecoveryJob{RecoveryJob::Write{file, Document{}}};
-    };
+    auto write = [](const char* file) { return RecoveryJob{RecoveryJob::Write{file, Document{}}}; };
     std::vector<RecoveryJob> batch;
     batch.push_back(write("/d/a/unsaved.recovery"));
     batch.push_back(write("/d/b/unsaved.recovery"));

@@ -2,15 +2,13 @@
 // written by others kept first, untitled pieces, and nothing lost when the disk fails.
 #include "qw/storage/save.hpp"
 
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <fmt/format.h>
 
 #include <cstdlib>
 
@@ -39,7 +37,8 @@ class SaveTest : public test::PieceTest {
     App edited(const fs::path& piece, std::string_view on_disk, std::string_view typed) {
         write_file(piece, on_disk);
         App app = open(piece);
-        app.set_cursor(app.doc.paragraphs.size() - 1, app.paragraph_len(app.doc.paragraphs.size() - 1));
+        app.set_cursor(app.doc.paragraphs.size() - 1,
+                       app.paragraph_len(app.doc.paragraphs.size() - 1));
         type(app, typed);
         return app;
     }
@@ -146,7 +145,8 @@ TEST_F(SaveTest, WhatANewerProgramWroteSinceIsNeverOverwritten) {
     write_file(piece, "% format: 3\nNewer\n");
     auto saved = app.save_piece(SaveOptions::all());
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "a newer Quenwick has written this piece since, so it's left as it is");
+    EXPECT_EQ(saved.error(),
+              "a newer Quenwick has written this piece since, so it's left as it is");
     EXPECT_EQ(read_file(piece), "% format: 3\nNewer\n");
     EXPECT_TRUE(app.modified);
 }
@@ -205,12 +205,14 @@ TEST_F(SaveTest, InjectedFailuresLeaveTheOldTextWhole) {
         EXPECT_TRUE(app.modified);
 
         app.autosave();
-        EXPECT_TRUE(app.status->ends_with(". Your writing is kept safe in History (in the menu, "
-                                          "under Tools)"));
+        EXPECT_TRUE(
+            app.status->ends_with(". Your writing is kept safe in History (in the menu, "
+                                  "under Tools)"));
         EXPECT_TRUE(app.autosave_failed_at);
         bool kept = false;
         for (const fs::path& v : kept_versions(piece))
-            kept = kept || Document::parse(read_file(v)).paragraphs[0].text() == "Old words and new";
+            kept =
+                kept || Document::parse(read_file(v)).paragraphs[0].text() == "Old words and new";
         EXPECT_TRUE(kept) << static_cast<int>(c.step);
         inject_piece_save_failure(AtomicWriteStep::None, 0);
         fs::remove_all(data / "versions");
@@ -226,7 +228,8 @@ TEST_F(SaveTest, SaveBeforeLeavingRescuesTheWordsWhenTheSaveFails) {
     const std::string copy = read_file(*recovery_copy_path(piece));
     EXPECT_EQ(Document::parse(copy).paragraphs[0].text(), "Old words") << "flushed before return";
     ASSERT_EQ(kept_versions(piece).size(), 1u);
-    EXPECT_EQ(Document::parse(read_file(kept_versions(piece)[0])).paragraphs[0].text(), "Old words");
+    EXPECT_EQ(Document::parse(read_file(kept_versions(piece)[0])).paragraphs[0].text(),
+              "Old words");
 }
 
 // A small tmpfs holds the writing folder; the data folder lies elsewhere.

@@ -4,9 +4,8 @@
 
 #include <dirent.h>
 #include <fmt/format.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 

@@ -8,6 +8,8 @@ void App::install_menu(std::string title, std::vector<MenuEntry> entries) {
     screen = Screen::Menu{};
 }
 
-void App::show_menu() { screen = Screen::Menu{}; }
+void App::show_menu() {
+    screen = Screen::Menu{};
+}
 
 }  // namespace qw

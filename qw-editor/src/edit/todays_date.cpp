@@ -13,7 +13,8 @@ namespace qw {
 
 namespace {
 
-std::uint64_t part_or(std::string_view text, std::size_t at, std::size_t len, std::uint64_t fallback) {
+std::uint64_t part_or(std::string_view text, std::size_t at, std::size_t len,
+                      std::uint64_t fallback) {
     if (at + len > text.size()) return fallback;
     return parse_unsigned(text.substr(at, len)).value_or(fallback);
 }

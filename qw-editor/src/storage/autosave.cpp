@@ -85,9 +85,10 @@ void App::autosave() {
     autosave_failed_at = now;
     const bool kept = path && keep_version(*path, doc.to_text());
     const std::string message = save_error_message(saved.error(), path);
-    status = kept ? fmt::format("{}. Your writing is kept safe in History (in the menu, under Tools)",
-                                message)
-                  : message;
+    status =
+        kept ? fmt::format("{}. Your writing is kept safe in History (in the menu, under Tools)",
+                           message)
+             : message;
     modified_since = now;
 }
 
@@ -115,8 +116,9 @@ Screen App::rescue_unsaved_words() {
     if (save_untitled() && save_piece(SaveOptions::all())) autosaved_since_full_save = false;
     if (is_home) {
         if (all_blank(doc)) return Screen::Closing{};
-        status = "These words couldn't be kept anywhere: Save a copy (Ctrl+Shift+S) somewhere that "
-                 "works";
+        status =
+            "These words couldn't be kept anywhere: Save a copy (Ctrl+Shift+S) somewhere that "
+            "works";
         screen = Screen::Closing{};
         return stay;
     }

@@ -48,7 +48,9 @@ constexpr std::string_view kCopyBackMessage =
 // Until files of other kinds can be brought in.
 constexpr std::string_view kCantBringIn = "files of this kind can't be brought in yet";
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) {
+    return trim_white_space(text).empty();
+}
 
 // Whether the migration changed more than the "format" value.
 bool brought_up_to_date(const Document& before, const Document& after) {
@@ -105,9 +107,8 @@ bool same_paragraphs(const std::vector<Paragraph>& a, const std::vector<Paragrap
 }
 
 bool has_extra_metadata_key(const Metadata& a, const Metadata& b) {
-    return std::ranges::any_of(a, [&](const auto& entry) {
-        return entry.first != "format" && !b.contains(entry.first);
-    });
+    return std::ranges::any_of(
+        a, [&](const auto& entry) { return entry.first != "format" && !b.contains(entry.first); });
 }
 
 std::optional<Position> parse_cursor_value(std::string_view value) {
@@ -275,8 +276,7 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
 std::expected<void, std::string> App::open_piece_at(const fs::path& file) {
     std::error_code ec;
     const bool regular = fs::is_regular_file(file, ec);
-    if (ascii_lower(file.extension().string()) == ".qw" || !regular)
-        return open_piece(file, true);
+    if (ascii_lower(file.extension().string()) == ".qw" || !regular) return open_piece(file, true);
     return std::unexpected(std::string(kCantBringIn));
 }
 
@@ -324,7 +324,8 @@ std::size_t piece_word_count(const Document& doc) {
     if (!preset) preset = Preset::by_name("a4-manuscript");
     auto counts = [&](ParagraphKind kind) {
         if (!preset) return true;
-        if (preset->article) return kind == ParagraphKind::Body || kind == ParagraphKind::BlockQuote;
+        if (preset->article)
+            return kind == ParagraphKind::Body || kind == ParagraphKind::BlockQuote;
         if (preset->letter || preset->id == "poetry") return kind != ParagraphKind::LetterDate;
         if (preset->id == "journal") return kind != ParagraphKind::Chapter;
         return true;

@@ -132,7 +132,8 @@ std::vector<std::size_t> recovery_jobs_to_run(const std::vector<RecoveryJob>& ba
         if (std::holds_alternative<RecoveryJob::Write>(batch[i].value)) {
             const fs::path& file = *job_file(batch[i]);
             for (std::size_t j = i + 1; j < batch.size() && !superseded; ++j)
-                if (const fs::path* later = job_file(batch[j])) superseded = paths_equal(*later, file);
+                if (const fs::path* later = job_file(batch[j]))
+                    superseded = paths_equal(*later, file);
         }
         if (!superseded) run.push_back(i);
     }
@@ -224,9 +225,9 @@ bool App::restore_unsaved() {
         }
 
     doc.metadata = std::move(restored.metadata);
-    if (!begin_edit(*this, EditStart{.first = 0,
-                                     .touched = doc.paragraphs.size(),
-                                     .kind = UndoKind::Other}))
+    if (!begin_edit(
+            *this,
+            EditStart{.first = 0, .touched = doc.paragraphs.size(), .kind = UndoKind::Other}))
         return false;
     doc.paragraphs = std::move(restored.paragraphs);
     finish_edit(*this, doc.paragraphs.size(), place);

@@ -149,8 +149,8 @@ std::string save_error_message(std::string_view error, const std::optional<fs::p
         return fmt::format("Couldn't save: {} isn't there any more. Save a copy (Ctrl+Shift+S)",
                            folder);
     if (error == os_error_text(EACCES) || error == os_error_text(EPERM))
-        return fmt::format(
-            "Couldn't save: Quenwick can't write in {}. Save a copy (Ctrl+Shift+S)", folder);
+        return fmt::format("Couldn't save: Quenwick can't write in {}. Save a copy (Ctrl+Shift+S)",
+                           folder);
     std::string text = error_text(error);
     if (!text.empty() && static_cast<unsigned char>(text[0]) < 0x80)
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
@@ -201,8 +201,8 @@ std::expected<void, std::string> App::save_piece(SaveOptions options) {
                 clear_recovery_copy(*path);
                 path = found;
                 scrapbook.piece_renamed(before, piece_name_and_path());
-                status = fmt::format("Now writing in {} (it was renamed)",
-                                     path_text(found.filename()));
+                status =
+                    fmt::format("Now writing in {} (it was renamed)", path_text(found.filename()));
                 target = found;
                 followed = true;
             }
@@ -317,8 +317,8 @@ std::expected<void, std::string> App::save_and_sync() {
         return {};
     }
     if (autosaved_since_full_save && path) {
-        sync_report =
-            keep_version_and_sync(*path, doc.to_text(), settings, wait_for_sync, SaveOptions::all());
+        sync_report = keep_version_and_sync(*path, doc.to_text(), settings, wait_for_sync,
+                                            SaveOptions::all());
         autosaved_since_full_save = false;
     }
     return {};

@@ -74,7 +74,8 @@ std::string sync_command_text(std::string_view sync_template) {
 
 std::string git_commit_text(std::string_view file_name, std::size_t words) {
     const std::string file = shell_quote(file_name);
-    const std::string message = shell_quote(fmt::format("quenwick: {} ({} words)", file_name, words));
+    const std::string message =
+        shell_quote(fmt::format("quenwick: {} ({} words)", file_name, words));
     return fmt::format(
         "git add -- {0} && git commit -q -m {1} -- {0} && if [ -n \"$(git remote)\" ]; then git "
         "push -q; fi; ",
@@ -172,8 +173,8 @@ void App::show_backup_setup() {
     std::vector<MenuEntry> rows;
     if (settings.sync)
         rows.push_back(MenuEntry("Stop backing up", "", Command::plain(Command::Tag::CloudOff))
-                           .with_help(fmt::format(
-                               "Now: {}. Your work stays saved here either way.", *settings.sync)));
+                           .with_help(fmt::format("Now: {}. Your work stays saved here either way.",
+                                                  *settings.sync)));
     for (std::size_t i = 0; i < remotes.size(); ++i)
         rows.push_back(
             MenuEntry(fmt::format("Back up to {}", remotes[i]), "",

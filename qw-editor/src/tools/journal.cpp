@@ -1,7 +1,8 @@
 // Stand-ins until the journal's dates are read: no heading carries a date, and opening a journal
 // changes nothing.
-#include "qw/app.hpp"
 #include "qw/tools/journal.hpp"
+
+#include "qw/app.hpp"
 
 namespace qw {
 

@@ -15,7 +15,8 @@ namespace qw {
 
 // The errors the save gives for what the program itself refuses.
 inline constexpr std::string_view kNoFileName = "document has no file name";
-inline constexpr std::string_view kPartUnreadable = "part of it can't be read, so it's left as it is";
+inline constexpr std::string_view kPartUnreadable =
+    "part of it can't be read, so it's left as it is";
 inline constexpr std::string_view kNewerFormat =
     "it was written by a newer Quenwick: update Quenwick to change it";
 inline constexpr std::string_view kReadOnlyFile = "the file is read-only";
