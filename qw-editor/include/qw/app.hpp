@@ -24,6 +24,7 @@
 #include "qw/commands/lock_state.hpp"
 #include "qw/commands/menu.hpp"
 #include "qw/document.hpp"
+#include "qw/edit/clock.hpp"
 #include "qw/edit/move_state.hpp"
 #include "qw/edit/position.hpp"
 #include "qw/edit/undo.hpp"
@@ -371,6 +372,16 @@ struct App {
     std::optional<SteadyTime> page_key_at;            // a key noted on the page view
     mutable std::optional<SteadyTime> page_shown_at;  // when the page view first showed
 
+    // Plain fields of opening and saving.
+    bool read_only_file = false;                  // nobody may write the file: saving refuses
+    std::optional<std::int64_t> saved_at;         // the file's time as read or last written
+    std::int64_t opened_at = 0;                   // seconds since 1970
+    std::optional<SteadyTime> last_version_at;    // the last save that asked for a version
+    std::optional<SteadyTime> last_sync_at;       // the last save that ran the sync command
+    bool wait_for_sync = false;                   // saves wait for git and the sync command
+    bool autosaved_since_full_save = false;       // a version and sync are still owed
+    SteadyTime last_change_at = monotonic_now();  // when the last recovery copy was queued
+
     // Builds the state around a document. Never fails: an unknown preset is typeset as the
     // default one, missing scrapbook, macros or settings give empty values.
     App(Document document, std::optional<std::filesystem::path> path);
@@ -442,22 +453,63 @@ struct App {
     Screen close_requested();
     Screen letters_or_screen(Screen requested);
 
-    // Of the storage layer.
-    std::expected<void, std::string> open_piece(const std::filesystem::path& piece, bool at_start);
+    // Of the storage layer: opening. On success the opened piece takes this App's place; on
+    // failure this App is left as it was.
+    std::expected<void, std::string> open_piece(const std::filesystem::path& piece,
+                                                bool as_writers_piece);
+    std::expected<void, std::string> open_piece_at(const std::filesystem::path& file);
+    std::optional<std::filesystem::path> backup_copy_path() const;
+
+    // Saving.
     std::expected<void, std::string> save_piece(SaveOptions options);
+    bool save_untitled();
+    void run_save_command();
+    std::expected<void, std::string> save_and_sync();
+
+    // Recovery copies.
+    void keep_recovery_copy(std::chrono::nanoseconds idle);
+    struct RecoveryCopy {
+        Document doc;
+        std::optional<std::chrono::system_clock::time_point> taken_at;
+    };
+    std::optional<RecoveryCopy> read_recovery_copy() const;
+    // True when the copy's work was put back.
+    bool restore_unsaved();
+    void forget_recovery_copies();
+
+    // Autosave and leaving.
+    void autosave();
     void save_before_leaving();
+    void before_exit();
+    // Screen::Closing when the window may close; any other screen when it stays (App.screen
+    // then shows the leave question or the writing).
     Screen rescue_unsaved_words();
+    // True when the writer chose to leave.
+    bool answer_leave_question(const KeyEvent& key);
+    void save_before_switching(const std::filesystem::path& piece);
+    std::optional<std::filesystem::path> save_then_open(const std::filesystem::path& file);
+    void save_then_open_menu();
+
+    // The cloud back-up page.
+    void show_backup_setup();
+
     void restore_list_place();
     void use_writing_folder(const std::filesystem::path& folder);
 
     // Of the commands.
     void run_command(const Command& command);
+    // Of the menus: makes the rows the open menu, titled; shows the menu overlay.
+    void install_menu(std::string title, std::vector<MenuEntry> entries);
+    void show_menu();
 
     // Of the letters.
     std::vector<Letter> load_letters();
     void open_letters(std::vector<Letter> letters);
     void put_letters_away();
     void pick_up_waiting_letter();
+
+    // Of the writing tools: tidies a journal's empty entries and goes to today's entry.
+    void open_journal_entry();
 
     // After any change of the paragraphs: lays the piece out again and refreshes what depends on
     // the layout.

@@ -185,10 +185,13 @@ void App::save_now() {
     if (is_home || !path) return;
     bool saved = true;
     if (modified) {
-        if (save_piece(SaveOptions::all()))
+        if (save_piece(SaveOptions::all())) {
             autosave_failed_at.reset();
-        else
+        } else {
+            // The save keeps nothing itself: the words go to History, as the message says.
             saved = false;
+            (void)keep_version(*path, doc.to_text());
+        }
     }
     const std::string name = piece_title().value_or(file_stem());
     status = saved

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "qw/process.hpp"
+#include "qw/storage/text.hpp"
+#include "qw/unicode.hpp"
 
 namespace qw {
 
@@ -19,10 +21,12 @@ std::optional<std::string> user_full_name() {
     command.timeout = std::chrono::milliseconds(2000);
     std::expected<ChildResult, std::string> result = run_child(command);
     if (!result || !result->ok()) return std::nullopt;
-    std::string_view line = result->out;
-    if (std::size_t end = line.find('\n'); end != std::string_view::npos)
-        line = line.substr(0, end);
-    // name:password:uid:gid:gecos:home:shell; the full name is the gecos field up to a comma.
+    return full_name_from_passwd(utf8_lossy(result->out), user);
+}
+
+std::optional<std::string> full_name_from_passwd(std::string_view line, std::string_view login) {
+    line = trim_white_space(line);
+    // name:password:uid:gid:gecos:…; the full name is the gecos field up to a comma.
     std::size_t start = 0;
     for (int field = 0; field < 4; ++field) {
         start = line.find(':', start);
@@ -30,8 +34,14 @@ std::optional<std::string> user_full_name() {
         ++start;
     }
     std::string_view gecos = line.substr(start, line.find(':', start) - start);
-    gecos = gecos.substr(0, gecos.find(','));
-    if (gecos.empty()) return std::nullopt;
+    gecos = trim_white_space(gecos.substr(0, gecos.find(',')));
+    bool has_letter = false;
+    for (std::size_t i = 0; i < gecos.size();) {
+        const Utf8Char c = decode_utf8_at(gecos, i);
+        has_letter = has_letter || is_alphabetic(c.code_point);
+        i += c.bytes;
+    }
+    if (!has_letter || ascii_lower(gecos) == ascii_lower(login)) return std::nullopt;
     return std::string(gecos);
 }
 

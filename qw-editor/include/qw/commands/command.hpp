@@ -42,12 +42,17 @@ struct Command {
         Underline,
         DeleteWordBack,
         DeleteWordForward,
+        CloudMenu,
+        CloudOff,
+        RestoreBackup,
+        PutBack,
+        ReadPosted,
     };
 
     Tag tag = Tag::Undo;
     // The payload of the commands that carry one; zero for the others, so equality of the whole
     // record is the tag and, where there is one, the payload.
-    std::size_t index = 0;  // OpenFile, PasteScrap, ScrapsFromDoc, CloudPick
+    std::size_t index = 0;  // OpenFile, PasteScrap, ScrapsFromDoc, CloudPick, PutBack, ReadPosted
     qw::Submenu submenu = qw::Submenu::Styles;
     ParagraphKind kind = ParagraphKind::Body;  // Style, TabTo
     bool up = false;                           // MoveParagraphs

@@ -22,6 +22,7 @@ enum class Key : std::uint8_t {
     PageUp,
     PageDown,
     F1,
+    F7,
 };
 
 struct KeyEvent {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qw/document.hpp"
@@ -37,6 +38,9 @@ struct Scrapbook {
     static Scrapbook load();
     // Writes that entry to its own file in the scrapbook folder.
     void save_entry(std::size_t index);
+    // Points the entries of a piece (name, absolute path) at its new name and path.
+    void piece_renamed(const std::pair<std::string, std::string>& before,
+                       const std::pair<std::string, std::string>& after);
 };
 
 // The scrapbook screen's state.

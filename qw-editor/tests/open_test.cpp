@@ -1,0 +1,288 @@
+// Opening pieces: new and missing files, newer formats, broken UTF-16, the cursor as left, the
+// version kept at opening, the lock, and recovery copies met at opening.
+#include "qw/storage/open.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "piece_fixture.hpp"
+#include "qw/edit/protocol.hpp"
+#include "qw/storage/open_lock.hpp"
+#include "qw/storage/recovery.hpp"
+#include "qw/storage/save.hpp"
+
+namespace qw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+
+class OpenTest : public test::PieceTest {};
+
+TEST_F(OpenTest, MissingAndBlankFilesOpenEmptyOnDemyWithoutAMessage) {
+    for (std::string_view name : {"New.qw", "Blank.qw"}) {
+        const fs::path piece = writing / name;
+        if (name == "Blank.qw") write_file(piece, "  \n\n");
+        App app = open(piece);
+        EXPECT_EQ(app.doc.metadata.at("preset"), "demy") << name;
+        EXPECT_FALSE(app.status) << name;
+        EXPECT_EQ(app.path, piece);
+        EXPECT_EQ(app.saved_text.has_value(), name == "Blank.qw");
+        EXPECT_TRUE(list_versions(piece).empty()) << "nothing blank is kept at opening";
+    }
+}
+
+TEST_F(OpenTest, NewerFormatIsReadOnlyForEditingAndSaving) {
+    const fs::path piece = writing / "Newer.qw";
+    const std::string text = "% format: 3\nOne\nTwo\n";
+    write_file(piece, text);
+    App app = open(piece);
+    EXPECT_TRUE(app.newer_format);
+    EXPECT_EQ(
+        app.status,
+        "Written by a newer Quenwick: you can read it here, but update Quenwick to change it");
+    type(app, "x");
+    EXPECT_EQ(app.doc.paragraphs[0].text(), "One") << "every edit is refused";
+    EXPECT_EQ(app.status,
+              "Written by a newer Quenwick: update to change it  ·  Save a copy (Ctrl+Shift+S)");
+
+    ASSERT_TRUE(app.save_piece(SaveOptions::all())) << "unchanged: nothing to write";
+    EXPECT_EQ(read_file(piece), text);
+    app.modified = true;
+    auto saved = app.save_piece(SaveOptions::all());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "it was written by a newer Quenwick: update Quenwick to change it");
+    EXPECT_EQ(read_file(piece), text);
+}
+
+TEST_F(OpenTest, OddLengthUtf16OpensUnreadable) {
+    const fs::path piece = writing / "Wide.qw";
+    write_file(piece, std::string("\xFF\xFEH\0i\0!", 7));
+    App app = open(piece);
+    EXPECT_TRUE(app.unreadable);
+    EXPECT_EQ(app.status,
+              "Part of this file can't be read, so it's left as it is: Save a copy (Ctrl+Shift+S) "
+              "to work on it");
+    app.modified = true;
+    auto saved = app.save_piece(SaveOptions::all());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "part of it can't be read, so it's left as it is");
+}
+
+TEST_F(OpenTest, FileWithoutWriteBitsOpensReadOnly) {
+    const fs::path piece = writing / "Locked.qw";
+    write_file(piece, "Words\n");
+    ::chmod(piece.c_str(), 0444);
+    App app = open(piece);
+    EXPECT_TRUE(app.read_only_file);
+    EXPECT_EQ(
+        app.status,
+        "This file is read-only, so changes can't be saved to it: Save a copy (Ctrl+Shift+S)");
+    app.run_save_command();
+    EXPECT_EQ(app.status, "This one can't be changed here: Save a copy (Ctrl+Shift+S)");
+    auto saved = app.save_piece(SaveOptions::all());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "the file is read-only");
+}
+
+TEST_F(OpenTest, CursorFromMetadata) {
+    struct Case {
+        std::string value;
+        Position expected;
+    };
+    const std::vector<Case> cases = {
+        {"5:12", {0, 0}},                    // no such paragraph
+        {"1:400", {1, 6}},                   // cut to the end of paragraph 1
+        {"+1:3", {1, 3}},  {"2:2", {0, 0}},  // inside the "é" of "Café"
+        {"2:5", {2, 5}},   {"1:2:3", {0, 0}}, {"x:1", {0, 0}}, {"-1:1", {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const fs::path piece = writing / "Cursor.qw";
+        write_file(piece, "% cursor: " + c.value + "\nFirst\nSecond\nCafé\n");
+        // "Café" is "Caf" then two bytes: offset 4 is inside the character.
+        if (c.value == "2:2") write_file(piece, "% cursor: 2:4\nFirst\nSecond\nCafé\n");
+        App app = open(piece);
+        EXPECT_EQ(app.cursor, c.expected) << c.value;
+    }
+}
+
+TEST_F(OpenTest, OpeningKeepsAVersionOfTheTextAsRead) {
+    const fs::path piece = writing / "Kept.qw";
+    write_file(piece, "Words on disk\n");
+    App app = open(piece);
+    std::vector<VersionEntry> versions = list_versions(piece);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(read_file(versions[0].path), "Words on disk\n");
+    EXPECT_TRUE(kept_versions(piece).empty()) << "an ordinary version";
+    EXPECT_EQ(app.saved_text, "Words on disk\n");
+    EXPECT_TRUE(app.saved_at);
+}
+
+TEST_F(OpenTest, MigrationThatChangesOnlyTheFormatIsNoBringingUpToDate) {
+    const fs::path piece = writing / "Poems.qw";
+    write_file(piece, "% format: 1\n% preset: poetry\nA line\n");
+    App app = open(piece);
+    EXPECT_FALSE(app.status);
+    EXPECT_TRUE(kept_versions(piece).empty());
+
+    write_file(piece, "% format: 1\n% verse: centred\nA line\n");
+    App updated = open(piece);
+    EXPECT_EQ(updated.status,
+              "Brought up to date from an earlier Quenwick (the file as it was is kept in its "
+              "earlier versions)");
+    ASSERT_EQ(kept_versions(piece).size(), 1u);
+    EXPECT_EQ(read_file(kept_versions(piece)[0]), "% format: 1\n% verse: centred\nA line\n");
+}
+
+TEST_F(OpenTest, ReadingAnEarlierVersionWritesNothing) {
+    const fs::path piece = writing / "Poems.qw";
+    const fs::path old = root / "old-version.qw";
+    write_file(old, "% format: 1\n% preset: poetry\n{Centred}A line\n");
+    App app(Document{}, std::nullopt);
+    ASSERT_TRUE(app.open_piece(old, false));
+    EXPECT_EQ(app.doc.paragraphs[0].kind, ParagraphKind::VerseCentred);
+    EXPECT_FALSE(app.path);
+    EXPECT_FALSE(app.piece_lock);
+    EXPECT_FALSE(fs::exists(data / "versions")) << "no version, no recovery decision";
+    EXPECT_FALSE(fs::exists(data / "open"));
+}
+
+TEST_F(OpenTest, AFailedOpeningGivesBackTheOpenPiecesLock) {
+    const fs::path piece = writing / "Open.qw";
+    write_file(piece, "Mine\n");
+    App app = open(piece);
+    const fs::path lock = *open_lock_path(piece);
+    const std::string lock_bytes = read_file(lock);
+    ASSERT_FALSE(lock_bytes.empty());
+
+    const fs::path binary = writing / "picture.qw";
+    write_file(binary, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    auto failed = app.open_piece(binary, true);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "it isn't a text document");
+    EXPECT_EQ(read_file(lock), lock_bytes) << "the open piece's lock and token stay valid";
+    EXPECT_FALSE(fs::exists(*open_lock_path(binary)));
+    EXPECT_EQ(app.path, piece) << "the App is left as it was";
+}
+
+TEST_F(OpenTest, OpenPieceAtTellsPiecesFromFilesToBringIn) {
+    const fs::path upper = writing / "notes.QW";
+    write_file(upper, "Notes\n");
+    App app(Document{}, std::nullopt);
+    ASSERT_TRUE(app.open_piece_at(upper));
+    EXPECT_EQ(app.doc.paragraphs[0].text(), "Notes");
+
+    const fs::path other = writing / "notes.docx";
+    write_file(other, "PK");
+    EXPECT_FALSE(app.open_piece_at(other));
+    ASSERT_TRUE(app.open_piece_at(writing / "Folder-or-missing"));
+    EXPECT_EQ(app.path, writing / "Folder-or-missing");
+}
+
+class OpenRecoveryTest : public test::PieceTest {
+  protected:
+    // A piece saved once (so its newest version holds the file's text) with a copy of unsaved
+    // work beside it.
+    fs::path piece_with_copy(std::string_view copy_text) {
+        const fs::path piece = writing / "Story.qw";
+        write_file(piece, "Saved words\n");
+        { App first = open(piece); }
+        write_file(*recovery_copy_path(piece), copy_text);
+        return piece;
+    }
+};
+
+TEST_F(OpenRecoveryTest, ACopyOfAnUnchangedFileIsBroughtBackAsOneUndoableEdit) {
+    const fs::path piece = piece_with_copy("% cursor: 1:3\nSaved words\nAnd more\n");
+    App app = open(piece);
+    ASSERT_EQ(app.doc.paragraphs.size(), 2u);
+    EXPECT_EQ(app.doc.paragraphs[1].text(), "And more");
+    EXPECT_EQ(app.cursor, (Position{1, 3}));
+    EXPECT_TRUE(app.modified);
+    EXPECT_EQ(app.status,
+              "Brought back what you wrote before Quenwick last stopped  ·  As it was saved "
+              "(Ctrl+Z)");
+    undo(app);
+    ASSERT_EQ(app.doc.paragraphs.size(), 1u);
+    EXPECT_EQ(app.doc.paragraphs[0].text(), "Saved words");
+    EXPECT_FALSE(app.modified);
+}
+
+TEST_F(OpenRecoveryTest, ACopyOlderThanAFileChangedElsewhereIsKeptInHistory) {
+    const fs::path piece = piece_with_copy("Saved words\nUnsaved\n");
+    // Another program changed the file after the copy was taken.
+    write_file(piece, "Changed elsewhere\n");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec += 60;
+    ::utimensat(AT_FDCWD, piece.c_str(), times, 0);
+
+    App app = open(piece);
+    EXPECT_EQ(app.doc.paragraphs[0].text(), "Changed elsewhere");
+    EXPECT_EQ(app.status,
+              "What you wrote before Quenwick last stopped is kept in History (in the menu, under "
+              "Tools): the file has changed since");
+    std::vector<fs::path> kept = kept_versions(piece);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file(kept[0]), "Saved words\nUnsaved\n");
+    flush_recovery_copies();
+    EXPECT_FALSE(fs::exists(*recovery_copy_path(piece))) << "the copy is forgotten once kept";
+}
+
+TEST_F(OpenRecoveryTest, ACopyEqualButForItsCursorIsNothingUnsaved) {
+    const fs::path piece = piece_with_copy("% cursor: 0:4\nSaved words\n");
+    App app = open(piece);
+    EXPECT_FALSE(app.status);
+    EXPECT_FALSE(app.modified);
+}
+
+TEST(PieceReaders, KindWordsAndWordCounts) {
+    Document script;
+    script.paragraphs = {Paragraph::make(ParagraphKind::SceneHeading, "INT. ROOM"),
+                         Paragraph::make(ParagraphKind::Body, "Two words")};
+    EXPECT_EQ(piece_kind_word(script, nullptr), "script");
+    EXPECT_EQ(piece_kind_word(script, Preset::by_name("poetry")), "poems");
+    EXPECT_EQ(piece_kind_word(Document{}, nullptr), "novel");
+
+    Document letter;
+    letter.metadata["preset"] = "letter";
+    letter.paragraphs = {Paragraph::make(ParagraphKind::LetterDate, "3 March 2026"),
+                         Paragraph::make(ParagraphKind::Body, "Dear you")};
+    EXPECT_EQ(piece_word_count(letter), 2u) << "the date is not counted";
+    letter.metadata.erase("preset");
+    EXPECT_EQ(piece_word_count(letter), 5u);
+
+    Metadata a{{"format", "2"}, {"title", "T"}};
+    Metadata b{{"title", "T"}};
+    EXPECT_FALSE(has_extra_metadata_key(a, b));
+    EXPECT_TRUE(has_extra_metadata_key(Metadata{{"author", "W"}}, b));
+}
+
+TEST_F(OpenTest, ListingAndLabels) {
+    write_file(writing / "a.qw", "A\n");
+    write_file(writing / "b.txt", "B\n");
+    std::vector<std::string> errors;
+    std::vector<TimedPath> pieces = list_pieces_in(writing, errors);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].second, writing / "a.qw");
+    EXPECT_TRUE(list_pieces_in(writing / "missing", errors).empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(same_folder(writing, writing / "." / ""));
+
+    std::vector<MenuEntry> rows;
+    rows.emplace_back("Story", "", Command::with_index(Command::Tag::OpenFile, 0));
+    rows.emplace_back("Story ", "", Command::with_index(Command::Tag::OpenFile, 1));
+    rows.emplace_back("Other", "", Command::with_index(Command::Tag::OpenFile, 2));
+    rows[0].detail = "today";
+    rows[1].detail = "Monday";
+    rows = disambiguate_labels(std::move(rows), {"/w/Story.qw", "/x/Story 2.qw", "/w/Other.qw"});
+    EXPECT_EQ(rows[0].detail, "today · Story.qw");
+    EXPECT_EQ(rows[1].detail, "Monday · Story 2.qw");
+    EXPECT_EQ(rows[2].detail, "");
+}
+
+}  // namespace
+}  // namespace qw

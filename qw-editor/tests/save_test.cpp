@@ -1,0 +1,317 @@
+// Saving: the file's mode kept and no temporary left, pieces renamed or deleted outside, text
+// written by others kept first, untitled pieces, and nothing lost when the disk fails.
+#include "qw/storage/save.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "piece_fixture.hpp"
+#include "qw/edit/todays_date.hpp"
+#include "qw/process.hpp"
+#include "qw/storage/autosave.hpp"
+#include "qw/storage/folders.hpp"
+#include "qw/storage/open_lock.hpp"
+#include "qw/storage/recovery.hpp"
+
+namespace qw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+
+class SaveTest : public test::PieceTest {
+  protected:
+    void TearDown() override {
+        inject_piece_save_failure(AtomicWriteStep::None, 0);
+        test::PieceTest::TearDown();
+    }
+    // A piece on disk, opened, with words typed at its end.
+    App edited(const fs::path& piece, std::string_view on_disk, std::string_view typed) {
+        write_file(piece, on_disk);
+        App app = open(piece);
+        app.set_cursor(app.doc.paragraphs.size() - 1,
+                       app.paragraph_len(app.doc.paragraphs.size() - 1));
+        type(app, typed);
+        return app;
+    }
+};
+
+TEST_F(SaveTest, KeepsTheModeAndLeavesNoTemporary) {
+    const fs::path piece = writing / "Story.qw";
+    App app = edited(piece, "Hello\n", " there");
+    ::chmod(piece.c_str(), 0640);
+    ASSERT_TRUE(app.save_piece(SaveOptions::all()));
+    EXPECT_EQ(Document::parse(read_file(piece)).paragraphs[0].text(), "Hello there");
+    struct stat st {};
+    ASSERT_EQ(::stat(piece.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(fs::exists(writing / "Story.qw.saving"));
+    EXPECT_FALSE(app.modified);
+    EXPECT_EQ(app.saved_text, read_file(piece));
+    EXPECT_EQ(app.doc.metadata.at("cursor"), "0:11");
+    EXPECT_EQ(app.sync_report, "version kept");
+    EXPECT_FALSE(app.status) << "a new file is no file that had gone";
+}
+
+TEST_F(SaveTest, SavingPathReplacesTheExtension) {
+    EXPECT_EQ(saving_path("/w/Title.qw"), fs::path("/w/Title.qw.saving"));
+    EXPECT_EQ(saving_path("/w/Title"), fs::path("/w/Title.qw.saving"));
+}
+
+TEST_F(SaveTest, ASymbolicLinkIsSavedThroughToItsTarget) {
+    const fs::path real = root / "elsewhere" / "Real.qw";
+    write_file(real, "Old\n");
+    const fs::path link = writing / "Link.qw";
+    fs::create_symlink(real, link);
+    App app = edited(link, "Old\n", "er");
+    write_file(real, "Old\n");  // edited() rewrote through the link; put it back
+    ASSERT_TRUE(app.save_piece(SaveOptions{}));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Document::parse(read_file(real)).paragraphs[0].text(), "Older");
+}
+
+TEST_F(SaveTest, AFileDeletedOutsideIsSavedAgain) {
+    const fs::path piece = writing / "Gone.qw";
+    App app = edited(piece, "Words\n", "!");
+    fs::remove(piece);
+    ASSERT_TRUE(app.save_piece(SaveOptions::all()));
+    EXPECT_EQ(app.status, "Gone.qw had gone, so it was saved again here");
+    EXPECT_EQ(Document::parse(read_file(piece)).paragraphs[0].text(), "Words!");
+}
+
+TEST_F(SaveTest, AFileRenamedOutsideIsFollowed) {
+    const fs::path piece = writing / "Before.qw";
+    App app = edited(piece, "Words\n", "!");
+    const std::size_t versions_before = list_versions(piece).size();
+    ASSERT_GT(versions_before, 0u);
+    const fs::path renamed = writing / "After.qw";
+    ChildCommand mv;
+    mv.argv = {"mv", piece.string(), renamed.string()};
+    std::expected<ChildResult, std::string> moved = run_child(mv);
+    ASSERT_TRUE(moved && moved->ok());
+
+    ASSERT_TRUE(app.save_piece(SaveOptions::all()));
+    EXPECT_EQ(app.status, "Now writing in After.qw (it was renamed)");
+    EXPECT_EQ(app.path, renamed);
+    EXPECT_FALSE(fs::exists(piece));
+    EXPECT_EQ(Document::parse(read_file(renamed)).paragraphs[0].text(), "Words!");
+    EXPECT_GE(list_versions(renamed).size(), versions_before) << "versions copied along";
+    ASSERT_TRUE(app.piece_lock);
+    EXPECT_EQ(app.piece_lock->path, renamed);
+    EXPECT_TRUE(fs::exists(*open_lock_path(renamed)));
+    EXPECT_FALSE(fs::exists(*open_lock_path(piece)));
+}
+
+TEST_F(SaveTest, TwoIdenticalCopiesMeanThePieceIsSavedAgainAtItsName) {
+    const fs::path piece = writing / "Twin.qw";
+    App app = edited(piece, "Words\n", "!");
+    fs::copy_file(piece, writing / "Twin 1.qw");
+    fs::rename(piece, writing / "Twin 2.qw");
+    ASSERT_TRUE(app.save_piece(SaveOptions{}));
+    EXPECT_EQ(app.path, piece);
+    EXPECT_EQ(app.status, "Twin.qw had gone, so it was saved again here");
+}
+
+TEST_F(SaveTest, TextChangedOutsideIsKeptFirst) {
+    const fs::path piece = writing / "Shared.qw";
+    App app = edited(piece, "Mine\n", "!");
+    write_file(piece, "Theirs\n");
+    ASSERT_TRUE(app.save_piece(SaveOptions{}));
+    EXPECT_EQ(app.status,
+              "The file was changed outside Quenwick. That version is kept in History (in the "
+              "menu, under Tools)");
+    ASSERT_EQ(kept_versions(piece).size(), 1u);
+    EXPECT_EQ(read_file(kept_versions(piece)[0]), "Theirs\n");
+    EXPECT_EQ(Document::parse(read_file(piece)).paragraphs[0].text(), "Mine!");
+
+    // White space alone is simply overwritten.
+    type(app, "?");
+    write_file(piece, " \n");
+    ASSERT_TRUE(app.save_piece(SaveOptions{}));
+    EXPECT_EQ(kept_versions(piece).size(), 1u);
+}
+
+TEST_F(SaveTest, WhatANewerProgramWroteSinceIsNeverOverwritten) {
+    const fs::path piece = writing / "Raised.qw";
+    App app = edited(piece, "Mine\n", "!");
+    write_file(piece, "% format: 3\nNewer\n");
+    auto saved = app.save_piece(SaveOptions::all());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(),
+              "a newer Quenwick has written this piece since, so it's left as it is");
+    EXPECT_EQ(read_file(piece), "% format: 3\nNewer\n");
+    EXPECT_TRUE(app.modified);
+}
+
+TEST_F(SaveTest, UntitledPiecesTakeTheNextFreeName) {
+    EXPECT_EQ(date_text_of(1772539200, 0), "3 March 2026");  // 2026-03-03 12:00 UTC
+    const std::string name = "Untitled " + todays_date_text();
+    write_file(writing / (name + ".qw"), "Taken\n");
+    App app(Document{}, std::nullopt);
+    EXPECT_FALSE(app.save_untitled()) << "nothing but white space gets no file";
+    type(app, "Words");
+    ASSERT_TRUE(app.save_untitled());
+    EXPECT_EQ(app.path, writing / (name + " 2.qw"));
+    EXPECT_TRUE(fs::exists(*app.path));
+    EXPECT_EQ(app.status, fmt::format("Kept as {} 2, in {}", name, folder_display_name(writing)));
+}
+
+TEST_F(SaveTest, ErrorMessages) {
+    const std::optional<fs::path> piece = fs::path("/home/w/Writing/A.qw");
+    EXPECT_EQ(save_error_message(os_error_text(EACCES), piece),
+              "Couldn't save: Quenwick can't write in “Writing”. Save a copy (Ctrl+Shift+S)");
+    EXPECT_EQ(save_error_message(os_error_text(ENOENT), std::nullopt),
+              "Couldn't save: its folder isn't there any more. Save a copy (Ctrl+Shift+S)");
+    EXPECT_EQ(save_error_message(os_error_text(ENOSPC), piece),
+              "Couldn't save (no space left on device). Save a copy (Ctrl+Shift+S)");
+    EXPECT_EQ(save_error_message(kReadOnlyFile, piece),
+              "Couldn't save (the file is read-only). Save a copy (Ctrl+Shift+S)");
+}
+
+TEST_F(SaveTest, VersionTimes) {
+    VersionEntry today{"/v/1.qw", "2026-03-03 14:05:09", 1772546709, 3};
+    EXPECT_EQ(version_time_text(today, 1772546709 + 60, 0), "today 14:05");
+    VersionEntry older{"/v/2.qw", "2026-03-01 09:30:00", 1772357400, 3};
+    EXPECT_TRUE(version_time_text(older, 1772546709, 0).ends_with(" 09:30"));
+}
+
+// Every failure leaves the file as it was, and the callers keep the words elsewhere.
+TEST_F(SaveTest, InjectedFailuresLeaveTheOldTextWhole) {
+    struct Case {
+        AtomicWriteStep step;
+        bool leaves_temporary;
+    };
+    for (Case c : {Case{AtomicWriteStep::Open, false}, Case{AtomicWriteStep::Write, false},
+                   Case{AtomicWriteStep::Sync, false}, Case{AtomicWriteStep::Rename, true}}) {
+        const fs::path piece = writing / "Fragile.qw";
+        fs::remove(writing / "Fragile.qw.saving");
+        App app = edited(piece, "Old words\n", " and new");
+        const std::string before = read_file(piece);
+        inject_piece_save_failure(c.step, EIO);
+        auto saved = app.save_piece(SaveOptions::all());
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(), os_error_text(EIO));
+        EXPECT_EQ(read_file(piece), before) << static_cast<int>(c.step);
+        EXPECT_EQ(fs::exists(writing / "Fragile.qw.saving"), c.leaves_temporary)
+            << static_cast<int>(c.step);
+        EXPECT_TRUE(app.modified);
+
+        app.autosave();
+        EXPECT_TRUE(
+            app.status->ends_with(". Your writing is kept safe in History (in the menu, "
+                                  "under Tools)"));
+        EXPECT_TRUE(app.autosave_failed_at);
+        bool kept = false;
+        for (const fs::path& v : kept_versions(piece))
+            kept =
+                kept || Document::parse(read_file(v)).paragraphs[0].text() == "Old words and new";
+        EXPECT_TRUE(kept) << static_cast<int>(c.step);
+        inject_piece_save_failure(AtomicWriteStep::None, 0);
+        fs::remove_all(data / "versions");
+    }
+}
+
+TEST_F(SaveTest, SaveBeforeLeavingRescuesTheWordsWhenTheSaveFails) {
+    const fs::path piece = writing / "Leaving.qw";
+    App app = edited(piece, "Old\n", " words");
+    inject_piece_save_failure(AtomicWriteStep::Write, ENOSPC);
+    app.save_before_leaving();
+    EXPECT_EQ(read_file(piece), "Old\n");
+    const std::string copy = read_file(*recovery_copy_path(piece));
+    EXPECT_EQ(Document::parse(copy).paragraphs[0].text(), "Old words") << "flushed before return";
+    ASSERT_EQ(kept_versions(piece).size(), 1u);
+    EXPECT_EQ(Document::parse(read_file(kept_versions(piece)[0])).paragraphs[0].text(),
+              "Old words");
+}
+
+// A small tmpfs holds the writing folder; the data folder lies elsewhere.
+TEST_F(SaveTest, AFullDiskLosesNothing) {
+    const fs::path small = root / "small";
+    fs::create_directories(small);
+    const bool mounted = ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted) GTEST_SKIP() << "tmpfs can't be mounted here; the injected ENOSPC case covers it";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small};
+    const fs::path piece = small / "Full.qw";
+    App app = edited(piece, "Old words\n", "");
+    // Fill the disk to its last byte.
+    {
+        std::string block(4096, 'x');
+        FILE* filler = std::fopen((small / "filler").c_str(), "wb");
+        while (filler && std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+        }
+        if (filler) std::fclose(filler);
+    }
+    app.doc.paragraphs = {Paragraph::make(ParagraphKind::Body, std::string(100000, 'y'))};
+    app.always_modified = true;
+    app.mark_modified();
+    auto saved = app.save_piece(SaveOptions::all());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(save_error_message(saved.error(), app.path),
+              "Couldn't save (no space left on device). Save a copy (Ctrl+Shift+S)");
+    EXPECT_EQ(read_file(piece), "Old words\n");
+    EXPECT_FALSE(fs::exists(small / "Full.qw.saving"));
+    app.autosave();
+    EXPECT_EQ(app.status,
+              "Couldn't save (no space left on device). Save a copy (Ctrl+Shift+S). Your writing "
+              "is kept safe in History (in the menu, under Tools)");
+    EXPECT_EQ(kept_versions(piece).size(), 1u);
+}
+
+// The child saves in a loop until it is killed; the file is whole every time.
+TEST_F(SaveTest, KilledMidSaveTheFileIsWhole) {
+    const fs::path piece = writing / "Killed.qw";
+    const std::string a = "% format: 1\n" + std::string(200000, 'a') + "\n";
+    const std::string b = "% format: 1\n" + std::string(300000, 'b') + "\n";
+    write_file(piece, a);
+    for (int round = 0; round < 5; ++round) {
+        ChildCommand child;
+        child.argv = {"/proc/self/exe", "--gtest_filter=SaveKillChild.SavesUntilKilled"};
+        child.env = {{"QW_SAVE_LOOP_PIECE", piece.string()}};
+        child.out = ChildStream{ChildOutput::Discard};
+        std::expected<pid_t, std::string> pid = spawn_child(child);
+        ASSERT_TRUE(pid);
+        // Killed only once the stream of saves is under way, at a different moment each round.
+        const auto started = fs::last_write_time(piece);
+        for (int wait = 0; wait < 1000 && fs::last_write_time(piece) == started; ++wait)
+            ::usleep(10'000);
+        ::usleep(static_cast<useconds_t>(round * 11'000));
+        ::kill(*pid, SIGKILL);
+        (void)wait_child(*pid);
+        const std::string now_on_disk = read_file(piece);
+        const Document doc = Document::parse(now_on_disk);
+        ASSERT_EQ(doc.paragraphs.size(), 1u) << round;
+        const std::string text = doc.paragraphs[0].text();
+        EXPECT_TRUE(text == std::string(200000, 'a') || text == std::string(300000, 'b'))
+            << "round " << round << ": " << text.size() << " bytes";
+    }
+}
+
+TEST(SaveKillChild, SavesUntilKilled) {
+    const char* piece = std::getenv("QW_SAVE_LOOP_PIECE");
+    if (!piece) GTEST_SKIP() << "run by KilledMidSaveTheFileIsWhole";
+    App app(Document{}, std::nullopt);
+    ASSERT_TRUE(app.open_piece(piece, false));
+    app.path = piece;
+    for (bool big = true;; big = !big) {
+        app.doc.paragraphs = {Paragraph::make(ParagraphKind::Body,
+                                              std::string(big ? 300000 : 200000, big ? 'b' : 'a'))};
+        app.cursor = {0, 0};
+        app.doc.metadata.erase("cursor");
+        (void)app.save_piece(SaveOptions{});
+        app.doc.metadata.erase("cursor");
+    }
+}
+
+}  // namespace
+}  // namespace qw
