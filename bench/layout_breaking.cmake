@@ -1,0 +1,1 @@
+qw_bench(layout_breaking breaking_bench.cpp qw-layout)

@@ -1,0 +1,88 @@
+// Shaping every word of a novel through the per-thread cache: cold (a fresh thread, so an empty
+// cache) and warm (every word already cached), with uncached shaping for comparison.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "qw/font.hpp"
+
+namespace {
+
+constexpr qw::FontKey book_face{qw::FontFamily::EbGaramond, false, false};
+constexpr qw::FontFeatures kern_and_ligatures{1, 1, 0, 0};
+constexpr qw::Length body_size = 11500;
+
+// The novel's words, split at spaces as lines are set.
+const std::vector<std::string>& novel_words() {
+    static const std::vector<std::string> words = [] {
+        std::ifstream in(QW_BENCH_DATA "/pride-and-prejudice.txt");
+        std::stringstream all;
+        all << in.rdbuf();
+        const std::string text = all.str();
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == ' ' || text[i] == '\n' || text[i] == '\r') {
+                if (i > start) out.emplace_back(text, start, i - start);
+                start = i + 1;
+            }
+        }
+        return out;
+    }();
+    return words;
+}
+
+std::size_t shape_all(const std::vector<std::string>& words) {
+    std::size_t glyphs = 0;
+    for (const std::string& w : words)
+        glyphs += qw::shape_cached(w, book_face, body_size, kern_and_ligatures).size();
+    return glyphs;
+}
+
+void report(benchmark::State& state, std::size_t words) {
+    state.counters["words/s"] = benchmark::Counter(static_cast<double>(words),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["words"] = static_cast<double>(words);
+}
+
+void BM_ShapeNovelCold(benchmark::State& state) {
+    const std::vector<std::string>& words = novel_words();
+    qw::builtin_face(book_face);  // loading the face is not shaping
+    for (auto _ : state) {
+        std::size_t glyphs = 0;
+        std::jthread([&] { glyphs = shape_all(words); }).join();
+        benchmark::DoNotOptimize(glyphs);
+    }
+    report(state, words.size());
+}
+BENCHMARK(BM_ShapeNovelCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ShapeNovelWarm(benchmark::State& state) {
+    const std::vector<std::string>& words = novel_words();
+    shape_all(words);
+    for (auto _ : state) benchmark::DoNotOptimize(shape_all(words));
+    report(state, words.size());
+}
+BENCHMARK(BM_ShapeNovelWarm)->Unit(benchmark::kMillisecond);
+
+void BM_ShapeNovelUncached(benchmark::State& state) {
+    const std::vector<std::string>& words = novel_words();
+    qw::builtin_face(book_face);
+    for (auto _ : state) {
+        std::size_t glyphs = 0;
+        for (const std::string& w : words)
+            glyphs += qw::shape_uncached(w, book_face, body_size, kern_and_ligatures).size();
+        benchmark::DoNotOptimize(glyphs);
+    }
+    report(state, words.size());
+}
+BENCHMARK(BM_ShapeNovelUncached)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,70 @@
+#pragma once
+// The one way the program runs an outside program: an argument vector spawned directly (never
+// through a shell unless the job is to run the writer's own command line), stdin from /dev/null,
+// every other inherited descriptor closed, the signal mask and dispositions reset in the child,
+// and every child reaped by its own pid.
+#include <sys/types.h>
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qw {
+
+enum class ChildOutput : unsigned char {
+    Discard,   // /dev/null
+    Capture,   // into ChildResult (run_child only; start_child discards it)
+    AppendTo,  // appended to ChildStream::file, created 0666 before the umask; discarded when
+               // the file can't be opened, so a missing log never stops the command
+    Inherit,   // the program's own stream
+};
+
+struct ChildStream {
+    ChildOutput how = ChildOutput::Discard;
+    std::filesystem::path file;  // for AppendTo
+};
+
+struct ChildCommand {
+    std::vector<std::string> argv;  // argv[0] is looked up in PATH
+    // Added to (or replacing in) the inherited environment.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::filesystem::path working_dir;  // empty: the program's own
+    ChildStream out{ChildOutput::Capture};
+    ChildStream err{ChildOutput::Discard};
+    // run_child kills the child (SIGKILL) once this passes; none waits for as long as it runs.
+    std::optional<std::chrono::milliseconds> timeout;
+};
+
+struct ChildResult {
+    bool exited = false;  // ended by exit(), so exit_code holds
+    int exit_code = -1;
+    int term_signal = 0;  // the signal that ended it, when it did not exit
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+
+    bool ok() const { return exited && exit_code == 0 && !timed_out; }
+};
+
+// Runs the command to its end (or its time-out). The error is the system's text when the program
+// could not be started (for example "No such file or directory").
+std::expected<ChildResult, std::string> run_child(const ChildCommand& command);
+
+// Starts the command and leaves it to run on its own; a background waiter reaps it by its pid.
+// Captured output is discarded and the time-out is not applied.
+std::expected<pid_t, std::string> start_child(const ChildCommand& command);
+
+// Starts the command for a caller that will itself call wait_child on the pid.
+std::expected<pid_t, std::string> spawn_child(const ChildCommand& command);
+
+// Waits for a child from spawn_child to end (output other than Capture, no time-out).
+ChildResult wait_child(pid_t pid);
+
+// The system's standard text for an errno value, without its number.
+std::string os_error_text(int errnum);
+
+}  // namespace qw

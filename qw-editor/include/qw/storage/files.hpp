@@ -1,0 +1,34 @@
+#pragma once
+// Reading whole files and the one way the program replaces a file it owns.
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qw {
+
+// The file's bytes, or its errno.
+std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path);
+// The file's text, or its errno (EILSEQ when the bytes are not UTF-8).
+std::expected<std::string, int> read_utf8_file(const std::filesystem::path& path);
+
+// Replaces the file at `path` with `bytes` through "{path}.writing": written, flushed, renamed
+// over the path, the folder flushed. On failure the old file is untouched and the temporary is
+// gone; the error is the system's text. The folder must exist. A new file gets 0666 before the
+// umask, or `mode` when given. Writers of one path in several threads or processes take turns
+// on the temporary, so each reader sees one whole version.
+std::expected<void, std::string> write_atomically(const std::filesystem::path& path,
+                                                  std::string_view bytes,
+                                                  std::optional<mode_t> mode = std::nullopt);
+
+// Flushes the folder holding `path`, so that a rename inside it survives a power cut. Silent.
+void sync_parent_dir(const std::filesystem::path& path);
+
+// For tests: makes the next write_atomically calls fail at one step with `errnum`.
+enum class AtomicWriteStep : unsigned char { None, Open, Write, Sync, Rename };
+void inject_atomic_write_failure(AtomicWriteStep step, int errnum);
+
+}  // namespace qw

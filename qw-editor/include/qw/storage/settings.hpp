@@ -1,0 +1,52 @@
+#pragma once
+// The writer's settings: the "settings" file of the config folder, one "key = value" a line.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qw/commands/app_lock.hpp"
+
+namespace qw {
+
+struct Settings {
+    std::optional<std::string> sync;  // a shell command line
+    std::optional<std::filesystem::path> folder;
+    std::vector<std::filesystem::path> earlier;
+    std::optional<std::string> author;
+    std::string updates;  // "on" for a true word, else as written
+    std::string flourish;
+    std::vector<std::string> tour_met;
+    std::vector<std::string> tour_away;
+    std::vector<std::string> tour_ticked;
+    std::vector<std::string> tour_shown;
+    std::string text_size;
+    std::optional<std::filesystem::path> export_folder;
+    std::uint64_t versions = 30;
+    std::uint32_t pages_turned = 0;
+    bool git = true;
+    bool autosave = true;
+    bool slips = true;
+    bool name_asked = false;
+    bool usage = true;
+    bool usage_told = false;
+    LockSetting lock = LockSetting::ByHand;
+
+    // Never fails: no config folder, or a missing, unreadable or non-UTF-8 file, gives defaults.
+    static Settings load();
+    // The record a file of this text gives.
+    static Settings parse(std::string_view text);
+};
+
+// The settings file, when there is a config folder.
+std::optional<std::filesystem::path> settings_path();
+
+// Rewrites the key's line (every one, or appends one), keeping every other line as it stands.
+// Succeeds doing nothing without a config folder. Refuses a value holding a line break, and a
+// file that exists but can't be read as text (rewriting it would lose every other setting).
+std::expected<void, std::string> set_setting(std::string_view key, std::string_view value);
+
+}  // namespace qw

@@ -1,0 +1,131 @@
+#include "qw/storage/files.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "qw/process.hpp"
+#include "qw/storage/text.hpp"
+
+namespace fs = std::filesystem;
+
+namespace qw {
+
+namespace {
+
+std::atomic<AtomicWriteStep> g_fail_step{AtomicWriteStep::None};
+std::atomic<int> g_fail_errno{0};
+
+// True (with errno set) when a test asked this step to fail.
+bool injected(AtomicWriteStep step) {
+    if (g_fail_step.load(std::memory_order_relaxed) != step) return false;
+    errno = g_fail_errno.load(std::memory_order_relaxed);
+    return true;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Opens the temporary without truncating it and holds its lock; reopens when another writer
+// renamed or removed the file between our open and our lock.
+int open_locked_temporary(const fs::path& tmp) {
+    for (;;) {
+        if (injected(AtomicWriteStep::Open)) return -1;
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return -1;
+        int rc;
+        do rc = ::flock(fd, LOCK_EX);
+        while (rc != 0 && errno == EINTR);
+        // A file system without locks leaves writers to their own luck, as before.
+        if (rc != 0) return fd;
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(tmp.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+void inject_atomic_write_failure(AtomicWriteStep step, int errnum) {
+    g_fail_errno = errnum;
+    g_fail_step = step;
+}
+
+std::expected<std::string, int> read_file_bytes(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(errno);
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return std::unexpected(e);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::expected<std::string, int> read_utf8_file(const fs::path& path) {
+    auto bytes = read_file_bytes(path);
+    if (bytes && !is_valid_utf8(*bytes)) return std::unexpected(EILSEQ);
+    return bytes;
+}
+
+void sync_parent_dir(const fs::path& path) {
+    fs::path parent = path.parent_path();
+    if (parent.empty()) return;
+    int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::expected<void, std::string> write_atomically(const fs::path& path, std::string_view bytes,
+                                                  std::optional<mode_t> mode) {
+    fs::path tmp = path;
+    tmp += ".writing";
+    int fd = open_locked_temporary(tmp);
+    if (fd < 0) {
+        // Nothing of ours was created, unless a test failed the open after the fact.
+        return std::unexpected(os_error_text(errno));
+    }
+    auto fail = [&]() -> std::expected<void, std::string> {
+        int e = errno;
+        // Removed while still locked, so a waiting writer sees it gone and starts afresh.
+        ::unlink(tmp.c_str());
+        ::close(fd);
+        return std::unexpected(os_error_text(e));
+    };
+    if (::ftruncate(fd, 0) != 0) return fail();
+    if (injected(AtomicWriteStep::Write) || !write_all(fd, bytes)) return fail();
+    if (mode && ::fchmod(fd, *mode) != 0) return fail();
+    if (injected(AtomicWriteStep::Sync) || ::fsync(fd) != 0) return fail();
+    if (injected(AtomicWriteStep::Rename) || ::rename(tmp.c_str(), path.c_str()) != 0)
+        return fail();
+    ::close(fd);
+    sync_parent_dir(path);
+    return {};
+}
+
+}  // namespace qw

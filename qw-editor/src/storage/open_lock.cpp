@@ -1,0 +1,162 @@
+#include "qw/storage/open_lock.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+
+#include "qw/hash.hpp"
+#include "qw/process.hpp"
+#include "qw/storage/files.hpp"
+#include "qw/storage/folders.hpp"
+#include "qw/storage/text.hpp"
+#include "qw/unicode.hpp"
+
+namespace fs = std::filesystem;
+
+namespace qw {
+
+namespace {
+
+std::atomic<std::uint64_t> g_next_token{1};
+
+std::optional<std::string> start_time(pid_t pid, bool portable) {
+    ChildCommand ps;
+    ps.argv = {"ps", "-o", "lstart=", "-p", std::to_string(pid)};
+    if (portable) ps.env = {{"LC_ALL", "C"}, {"TZ", "UTC0"}};
+    ps.timeout = std::chrono::seconds(10);
+    auto r = run_child(ps);
+    if (!r || !r->ok()) return std::nullopt;
+    std::string out = utf8_lossy(r->out);
+    std::string_view t = trim_white_space(out);
+    if (t.empty()) return std::nullopt;
+    return std::string(t);
+}
+
+std::string own_pid_text() {
+    return std::to_string(::getpid());
+}
+
+std::string first_line_trimmed(std::string_view text) {
+    auto lines = split_lines(text);
+    return lines.empty() ? std::string() : std::string(trim_white_space(lines[0]));
+}
+
+// Written in place, as every copy of the program expects to find it.
+void write_lock_file(const fs::path& path, std::string_view content) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    while (!content.empty()) {
+        ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+std::uint64_t lock_name_hash(std::string_view absolute_path_text) {
+    SipHasher13 h;
+    std::uint64_t count = 0;
+    for (std::string_view name : path_components(absolute_path_text).names) {
+        h.write(name);
+        count = std::rotr(count + name.size(), 2);
+    }
+    h.write_u64_le(count);
+    return h.finish();
+}
+
+std::optional<fs::path> open_lock_path(const fs::path& piece) {
+    auto data = data_dir();
+    if (!data) return std::nullopt;
+    return *data / "open" / fmt::format("{:016x}", lock_name_hash(absolute_path(piece).native()));
+}
+
+std::optional<std::string> process_start_time(pid_t pid) {
+    return start_time(pid, false);
+}
+std::optional<std::string> process_start_time_utc(pid_t pid) {
+    return start_time(pid, true);
+}
+
+bool lock_is_live(std::string_view text) {
+    auto lines = split_lines(text);
+    if (lines.size() < 3) return false;
+    auto pid = parse_unsigned(trim_white_space(lines[0]), UINT32_MAX);
+    if (!pid) return false;
+    std::string_view recorded = trim_white_space(lines[2]);
+    if (recorded.empty()) return false;
+    if (*pid == static_cast<std::uint64_t>(::getpid())) return false;
+    // pid_t is signed: a number above its range names no process.
+    if (*pid > static_cast<std::uint64_t>(INT32_MAX)) return false;
+    const auto p = static_cast<pid_t>(*pid);
+    // Locks written by copies that recorded the start time in their own zone still count.
+    if (auto utc = process_start_time_utc(p); utc && *utc == recorded) return true;
+    auto local = process_start_time(p);
+    return local && *local == recorded;
+}
+
+bool is_open_elsewhere(const fs::path& piece) {
+    auto path = open_lock_path(piece);
+    if (!path) return false;
+    auto text = read_utf8_file(*path);
+    return text && lock_is_live(*text);
+}
+
+std::expected<std::uint64_t, std::string> claim_open_lock(const fs::path& piece) {
+    auto path = open_lock_path(piece);
+    if (!path) return 0;
+    if (auto text = read_utf8_file(*path); text && lock_is_live(*text))
+        return std::unexpected(std::string(kOpenElsewhere));
+
+    const fs::path folder = path->parent_path();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+
+    // A process holds one lock at a time: its earlier lock files go.
+    const std::string me = own_pid_text();
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (paths_equal(it->path(), *path)) continue;
+        auto text = read_utf8_file(it->path());
+        if (text && !text->empty() && first_line_trimmed(*text) == me) {
+            std::error_code rec;
+            fs::remove(it->path(), rec);
+        }
+    }
+
+    const std::uint64_t token = g_next_token.fetch_add(1);
+    const std::string started = process_start_time_utc(::getpid()).value_or("");
+    write_lock_file(*path, fmt::format("{}\n{}\n{}\n{}\n", me, path_text(piece), started, token));
+    return token;
+}
+
+void release_open_lock(const fs::path& piece, std::uint64_t token) {
+    auto path = open_lock_path(piece);
+    if (!path) return;
+    auto text = read_utf8_file(*path);
+    if (!text) return;
+    auto lines = split_lines(*text);
+    if (lines.size() < 4 || trim_white_space(lines[0]) != own_pid_text() ||
+        trim_white_space(lines[3]) != std::to_string(token))
+        return;
+    std::error_code ec;
+    fs::remove(*path, ec);
+}
+
+std::expected<void, std::string> move_piece_lock(PieceLock& lock, const fs::path& new_path) {
+    auto token = claim_open_lock(new_path);
+    if (!token) return std::unexpected(token.error());
+    PieceLock old = lock;
+    lock.path = new_path;
+    lock.token = *token;
+    // Harmless when both paths name one lock file: the old token no longer matches it.
+    if (old.path) release_open_lock(*old.path, old.token);
+    return {};
+}
+
+}  // namespace qw

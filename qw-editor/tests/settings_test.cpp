@@ -1,0 +1,195 @@
+#include "qw/storage/settings.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "qw/commands/app_lock.hpp"
+#include "qw/commands/tour.hpp"
+#include "qw/storage/folders.hpp"
+#include "test_home.hpp"
+
+namespace fs = std::filesystem;
+
+namespace qw {
+namespace {
+
+using test::read_file;
+using test::write_file;
+
+class SettingsFile : public test::TestHome {
+  protected:
+    fs::path file() const { return config / "settings"; }
+    Settings load(std::string_view text) {
+        write_file(file(), text);
+        return Settings::load();
+    }
+};
+
+TEST_F(SettingsFile, DefaultsWithoutAFile) {
+    Settings s = Settings::load();
+    EXPECT_EQ(s.versions, 30u);
+    EXPECT_TRUE(s.git && s.autosave && s.slips && s.usage);
+    EXPECT_FALSE(s.name_asked || s.usage_told);
+    EXPECT_EQ(s.lock, LockSetting::ByHand);
+    EXPECT_FALSE(s.folder || s.sync || s.author || s.export_folder);
+}
+
+TEST_F(SettingsFile, ReadingRules) {
+    Settings s = load("git = off # no commits\r\nversions = +12\nversions = many\n");
+    EXPECT_FALSE(s.git);
+    EXPECT_EQ(s.versions, 12u);
+    EXPECT_EQ(load("versions = many").versions, 30u);
+    EXPECT_EQ(load("versions = -1").versions, 30u);
+    EXPECT_EQ(load("versions = 18446744073709551616").versions, 30u);
+    EXPECT_EQ(load("versions = 0").versions, 0u);
+    EXPECT_EQ(load("pages_turned = 7\npages_turned = 4294967296").pages_turned, 0u);
+    EXPECT_EQ(load("pages_turned = 4294967295").pages_turned, 4294967295u);
+    EXPECT_EQ(load("pages_turned = -1").pages_turned, 0u);
+
+    s = load(
+        "author = Ann #2\nauthor =\n  sync=a = b  \n#folder = /x\nfolder = ~/Novels\n"
+        "slips = OFF\nusage = True\nname_asked = yes\nupdates = YES\nflourish = rule\n");
+    EXPECT_EQ(s.author, "Ann");  // an empty value changes nothing
+    EXPECT_EQ(s.sync, "a = b");
+    EXPECT_EQ(s.folder, home / "Novels");
+    EXPECT_FALSE(s.slips);
+    EXPECT_TRUE(s.usage && s.name_asked);
+    EXPECT_EQ(s.updates, "on");
+    EXPECT_EQ(s.flourish, "rule");
+    EXPECT_EQ(load("updates = Betas").updates, "Betas");
+    // Keys are exact, case included.
+    EXPECT_TRUE(load("Git = off").git);
+}
+
+TEST_F(SettingsFile, ListsAreSplitAndReplacedWhole) {
+    Settings s = load(
+        "earlier = /gone\nearlier = ~/Old |  | /media/w/USB\n"
+        "tour_met = novel , , script\ntour_ticked = snippet, elements\n");
+    EXPECT_EQ(s.earlier, (std::vector<fs::path>{home / "Old", "/media/w/USB"}));
+    EXPECT_EQ(s.tour_met, (std::vector<std::string>{"novel", "script"}));
+    EXPECT_EQ(s.tour_ticked,
+              (std::vector<std::string>{"select", "cut", "paste", "pasted", "cue", "dialogue"}));
+}
+
+TEST_F(SettingsFile, UnreadableOrNonUtf8FileGivesDefaults) {
+    EXPECT_EQ(load("versions = 5\nauthor = \xff\n").versions, 30u);
+}
+
+TEST(TourTicks, Migration) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(migrate_tour_ticks(V{"snippet", "x", "snippet"}),
+              (V{"x", "select", "cut", "paste", "pasted"}));
+    EXPECT_EQ(migrate_tour_ticks(V{"paste"}), (V{"paste", "pasted"}));
+    EXPECT_EQ(migrate_tour_ticks(V{"elements", "a"}), (V{"a", "cue", "dialogue"}));
+    EXPECT_EQ(migrate_tour_ticks(V{"a"}), (V{"a"}));
+}
+
+TEST(LockSettingText, Parse) {
+    const std::pair<const char*, std::optional<LockSetting>> cases[] = {
+        {"off", LockSetting::ByHand},
+        {" Never ", LockSetting::ByHand},
+        {"0", LockSetting::ByHand},
+        {"ON LEAVING", LockSetting::OnLeaving},
+        {"leaving", LockSetting::OnLeaving},
+        {"1", LockSetting::AfterMinute},
+        {"1 minute", LockSetting::AfterMinute},
+        {"5 minutes", LockSetting::AfterFiveMinutes},
+        {"2", std::nullopt},
+        {"", std::nullopt},
+        {"10", std::nullopt},
+        {"maybe", std::nullopt},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(parse_lock_setting(text), want) << text;
+}
+
+TEST_F(SettingsFile, LockFromThreeKeys) {
+    const std::pair<const char*, LockSetting> cases[] = {
+        {"lock_after = 1", LockSetting::AfterFiveMinutes},
+        {"lock_after = 0", LockSetting::ByHand},
+        {"lock_after = soon", LockSetting::AfterFiveMinutes},
+        {"lock_after =", LockSetting::AfterFiveMinutes},
+        {"lock_after = 0\nlock_on_leaving = yes", LockSetting::OnLeaving},
+        {"lock_on_leaving = on\nlock_after = 3\nlock = 1", LockSetting::AfterMinute},
+        {"lock = 5\nlock = 3\nlock_after = 0", LockSetting::ByHand},  // last lock line unreadable
+        {"lock = off\nlock_on_leaving = true", LockSetting::ByHand},
+        {"", LockSetting::ByHand},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(load(text).lock, want) << text;
+}
+
+TEST_F(SettingsFile, SetSettingKeepsEveryOtherLine) {
+    write_file(file(),
+               "# my settings\r\nfolder = /a # old\r\n\r\nunknown = 1\nfolder=/b\nauthor = Ann");
+    ASSERT_TRUE(set_setting("folder", "/c"));
+    EXPECT_EQ(read_file(file()),
+              "# my settings\nfolder = /c\n\nunknown = 1\nfolder = /c\nauthor = Ann\n");
+    ASSERT_TRUE(set_setting("sync", "rclone copy"));
+    EXPECT_EQ(read_file(file()),
+              "# my settings\nfolder = /c\n\nunknown = 1\nfolder = /c\nauthor = Ann\nsync = rclone "
+              "copy\n");
+    EXPECT_FALSE(fs::exists(config / "settings.writing"));
+}
+
+TEST_F(SettingsFile, SetSettingCreatesTheFolderAndFile) {
+    ::setenv("QW_CONFIG_DIR", (root / "deep" / "config").c_str(), 1);
+    ASSERT_TRUE(set_setting("author", "Ann"));
+    EXPECT_EQ(read_file(root / "deep" / "config" / "settings"), "author = Ann\n");
+}
+
+TEST_F(SettingsFile, SetSettingWithoutConfigFolderDoesNothing) {
+    ::unsetenv("QW_CONFIG_DIR");
+    ::unsetenv("HOME");
+    EXPECT_TRUE(set_setting("author", "Ann"));
+}
+
+TEST_F(SettingsFile, SetSettingRefusesLineBreaks) {
+    write_file(file(), "author = Ann\n");
+    for (const char* v : {"a\nversions = 0", "a\rb"}) EXPECT_FALSE(set_setting("folder", v)) << v;
+    EXPECT_EQ(read_file(file()), "author = Ann\n");
+}
+
+TEST_F(SettingsFile, SetSettingRefusesAFileItCannotRead) {
+    // Not UTF-8: rewriting it as empty would lose every other setting.
+    const std::string bad = "author = Ann\nsync = \xff\xfe\nversions = 4\n";
+    write_file(file(), bad);
+    EXPECT_FALSE(set_setting("slips", "off"));
+    EXPECT_EQ(read_file(file()), bad);
+
+    // Unreadable: a folder where the file should be.
+    fs::remove(file());
+    fs::create_directories(file());
+    EXPECT_FALSE(set_setting("slips", "off"));
+    EXPECT_TRUE(fs::is_directory(file()));
+}
+
+TEST_F(SettingsFile, SetSettingWritesThroughALinkAndKeepsTheMode) {
+    const fs::path real = root / "dotfiles" / "settings";
+    write_file(real, "author = Ann\n");
+    ::chmod(real.c_str(), 0600);
+    fs::create_directories(config);
+    fs::create_symlink(real, file());
+    ASSERT_TRUE(set_setting("slips", "off"));
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(read_file(real), "author = Ann\nslips = off\n");
+    struct stat st;
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(SettingsFile, ConcurrentWritersLoseNothing) {
+    auto writer = [](char tag) {
+        for (int i = 0; i < 200; ++i) (void)set_setting(fmt::format("{}{}", tag, i), "v");
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    const std::string text = read_file(file());
+    for (char tag : {'a', 'b'})
+        for (int i = 0; i < 200; ++i)
+            EXPECT_NE(text.find(fmt::format("{}{} = v\n", tag, i)), std::string::npos) << tag << i;
+}
+
+}  // namespace
+}  // namespace qw

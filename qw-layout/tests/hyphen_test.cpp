@@ -1,0 +1,78 @@
+#include "qw/hyphen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qw {
+namespace {
+
+using Offsets = std::vector<std::size_t>;
+
+TEST(Hyphenate, PatternPointsAsByteOffsetsWithThreeCharacterMinima) {
+    struct Case {
+        const char* word;
+        Offsets offsets;
+    };
+    const Case cases[] = {
+        // Two-byte "é": the character positions 4, 6 and 7 are bytes 5, 7 and 8.
+        {"élaboration", {5, 7, 8}},
+        {"operate", {4}},
+        {"difficult", {3, 5}},
+        {"hyphenation", {6, 7}},
+        {"table", {}},
+        {"", {}},
+        {"ab", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hyphenate_word(c.word), c.offsets) << c.word;
+}
+
+TEST(Hyphenate, MinimaCountLigatureCharactersAsOne) {
+    // The dictionary counts "ﬁ" as two characters; here it is one, so "ﬁn" is too short to
+    // stand before a hyphen.
+    for (std::size_t o : hyphenate_word("ﬁnancial")) {
+        EXPECT_GE(o, std::string("ﬁna").size());
+        EXPECT_LE(o, std::string("ﬁnancial").size() - 3);
+    }
+}
+
+TEST(HyphenCache, HitsReturnWhatTheMissStoredAndCountOnce) {
+    const std::size_t before = hyphen_cache_size();
+    EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
+    EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
+    EXPECT_EQ(hyphen_cache_size(), before + 1);
+    // Case-sensitive keys.
+    hyphenate_cached("Élaboration");
+    EXPECT_EQ(hyphen_cache_size(), before + 2);
+}
+
+TEST(HyphenCache, EachThreadHasItsOwn) {
+    hyphenate_cached("operate");
+    std::size_t other = 99;
+    std::thread([&] { other = hyphen_cache_size(); }).join();
+    EXPECT_EQ(other, 0u);
+}
+
+TEST(HyphenCache, MissOverTheLimitEmptiesIt) {
+    std::thread([] {
+        std::string word = "aaaaaa";
+        // Distinct words until the cache holds one more than the limit.
+        for (std::size_t i = 0; hyphen_cache_size() <= hyphen_cache_limit; ++i) {
+            std::size_t n = i;
+            for (std::size_t k = 0; k < word.size(); ++k, n /= 26) {
+                word[k] = static_cast<char>('a' + n % 26);
+            }
+            hyphenate_cached(word);
+        }
+        EXPECT_EQ(hyphen_cache_size(), hyphen_cache_limit + 1);
+        hyphenate_cached(word);  // a hit changes nothing
+        EXPECT_EQ(hyphen_cache_size(), hyphen_cache_limit + 1);
+        EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
+        EXPECT_EQ(hyphen_cache_size(), 1u);
+    }).join();
+}
+
+}  // namespace
+}  // namespace qw
