@@ -1,8 +1,17 @@
 #include "qw/para_style.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/stringpiece.h>
 
 #include "qw/fault.hpp"
+#include "qw/ornament.hpp"
 #include "qw/unicode.hpp"
 
 namespace qw {
@@ -11,180 +20,280 @@ namespace {
 
 using K = ParagraphKind;
 
-bool is_empty_body(const Paragraph& p) {
-    return p.kind == K::Body && p.runs.empty();
+// Full Unicode upper-casing in the root locale ("ß" becomes "SS").
+std::string upper_case_full(std::string_view text) {
+    std::string out;
+    icu::StringByteSink<std::string> sink(&out);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8ToUpper("", 0,
+                              icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                              sink, nullptr, status);
+    if (U_FAILURE(status)) return std::string(text);
+    return out;
 }
+
+bool is_empty(const Paragraph& p) { return p.runs.empty(); }
+bool is_empty_body(const Paragraph& p) { return p.kind == K::Body && is_empty(p); }
 
 bool is_letter_line(K k) {
     return k == K::SenderAddress || k == K::LetterDate || k == K::InsideAddress ||
            k == K::Salutation || k == K::Closing || k == K::Signature;
 }
 
-std::string metadata_value(const Document& d, const char* key) {
-    const auto it = d.metadata.find(key);
-    return it == d.metadata.end() ? std::string() : it->second;
+// The nearest paragraph before `i` that `skip` does not pass over.
+template <typename Skip>
+const Paragraph* nearest_before(const std::vector<Paragraph>& ps, std::size_t i, Skip skip) {
+    for (std::size_t j = i; j > 0; --j) {
+        if (!skip(ps[j - 1])) return &ps[j - 1];
+    }
+    return nullptr;
 }
 
-std::uint8_t drop_cap_depth(const Document& d) {
-    const std::string v = metadata_value(d, "dropcaps");
-    if (v == "1") return 1;
-    if (v == "3") return 3;
-    return 2;
-}
-
-bool after_chapter(const Document& d, std::size_t i) {
-    for (std::size_t j = i; j-- > 0;) {
-        const Paragraph& p = d.paragraphs[j];
-        if (p.kind == K::Epigraph || is_empty_body(p)) continue;
-        return p.kind == K::Chapter;
+bool later_has_runs(const std::vector<Paragraph>& ps, std::size_t i) {
+    for (std::size_t j = i + 1; j < ps.size(); ++j) {
+        if (!is_empty(ps[j])) return true;
     }
     return false;
 }
 
-bool is_attribution_line(const Paragraph& p) {
-    if (p.kind != K::Epigraph && p.kind != K::BlockQuote) return false;
-    const std::string text = p.text();
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const Utf8Char c = decode_utf8_at(rest, 0);
-        if (!is_white_space(c.code_point)) break;
-        rest.remove_prefix(c.bytes);
-    }
-    return rest.starts_with("\u2013") || rest.starts_with("\u2014");
+const Paragraph* at(const std::vector<Paragraph>& ps, std::size_t i) {
+    return i < ps.size() ? &ps[i] : nullptr;
 }
 
-std::string cue_name(const Paragraph& p) {
-    const std::string text = p.text();
-    return std::string(trim_white_space(std::string_view(text).substr(0, text.find('('))));
+bool kind_is(const Paragraph* p, K k) { return p != nullptr && p->kind == k; }
+
+std::string cue_name(const Paragraph& p) { return upper_case_full(strip_cue_extension(p.text())); }
+
+// What several rules would otherwise find by scanning the whole piece for every paragraph.
+struct PieceFacts {
+    std::vector<std::uint32_t> scene_numbers;  // per paragraph, 0 for none; empty when unknown
+    std::optional<Length> widest_address;      // widest SenderAddress or LetterDate line
+    std::optional<Length> widest_closing;      // widest Closing or Signature line
+};
+
+// Where the address and date lines of a letter stand: right of the longest of them, kept
+// between 55 % and 70 % of the measure.
+Length widest_address(const Document& doc, const Preset& preset) {
+    const ParagraphStyle f = preset.style(K::SenderAddress);
+    Length widest = 0;
+    for (const Paragraph& p : doc.paragraphs) {
+        if (p.kind == K::SenderAddress || p.kind == K::LetterDate) {
+            widest = std::max(widest, text_width(f.family, f.bold, f.italic, preset, p, f.size));
+        }
+    }
+    return widest;
 }
 
-// ASCII upper-casing is enough to compare cue names that screenplays write in capitals;
-// other letters compare as written.
-std::string upper_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+Length widest_closing(const Document& doc, const Preset& preset) {
+    const auto& ps = doc.paragraphs;
+    const ParagraphStyle f = preset.style(K::SenderAddress);
+    Length closing = 0;
+    for (std::size_t j = 0; j < ps.size(); ++j) {
+        const Paragraph& p = ps[j];
+        if (p.kind == K::Closing) {
+            closing = std::max(closing, text_width(f.family, f.bold, f.italic, preset, p, f.size));
+        } else if (p.kind == K::Signature) {
+            const bool follows_signature = j > 0 && ps[j - 1].kind == K::Signature;
+            const Length size = follows_signature ? f.size * 85 / 100 : f.size;
+            closing = std::max(closing,
+                               text_width(f.family, f.bold, f.italic, preset, p, size) + 2 * f.size);
+        }
     }
-    return text;
+    return closing;
+}
+
+void place_letter_blocks(ParagraphStyle& s, const Document& doc, const Preset& preset,
+                         std::size_t i, K k, const PieceFacts& facts) {
+    const auto& ps = doc.paragraphs;
+    const Length measure = preset.width - preset.margin_inner - preset.margin_outer;
+    const Length widest = facts.widest_address ? *facts.widest_address : widest_address(doc, preset);
+    const Length lo = measure * 55 / 100;
+    const Length hi = measure * 70 / 100;
+    const Length tab = std::clamp(measure - widest, lo, hi);
+
+    if (k == K::SenderAddress || k == K::LetterDate) {
+        s.left_indent = tab;
+        return;
+    }
+    const Length closing = facts.widest_closing ? *facts.widest_closing : widest_closing(doc, preset);
+    s.left_indent = std::max<Length>(std::min(measure - closing, tab), 0);
+
+    if (k == K::Signature) {
+        s.left_indent += 2 * s.size;
+        if (i > 0 && ps[i - 1].kind == K::Signature) s.size = s.size * 85 / 100;
+        if (const std::optional<double> v = signature_setting(doc)) {
+            const double body_leading = static_cast<double>(line_spacing(preset.style(K::Body)));
+            s.space_before = static_cast<Length>(std::llround((*v + 1.0) * body_leading));
+        }
+    }
+}
+
+// " (CONT’D)" on a cue whose speaker spoke last, with action between.
+bool continues_speech(const Document& doc, std::size_t i) {
+    const auto& ps = doc.paragraphs;
+    const std::string name = cue_name(ps[i]);
+    if (name.empty() || upper_case_full(ps[i].text()).find("(CONT") != std::string::npos) {
+        return false;
+    }
+    bool action_between = false;
+    for (std::size_t j = i; j > 0; --j) {
+        const Paragraph& p = ps[j - 1];
+        switch (p.kind) {
+            case K::Body:
+            case K::Action:
+                action_between = true;
+                break;
+            case K::Part:
+            case K::Chapter:
+            case K::SceneHeading:
+                return false;
+            case K::Character:
+                return action_between && cue_name(p) == name;
+            default:
+                break;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
-ParagraphStyle paragraph_style_at(const Document& d, const Preset& preset, std::size_t i) {
-    if (i >= d.paragraphs.size()) internal_fault("paragraph_style_at: index out of range");
-    const Paragraph& para = d.paragraphs[i];
+namespace {
+
+ParagraphStyle style_at(const Document& document, const Preset& preset, std::size_t i,
+                        const PieceFacts& facts) {
+    const auto& ps = document.paragraphs;
+    const Paragraph& para = ps[i];
     const K k = para.kind;
-    const std::size_t n = d.paragraphs.size();
-    ParagraphStyle s = preset.style(k);
+    const bool poetry = preset.id == "poetry";
+
+    // Base.
+    const K built = (static_cast<std::uint8_t>(k) >= 23 && !poetry) ? K::Body : k;
+    ParagraphStyle s = preset.style_builder(built);
+
+    // Emphasis: screenplays underline what would be italic.
     s.emphasis_underlined = preset.screenplay;
 
+    const Paragraph* before = at(ps, i - 1);
+    if (i == 0) before = nullptr;
+    const Paragraph* after = at(ps, i + 1);
+
+    // Opening paragraphs lose their indent.
     if (k == K::Body) {
-        bool opening = true;
-        for (std::size_t j = i; j-- > 0;) {
-            const Paragraph& p = d.paragraphs[j];
-            if (is_empty_body(p)) continue;
-            opening = p.kind == K::Part || p.kind == K::Chapter || p.kind == K::SceneBreak ||
-                      p.kind == K::Epigraph || p.kind == K::Dedication;
-            break;
+        const Paragraph* p = nearest_before(ps, i, is_empty_body);
+        if (p == nullptr || p->kind == K::Part || p->kind == K::Chapter ||
+            p->kind == K::SceneBreak || p->kind == K::Epigraph || p->kind == K::Dedication) {
+            s.first_indent = 0;
         }
-        if (opening) s.first_indent = 0;
     }
 
-    if (preset.id == "poetry") {
+    // Poetry.
+    if (poetry) {
         if (k == K::Chapter && i > 0) {
-            for (std::size_t j = i; j-- > 0;) {
-                if (d.paragraphs[j].runs.empty()) continue;
-                if (d.paragraphs[j].kind != K::Part) s.page_break_before = true;
-                break;
-            }
+            const Paragraph* p = nearest_before(ps, i, is_empty);
+            if (p != nullptr && p->kind != K::Part) s.page_break_before = true;
         }
-        if (k == K::Chapter && i + 1 < n && d.paragraphs[i + 1].kind == K::Dedication) {
-            s.space_after = line_spacing(s) / 2;
-        }
-        if (k == K::ProsePoem && i > 0 && d.paragraphs[i - 1].kind == K::ProsePoem &&
-            !d.paragraphs[i - 1].runs.empty()) {
+        if (k == K::Chapter && kind_is(after, K::Dedication)) s.space_after = line_spacing(s) / 2;
+        if (k == K::ProsePoem && kind_is(before, K::ProsePoem) && !is_empty(*before)) {
             s.first_indent = s.size;
         }
     }
 
-    if (preset.screenplay && metadata_value(d, "scenenumbers") == "on" && k == K::SceneHeading &&
-        !trim_white_space(para.text()).empty()) {
-        std::uint32_t number = 0;
-        for (std::size_t j = 0; j <= i; ++j) {
-            const Paragraph& p = d.paragraphs[j];
-            if (p.kind == K::SceneHeading && !trim_white_space(p.text()).empty()) ++number;
+    // Scene numbers.
+    if (preset.screenplay) {
+        const auto it = document.metadata.find("scenenumbers");
+        if (it != document.metadata.end() && it->second == "on") {
+            if (!facts.scene_numbers.empty()) {
+                s.scene_number = facts.scene_numbers[i];
+            } else if (const auto n = scene_number(ps, i)) {
+                s.scene_number = *n;
+            }
         }
-        s.scene_number = number;
     }
 
-    if (k == K::Body && after_chapter(d, i) &&
-        ((preset.two_sided && preset.id != "poetry") || preset.id == "journal")) {
+    const Paragraph* opener = nearest_before(ps, i, [](const Paragraph& p) {
+        return p.kind == K::Epigraph || is_empty_body(p);
+    });
+    const bool after_chapter = i > 0 && opener != nullptr && opener->kind == K::Chapter;
+
+    // Small-capital lead-in at a chapter's opening.
+    if (k == K::Body && after_chapter &&
+        ((preset.two_sided && !poetry) || preset.id == "journal")) {
         s.small_caps_lead_in = true;
         s.lead_in_words = preset.id == "journal";
     }
 
-    if (k == K::Body && i > 0 && preset.drop_caps) {
-        const K before = d.paragraphs[i - 1].kind;
-        if ((before == K::Body || before == K::Epigraph) && after_chapter(d, i) && !preset.letter) {
-            s.drop_cap_lines = drop_cap_depth(d);
-        } else if (before == K::Chapter && !preset.letter) {
-            s.drop_cap_lines = drop_cap_depth(d);
-        } else if (before == K::Salutation && preset.letter &&
-                   metadata_value(d, "dropcaps") == "on") {
-            s.drop_cap_lines = 2;
+    const std::uint8_t depth = drop_cap_lines(document);
+
+    // Drop capitals.
+    if (k == K::Body && before != nullptr && preset.drop_caps) {
+        switch (before->kind) {
+            case K::Body:
+            case K::Epigraph:
+                if (after_chapter && !preset.letter) s.drop_cap_lines = depth;
+                break;
+            case K::Chapter:
+                if (!preset.letter) s.drop_cap_lines = depth;
+                break;
+            case K::Salutation: {
+                const auto it = document.metadata.find("dropcaps");
+                if (preset.letter && it != document.metadata.end() && it->second == "on") {
+                    s.drop_cap_lines = 2;
+                }
+                break;
+            }
+            default:
+                break;
         }
     }
 
+    // Articles.
     if (preset.article) {
         if (k == K::Body) {
-            bool earlier_body = false;
-            for (std::size_t j = 0; j < i; ++j) {
-                if (d.paragraphs[j].kind == K::Body && !d.paragraphs[j].runs.empty())
-                    earlier_body = true;
-            }
-            if (!earlier_body && !para.runs.empty()) {
-                s.drop_cap_lines = drop_cap_depth(d);
+            const bool first_body =
+                nearest_before(ps, i, [](const Paragraph& p) {
+                    return p.kind != K::Body || is_empty(p);
+                }) == nullptr;
+            if (first_body && !is_empty(para)) {
+                s.drop_cap_lines = depth;
                 s.small_caps_lead_in = true;
                 s.first_indent = 0;
-            } else {
-                for (std::size_t j = i; j-- > 0;) {
-                    const Paragraph& p = d.paragraphs[j];
-                    if (p.runs.empty()) continue;
-                    if (p.kind == K::Headline || p.kind == K::Standfirst || p.kind == K::Byline ||
-                        p.kind == K::Crosshead || p.kind == K::PullQuote) {
-                        s.first_indent = 0;
-                    }
-                    break;
-                }
+            } else if (const Paragraph* p = nearest_before(ps, i, is_empty);
+                       p != nullptr && p->kind >= K::Headline && p->kind <= K::PullQuote) {
+                s.first_indent = 0;
             }
         }
-        bool later_runs = false;
-        for (std::size_t j = i + 1; j < n; ++j)
-            later_runs = later_runs || !d.paragraphs[j].runs.empty();
-        if ((k == K::Body || k == K::BlockQuote) && !para.runs.empty() && !later_runs) {
+        if ((k == K::Body || k == K::BlockQuote) && !is_empty(para) && !later_has_runs(ps, i)) {
             s.suffix = "\u2002\u25A0";
-        }
-        if (k == K::SceneBreak && !later_runs) {
-            s.replacement = std::string();
-            s.space_before = 0;
-            s.space_after = 0;
         }
     }
 
-    if (is_letter_line(k) && i > 0 && d.paragraphs[i - 1].kind == k) s.space_before = 0;
+    // Room under a chapter heading for its ornament.
+    if (k == K::Chapter && preset.two_sided && !preset.letter &&
+        !ornament_setting(document, "chapter_ornament", "none").glyphs.empty()) {
+        s.space_after += 2 * line_spacing(preset.style(K::Body));
+    }
 
+    // Letter blocks.
+    if (preset.letter &&
+        (k == K::SenderAddress || k == K::LetterDate || k == K::Closing || k == K::Signature)) {
+        place_letter_blocks(s, document, preset, i, k, facts);
+    }
+
+    // The lines of one address block sit together.
+    if (is_letter_line(k) && kind_is(before, k)) s.space_before = 0;
+
+    // Epigraphs and quotations.
     if (k == K::Epigraph || k == K::BlockQuote) {
-        if (i > 0 && d.paragraphs[i - 1].kind == k) s.space_before = 0;
-        if (i + 1 < n && d.paragraphs[i + 1].kind == k) s.space_after = 0;
-        if (k == K::BlockQuote) {
-            const bool verse = (i > 0 && d.paragraphs[i - 1].kind == K::BlockQuote &&
-                                !is_attribution_line(d.paragraphs[i - 1])) ||
-                               (i + 1 < n && d.paragraphs[i + 1].kind == K::BlockQuote &&
-                                !is_attribution_line(d.paragraphs[i + 1]));
-            if (verse) {
-                s.alignment = Alignment::Left;
-                s.hyphenate = false;
-                s.turnover_indent = s.size;
-            }
+        if (kind_is(before, k)) s.space_before = 0;
+        if (kind_is(after, k)) s.space_after = 0;
+        const auto verse_neighbour = [](const Paragraph* p) {
+            return kind_is(p, K::BlockQuote) && !is_attribution_line(*p);
+        };
+        if (k == K::BlockQuote && (verse_neighbour(before) || verse_neighbour(after))) {
+            s.alignment = Alignment::Left;
+            s.hyphenate = false;
+            s.turnover_indent = s.size;
         }
         if (is_attribution_line(para)) {
             s.alignment = Alignment::Right;
@@ -195,26 +304,57 @@ ParagraphStyle paragraph_style_at(const Document& d, const Preset& preset, std::
         }
     }
 
-    if (preset.screenplay && k == K::Character) {
-        const std::string name = upper_ascii(cue_name(para));
-        if (!name.empty() && upper_ascii(para.text()).find("(CONT") == std::string::npos) {
-            bool action = false;
-            for (std::size_t j = i; j-- > 0;) {
-                const K pk = d.paragraphs[j].kind;
-                if (pk == K::Body || pk == K::Action) {
-                    action = true;
-                } else if (pk == K::Part || pk == K::Chapter || pk == K::SceneHeading) {
-                    break;
-                } else if (pk == K::Character) {
-                    if (action && upper_ascii(cue_name(d.paragraphs[j])) == name) {
-                        s.suffix = " (CONT\u2019D)";
-                    }
-                    break;
-                }
+    // Scene breaks.
+    if (k == K::SceneBreak) {
+        if (preset.article && !later_has_runs(ps, i)) {
+            // A trailing break prints nothing.
+            s.replacement = std::string();
+            s.space_before = 0;
+            s.space_after = 0;
+        } else if (const auto ornament = scene_break_ornament(document, preset)) {
+            s.replacement = std::string(*ornament);
+            if (*ornament != "*   *   *") {
+                // Larger, without moving the lines.
+                s.line_spacing = LineSpacing::Exact(line_spacing(s));
+                s.size = s.size * 13 / 10;
             }
         }
     }
+
+    // Continued speech.
+    if (preset.screenplay && k == K::Character && continues_speech(document, i)) {
+        s.suffix = " (CONT\u2019D)";
+    }
     return s;
+}
+
+}  // namespace
+
+ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset,
+                                  std::size_t i) {
+    if (i >= document.paragraphs.size()) internal_fault("paragraph_style_at: index out of range");
+    return style_at(document, preset, i, PieceFacts{});
+}
+
+std::vector<ParagraphStyle> paragraph_styles(const Document& document, const Preset& preset) {
+    const auto& ps = document.paragraphs;
+    PieceFacts facts;
+    if (preset.screenplay) {
+        facts.scene_numbers.assign(ps.size(), 0);
+        std::uint32_t count = 0;
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            // Alone in a span of one, a heading that takes a number is number 1.
+            if (scene_number(std::span<const Paragraph>(&ps[i], 1), 0)) facts.scene_numbers[i] = ++count;
+        }
+    }
+    if (preset.letter) {
+        facts.widest_address = widest_address(document, preset);
+        facts.widest_closing = widest_closing(document, preset);
+    }
+    std::vector<ParagraphStyle> styles;
+    styles.reserve(ps.size());
+    for (std::size_t i = 0; i < ps.size(); ++i) styles.push_back(style_at(document, preset, i, facts));
+    return styles;
 }
 
 }  // namespace qw

@@ -1,0 +1,561 @@
+#pragma once
+// The editor state of one open piece. Plain data with functions over it, changed only on the UI
+// thread, so it takes no locks. One App serves the window; it owns further App values for what it
+// shows beside or instead of its own piece (a letter, an earlier version, a preview).
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "qw/commands/command.hpp"
+#include "qw/commands/field.hpp"
+#include "qw/commands/guided_tour.hpp"
+#include "qw/commands/keys.hpp"
+#include "qw/commands/lock_state.hpp"
+#include "qw/commands/menu.hpp"
+#include "qw/document.hpp"
+#include "qw/edit/clock.hpp"
+#include "qw/edit/move_state.hpp"
+#include "qw/edit/position.hpp"
+#include "qw/edit/undo.hpp"
+#include "qw/front_matter.hpp"
+#include "qw/letters/letters.hpp"
+#include "qw/page.hpp"
+#include "qw/preset.hpp"
+#include "qw/storage/export_layout.hpp"
+#include "qw/storage/open_lock.hpp"
+#include "qw/storage/settings.hpp"
+#include "qw/storage/versions.hpp"
+#include "qw/storage/waste_paper.hpp"
+#include "qw/tools/outline.hpp"
+#include "qw/tools/scrapbook.hpp"
+#include "qw/typesetter.hpp"
+#include "qw/view/reader.hpp"
+#include "qw/view/releases.hpp"
+#include "qw/view/sheet_camera.hpp"
+
+namespace qw {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// What the window shows for an App. Two screens are equal when their variants are and, for the
+// variants with a payload, their payloads are.
+struct Screen {
+    struct Writing {
+        bool operator==(const Writing&) const = default;
+    };
+    struct Closing {
+        bool operator==(const Closing&) const = default;
+    };
+    struct Help {
+        bool operator==(const Help&) const = default;
+    };
+    struct Reader {
+        bool operator==(const Reader&) const = default;
+    };
+    struct Menu {
+        bool operator==(const Menu&) const = default;
+    };
+    struct Outline {
+        bool operator==(const Outline&) const = default;
+    };
+    struct Scrapbook {
+        bool operator==(const Scrapbook&) const = default;
+    };
+    struct Field {
+        qw::Field field;
+        FieldKind kind = FieldKind::NewDocument;
+        std::uint8_t contact_line = 0;  // MetaContact only
+        bool operator==(const Field& other) const;
+    };
+    struct ReplaceCard {
+        std::string text;
+        std::uint64_t word = 0;
+        std::uint8_t byte = 0;
+        bool operator==(const ReplaceCard&) const = default;
+    };
+    struct MacroKey {
+        bool operator==(const MacroKey&) const = default;
+    };
+    struct MacroName {
+        bool operator==(const MacroName&) const = default;
+    };
+    struct Page {
+        std::size_t index = 0;
+        bool operator==(const Page&) const = default;
+    };
+    struct QuickPaste {
+        std::size_t index = 0;
+        bool operator==(const QuickPaste&) const = default;
+    };
+    struct Accents {
+        std::size_t index = 0;
+        char32_t character = 0;
+        bool operator==(const Accents&) const = default;
+    };
+    struct ReplacingOneByOne {
+        std::string text;
+        std::uint64_t word = 0;
+        std::uint8_t byte = 0;
+        bool operator==(const ReplacingOneByOne&) const = default;
+    };
+    struct BroughtInBefore {
+        std::filesystem::path file;
+        std::filesystem::path piece;
+        std::string date;
+        std::uint8_t byte = 0;
+        bool operator==(const BroughtInBefore&) const = default;
+    };
+    struct LetterPreview {
+        bool operator==(const LetterPreview&) const = default;
+    };
+
+    // In this order: the variant's index is the screen's number.
+    using Variant = std::variant<Writing, Closing, Help, Reader, Menu, Outline, Scrapbook, Field,
+                                 ReplaceCard, MacroKey, MacroName, Page, QuickPaste, Accents,
+                                 ReplacingOneByOne, BroughtInBefore, LetterPreview>;
+    Variant value;
+
+    Screen() = default;
+    template <class T>
+        requires std::is_constructible_v<Variant, T&&> &&
+                 (!std::is_same_v<std::remove_cvref_t<T>, Screen>)
+    Screen(T&& v) : value(std::forward<T>(v)) {}
+
+    std::size_t number() const { return value.index(); }
+    template <class T>
+    bool is() const {
+        return std::holds_alternative<T>(value);
+    }
+    template <class T>
+    const T* get() const {
+        return std::get_if<T>(&value);
+    }
+    template <class T>
+    T* get() {
+        return std::get_if<T>(&value);
+    }
+
+    bool eq(const Screen& other) const { return value == other.value; }
+    bool operator==(const Screen& other) const { return eq(other); }
+    Screen clone() const { return *this; }
+};
+
+// The saved screen when there is one (its box is freed), else the fallback.
+Screen restore_saved_screen(std::unique_ptr<Screen> saved, Screen fallback);
+
+// One row of the writing view, in reading order.
+struct LayoutRow {
+    enum Kind : std::uint32_t { LaidLine = 0, Blank = 1, Mark = 2, PageBreak = 3 };
+    std::uint32_t kind = LaidLine;
+    // Laid lines and marks: the page's index in the layout; page breaks: the number of the page
+    // that ends here.
+    std::uint64_t page = 0;
+    // Laid lines: the line's place among the page's placed lines; marks: among its mark lines.
+    std::uint64_t index = 0;
+
+    bool operator==(const LayoutRow&) const = default;
+};
+
+// Which clips the scrapbook screen lists.
+struct ClipsScope {
+    enum class Kind : std::uint8_t { ThisPiece, All, Sources, OnePiece };
+    Kind kind = Kind::ThisPiece;
+    std::string piece;  // OnePiece: its name
+
+    bool operator==(const ClipsScope&) const = default;
+};
+
+// Whose signature a letter shown by an App bears.
+struct SignatureOwner {
+    enum class Kind : std::uint8_t { None, First, Second, Named, Sample };
+    Kind kind = Kind::None;
+    std::string name;                         // Named
+    std::optional<SignaturePicture> picture;  // First and Second, when the picture exists
+};
+
+struct TypingStyle {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool operator==(const TypingStyle&) const = default;
+};
+
+// The end of a selection a style was just switched on over, with the style's flag set.
+struct StyleSwitch {
+    Position at;
+    bool bold_off = false;
+    bool italic_off = false;
+    bool underline_off = false;
+};
+
+struct TimedText {
+    std::string text;
+    SteadyTime at;
+};
+
+// The cue that resume_speaker last put back.
+struct CueChange {
+    std::size_t paragraph = 0;
+    std::string speaker;
+};
+
+struct PiecePreview;
+
+// What the front pages were computed from, and the pages.
+struct FrontMatterCache {
+    // Held, not just compared by address, so a freed list's address can't be taken for it.
+    SharedPages pages_identity;
+    Metadata metadata;
+    std::optional<std::string> title;
+    std::string_view preset_id;
+    std::vector<std::string> poetry_headings;
+    std::vector<FrontPage> pages;
+};
+
+// State of an App that shows a letter: kept as the letter being answered only while Initial.
+struct LetterMarker {
+    enum class Kind : std::uint8_t { Initial, Second, At };
+    Kind kind = Kind::Initial;
+    SteadyTime at{};
+};
+
+// The lock an App holds on its piece. Moving it leaves the source empty, so a moved-from App
+// holds no lock; assigning over it releases the lock it held first.
+struct HeldPieceLock : std::optional<PieceLock> {
+    using std::optional<PieceLock>::optional;
+    using std::optional<PieceLock>::operator=;
+    HeldPieceLock() = default;
+    HeldPieceLock(const HeldPieceLock&) = delete;
+    HeldPieceLock& operator=(const HeldPieceLock&) = delete;
+    HeldPieceLock(HeldPieceLock&& other) noexcept;
+    HeldPieceLock& operator=(HeldPieceLock&& other) noexcept;
+    ~HeldPieceLock();
+
+    // Takes the lock out and releases it (the file goes only while it still names this process
+    // and token).
+    void release();
+};
+
+struct App {
+    // Declared first so that move-assignment releases the old lock before anything else changes.
+    HeldPieceLock piece_lock;
+
+    Document doc;
+    std::optional<std::filesystem::path> path;
+    Typesetter typesetter;
+    std::shared_ptr<const PageLayout> layout;
+    std::vector<LayoutRow> rows;
+    std::vector<std::vector<std::size_t>> line_rows;  // per laid paragraph, per line: its row
+    Scrapbook scrapbook;
+    std::optional<Tour> tour;
+    std::optional<Tour> tour_aside;
+    std::vector<ReleaseEntry> releases;
+    std::optional<TimedText> timed_message;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> visible_rows;
+    std::unique_ptr<App> writing_app;  // kept aside while this App shows an earlier version
+    std::optional<std::string> earlier_version;
+    std::optional<std::string> clipboard_out;
+    std::optional<std::string> last_copied;
+    std::string find_text;
+    std::string replace_text;
+    std::vector<UndoRecord> undo_stack;
+    std::vector<UndoRecord> redo_stack;
+    Screen screen;
+    std::optional<std::vector<MenuEntry>> list_entries;
+    qw::Menu menu;
+    std::optional<qw::Outline> outline;
+    std::optional<ScrapbookScreen> scrapbook_screen;
+    ClipsScope clips_scope;
+    std::vector<std::string> scrap_sources;
+    std::vector<ReaderLine> reader_lines;
+    std::unique_ptr<Screen> saved_screen;
+    std::optional<MenuOverlay> menu_overlay;
+    std::unique_ptr<App> letter_app;
+    std::vector<Letter> letters_waiting;
+    std::vector<Letter> letters_read;
+    std::optional<std::string> letters_origin;
+    std::vector<Document> stack;
+    std::optional<Document> pending_letter;
+    std::unique_ptr<App> answered_app;
+    SignatureOwner signature_owner;
+    ExportLayouts export_layouts;
+    std::unique_ptr<Screen> field_screen;
+    std::optional<std::string> update_notice;
+    std::optional<std::string> offered_update;
+    std::optional<std::string> export_format;
+    std::optional<std::array<std::string, 3>> save_request;
+    std::optional<std::string> prompt_reply;
+    std::optional<std::string> chosen_folder;
+    std::optional<std::string> rename_path;
+    std::unique_ptr<PiecePreview> preview;
+    std::optional<Metadata> title_page_backup;
+    mutable std::optional<FrontMatterCache> front_matter_cache;
+    mutable LayoutCache layout_cache;
+    std::optional<MoveState> move_state;
+    std::optional<CueChange> cue_change;
+    std::optional<TimedText> list_search;
+    std::optional<std::pair<std::string, std::string>> prompt_texts;
+    std::optional<std::vector<KeyEvent>> recording;
+    MacroTable macro_table;
+    std::optional<std::string> status;
+    Settings settings;
+    std::vector<std::pair<std::string, std::string>> version_list;
+    std::string sync_report;
+    std::vector<std::string> list_paths;
+    std::vector<WastePaperEntry> waste_entries;
+    std::vector<PostedLetter> posted_entries;
+    std::optional<LettersView> letter_view;
+    AnsweredLetter answered_letter;
+    std::optional<std::pair<std::string, std::string>> list_place;
+    std::optional<TimedText> list_message;
+    std::optional<std::string> switch_to;
+    std::optional<std::string> saved_text;
+    std::vector<std::string> remotes;
+    std::optional<std::string> cloud_remote;
+
+    // Plain fields of the editing core.
+    Position cursor;
+    std::optional<Position> anchor;
+    std::optional<std::size_t> saved_depth = 0;
+    std::uint64_t edit_count = 0;
+    bool modified = false;
+    bool always_modified = false;
+    std::optional<SteadyTime> modified_since;
+    bool newer_format = false;
+    bool unreadable = false;
+    std::optional<StyleSwitch> style_switch;
+    TypingStyle typing_style;
+    std::optional<std::size_t> fresh_heading;
+    bool typing_run = false;
+    std::uint64_t undo_pushes = 0;
+    std::size_t word_total = 0;  // kept by after_edit; word_count() counts afresh
+    std::size_t chars_per_line = 0;
+    FieldKind folder_purpose = FieldKind::NewDocument;
+    bool is_home = false;  // the start screen's App
+    bool letter_doc = false;
+    bool preview_doc = false;
+    std::uint8_t numbering = 0;
+    std::optional<bool> auto_numbering;
+    std::optional<std::uint64_t> renumber_hash;
+    std::uint8_t page_view_mode = 2;  // 2: none
+    std::optional<std::pair<Position, Position>> last_match;
+    std::uint64_t created = 0;
+    std::uint64_t menu_version = 0;
+    std::optional<std::string_view> version;
+    bool eink = false;
+    LockState lock_state;
+    SheetCamera sheet_camera;
+    std::uint64_t recovery_edit_count = 0;
+    LetterMarker letter_marker;
+
+    // Plain fields of the editing operations.
+    std::optional<Length> goal_x;            // the column Up and Down keep
+    std::optional<SteadyTime> last_typed_at;  // when typing last reached its grouping step
+
+    // Switches and times of the neighbouring subsystems that these operations read.
+    bool saves_settings = true;      // a window's own editor state; false from from_doc
+    bool folder_chosen = false;      // a new writing folder was chosen in this run
+    bool may_show_letters = false;   // this copy shows letters at closing
+    bool letters_at_closing = false;  // letters were shown instead of closing
+    std::optional<SteadyTime> autosave_failed_at;  // the last save failed
+    std::optional<SteadyTime> page_key_at;         // a key noted on the page view
+    mutable std::optional<SteadyTime> page_shown_at;  // when the page view first showed
+
+    // Plain fields of opening and saving.
+    bool read_only_file = false;                  // nobody may write the file: saving refuses
+    std::optional<std::int64_t> saved_at;         // the file's time as read or last written
+    std::int64_t opened_at = 0;                   // seconds since 1970
+    std::optional<SteadyTime> last_version_at;    // the last save that asked for a version
+    std::optional<SteadyTime> last_sync_at;       // the last save that ran the sync command
+    bool wait_for_sync = false;                   // saves wait for git and the sync command
+    bool autosaved_since_full_save = false;       // a version and sync are still owed
+    SteadyTime last_change_at = monotonic_now();  // when the last recovery copy was queued
+
+    // Builds the state around a document. Never fails: an unknown preset is typeset as the
+    // default one, missing scrapbook, macros or settings give empty values.
+    App(Document document, std::optional<std::filesystem::path> path);
+    App(App&&) noexcept;
+    App& operator=(App&&) noexcept;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    // Releases the piece's lock before anything else is dropped.
+    ~App();
+
+    // An App that shows a letter or a preview, opened on its first page.
+    static App from_doc(Document document);
+    // The home App of the start screen.
+    static App home();
+    // The first App at program start: the newest piece that opens, else the home App.
+    static App start();
+
+    // The stretch between anchor and cursor, ordered; none when they coincide or there is no
+    // anchor.
+    std::optional<std::pair<Position, Position>> selection_range() const;
+    const Preset& preset() const { return *typesetter.preset; }
+
+    // The page queries.
+    void build_rows();
+    std::size_t row_of_position(std::size_t paragraph, std::size_t offset) const;
+    bool cursor_on_first_row() const;
+    std::vector<FrontPage> front_matter() const;
+    std::size_t front_matter_page_count() const;
+    std::size_t page_count() const;
+    // A front page, a layout page (shared with the layout, not copied), or an empty page.
+    std::shared_ptr<const qw::Page> page_at(std::size_t index) const;
+    static std::pair<std::size_t, std::size_t> page_position(const App* app);
+    std::uint8_t page_arrow_state() const;
+    struct SignatureBox {
+        Length x = 0;
+        Length top = 0;
+        Length bottom = 0;
+        bool operator==(const SignatureBox&) const = default;
+    };
+    std::optional<SignatureBox> signature_box(std::size_t page_index) const;
+    std::optional<std::uint64_t> marbling_seed();
+    std::size_t word_count() const;
+    void apply_preset();
+    // The style flags shown at the cursor, or none (nothing to show).
+    std::optional<TypingStyle> cursor_styles() const;
+    std::optional<std::string> active_style_names() const;
+    bool in_writing_view() const;
+    Position end_of_previous_paragraph(std::size_t paragraph) const;
+    bool tour_waits_for_page_turn() const;
+
+    // The piece's identity and its folders.
+    std::string file_name() const;
+    std::string file_stem() const;
+    std::optional<std::string> piece_title() const;
+    std::pair<std::string, std::string> piece_name_and_path() const;
+    std::filesystem::path writing_dir() const;
+    std::filesystem::path folder_of_piece() const;
+    // The first free name for a new piece of that name in folder_of_piece (which is made), the
+    // name reduced to one safe file-name component; without the ".qw".
+    std::string free_piece_name(std::string_view name) const;
+    std::filesystem::path free_piece_path(std::string_view name) const;
+    std::vector<std::pair<std::string, std::filesystem::path>> folder_choices() const;
+    std::size_t index_of_current_folder(
+        const std::vector<std::pair<std::string, std::filesystem::path>>& rows) const;
+    std::optional<std::vector<std::string>> author_words() const;
+    void save_now();
+    Screen close_requested();
+    Screen letters_or_screen(Screen requested);
+
+    // Of the storage layer: opening. On success the opened piece takes this App's place; on
+    // failure this App is left as it was.
+    std::expected<void, std::string> open_piece(const std::filesystem::path& piece,
+                                                bool as_writers_piece);
+    std::expected<void, std::string> open_piece_at(const std::filesystem::path& file);
+    std::optional<std::filesystem::path> backup_copy_path() const;
+
+    // Saving.
+    std::expected<void, std::string> save_piece(SaveOptions options);
+    bool save_untitled();
+    void run_save_command();
+    std::expected<void, std::string> save_and_sync();
+
+    // Recovery copies.
+    void keep_recovery_copy(std::chrono::nanoseconds idle);
+    struct RecoveryCopy {
+        Document doc;
+        std::optional<std::chrono::system_clock::time_point> taken_at;
+    };
+    std::optional<RecoveryCopy> read_recovery_copy() const;
+    // True when the copy's work was put back.
+    bool restore_unsaved();
+    void forget_recovery_copies();
+
+    // Autosave and leaving.
+    void autosave();
+    void save_before_leaving();
+    void before_exit();
+    // Screen::Closing when the window may close; any other screen when it stays (App.screen
+    // then shows the leave question or the writing).
+    Screen rescue_unsaved_words();
+    // True when the writer chose to leave.
+    bool answer_leave_question(const KeyEvent& key);
+    void save_before_switching(const std::filesystem::path& piece);
+    std::optional<std::filesystem::path> save_then_open(const std::filesystem::path& file);
+    void save_then_open_menu();
+
+    // The cloud back-up page.
+    void show_backup_setup();
+
+    void restore_list_place();
+    void use_writing_folder(const std::filesystem::path& folder);
+
+    // Of the commands.
+    void run_command(const Command& command);
+    // Of the menus: makes the rows the open menu, titled; shows the menu overlay.
+    void install_menu(std::string title, std::vector<MenuEntry> entries);
+    void show_menu();
+
+    // Of the letters.
+    std::vector<Letter> load_letters();
+    void open_letters(std::vector<Letter> letters);
+    void put_letters_away();
+    void pick_up_waiting_letter();
+
+    // Of the writing tools: tidies a journal's empty entries and goes to today's entry.
+    void open_journal_entry();
+
+    // After any change of the paragraphs: lays the piece out again and refreshes what depends on
+    // the layout.
+    void after_edit();
+    // Counts one change and works out again whether the text differs from the saved one.
+    void mark_modified();
+
+    // The one way the cursor is placed: never inside an automatic chapter number or between a
+    // heading label's colon and space; forgets the goal column and takes the typing style.
+    void set_cursor(std::size_t paragraph, std::size_t offset);
+    // The cursor keys (Left, Right, Up, Down, Home, End, PageUp, PageDown); others do nothing.
+    void move_cursor(Key key, bool ctrl);
+    void move_left();
+    void move_right();
+    void move_by_line(int direction);  // -1 up, +1 down
+    void move_by_page(int direction);  // -1 PageUp, +1 PageDown
+    // The offset of the ": " after a chapter heading's label, under a preset that sets chapter
+    // headings in small capitals.
+    std::optional<std::size_t> heading_label_end(std::size_t paragraph) const;
+    std::string paragraph_text(std::size_t i) const;
+    std::size_t paragraph_len(std::size_t i) const;
+
+    // Deletes the selection; true when something was deleted. `by_hand` for the writer's own
+    // Backspace, Delete and word deletion.
+    bool delete_selected_text(bool by_hand);
+
+    // Of the writing tools: the byte length of a heading's automatic number (with its ": "), and
+    // the renumbering step of the edit protocol.
+    std::optional<std::size_t> chapter_number_prefix(std::size_t paragraph) const;
+    void renumber_chapters();
+    // Of the commands: ticks a tour item.
+    void tick_tour_item(std::string_view id);
+    // Of the letters: puts this copy's signature marks into the document; true when it did.
+    bool sign_letter(Document& document) const;
+};
+
+// The preview of the piece selected in a list.
+struct PiecePreview {
+    std::filesystem::path path;
+    App app;
+};
+
+// "endpapers" in the data folder, where the painters keep the marbled endpapers.
+std::optional<std::filesystem::path> endpapers_path();
+
+// The name reduced to a single file-name component that cannot leave its folder: separators,
+// NUL and control characters become spaces, leading dots go, the length is capped on a character
+// boundary; "Untitled" when nothing is left.
+std::string safe_piece_name(std::string_view name);
+
+}  // namespace qw

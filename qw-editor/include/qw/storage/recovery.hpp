@@ -1,0 +1,55 @@
+#pragma once
+// Recovery copies: the unsaved state of the open piece, written every few seconds by one
+// background thread fed through a process-wide queue, so the UI thread only takes a snapshot.
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "qw/document.hpp"
+
+namespace qw {
+
+struct RecoveryJob {
+    struct Write {
+        std::filesystem::path file;
+        Document doc;
+    };
+    struct Remove {
+        std::filesystem::path file;
+    };
+    struct Flush {
+        std::promise<void> done;
+    };
+    std::variant<Write, Remove, Flush> value;
+};
+
+// "unsaved.recovery" in the piece's versions folder; none without one.
+std::optional<std::filesystem::path> recovery_copy_path(const std::filesystem::path& piece);
+
+void queue_recovery_copy(const std::filesystem::path& piece, Document doc);
+void clear_recovery_copy(const std::filesystem::path& piece);
+// Waits until every job queued before it is done, or `limit` has passed.
+inline constexpr std::chrono::seconds kRecoveryFlushLimit{10};
+void flush_recovery_copies(std::chrono::milliseconds limit = kRecoveryFlushLimit);
+
+void send_recovery_job(RecoveryJob job);
+// Carries out one job on the calling thread; failures are silent.
+void write_recovery_copy(RecoveryJob job);
+
+// Of one batch, the indices of the jobs to carry out: a write goes when a later write or removal
+// of the same file follows it in the batch.
+std::vector<std::size_t> recovery_jobs_to_run(const std::vector<RecoveryJob>& batch);
+
+// For tests: while held, the recovery thread takes no further batch.
+void hold_recovery_thread(bool held);
+
+// The snapshot a copy holds: the piece with "cursor" set to "{paragraph}:{offset}".
+Document recovery_snapshot(const Document& doc, std::size_t paragraph, std::size_t offset);
+
+// Equal apart from "cursor" in either metadata.
+bool same_apart_from_cursor(const Document& a, const Document& b);
+
+}  // namespace qw

@@ -1,0 +1,53 @@
+#pragma once
+// Saving a piece: its own sequence through "{stem}.qw.saving" (written, flushed, given the old
+// file's mode, renamed over the file, the folder flushed), following a piece renamed or deleted
+// outside and keeping text another program wrote before it is overwritten.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qw/storage/files.hpp"
+#include "qw/storage/versions.hpp"
+
+namespace qw {
+
+// The errors the save gives for what the program itself refuses.
+inline constexpr std::string_view kNoFileName = "document has no file name";
+inline constexpr std::string_view kPartUnreadable = "part of it can't be read, so it's left as it is";
+inline constexpr std::string_view kNewerFormat =
+    "it was written by a newer Quenwick: update Quenwick to change it";
+inline constexpr std::string_view kReadOnlyFile = "the file is read-only";
+inline constexpr std::string_view kNewerOnDisk =
+    "a newer Quenwick has written this piece since, so it's left as it is";
+inline constexpr std::string_view kChangedOutsideNotKept =
+    "it was changed outside Quenwick, and that version couldn't be kept safe first";
+
+// "Title.qw" is written through "Title.qw.saving"; a name without an extension gets
+// ".qw.saving" added.
+std::filesystem::path saving_path(const std::filesystem::path& target);
+
+// An error's text cut before " (os error".
+std::string error_text(std::string_view error);
+
+// The status text for a failed save of the piece at `piece`.
+std::string save_error_message(std::string_view error,
+                               const std::optional<std::filesystem::path>& piece);
+
+// "today 14:05", or the date label with the version's hours and minutes.
+std::string version_time_text(const VersionEntry& version, std::int64_t now, std::int64_t offset);
+std::string version_time_text(const VersionEntry& version);
+
+// The ".qw" files among `entries` that are regular files holding exactly `saved_text`.
+std::vector<std::filesystem::path> find_renamed_piece(
+    const std::vector<std::filesystem::path>& entries, std::string_view saved_text);
+
+// The file, read as text, equals `text` exactly; false when it can't be read.
+bool file_text_equals(const std::filesystem::path& path, std::string_view text);
+
+// For tests: makes the next piece saves fail at one step (Open, Write, Sync or Rename) with
+// `errnum`; AtomicWriteStep::None puts things right.
+void inject_piece_save_failure(AtomicWriteStep step, int errnum);
+
+}  // namespace qw

@@ -1,0 +1,49 @@
+// The letter lists of the editor.
+#include "qw/letters/letters.hpp"
+
+#include "qw/app.hpp"
+
+namespace qw {
+
+SeenLetters& letters_seen_this_run() {
+    // Never destroyed: threads that are never joined may still read it at exit.
+    static SeenLetters* seen = new SeenLetters;
+    return *seen;
+}
+
+void file_posted_letters(const std::vector<std::filesystem::path>& /*folders*/) {}
+
+std::optional<SignaturePicture> signature_for(std::string_view /*correspondent_id*/) {
+    return std::nullopt;
+}
+
+bool is_sample_letter(const Document& /*letter*/) { return false; }
+
+std::optional<int> correspondent_of_signature(std::string_view /*signature*/) {
+    return std::nullopt;
+}
+
+std::vector<Letter> App::load_letters() { return {}; }
+
+void App::open_letters(std::vector<Letter> letters) {
+    if (letters.empty()) return;
+    {
+        SeenLetters& seen = letters_seen_this_run();
+        std::lock_guard guard(seen.mutex);
+        for (const Letter& letter : letters) seen.ids.insert(letter.id);
+    }
+    letter_app = std::make_unique<App>(App::from_doc(std::move(letters.front().doc)));
+    letters.erase(letters.begin());
+    letters_waiting = std::move(letters);
+}
+
+void App::put_letters_away() {
+    letter_app.reset();
+    letters_waiting.clear();
+    letters_read.clear();
+    letter_view.reset();
+}
+
+void App::pick_up_waiting_letter() {}
+
+}  // namespace qw

@@ -1,0 +1,385 @@
+// Opening a piece file into the editor state: the lock, the text, bringing an old format up to
+// date, the version kept at opening, the cursor, and work brought back from a recovery copy.
+#include "qw/storage/open.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "qw/app.hpp"
+#include "qw/letters/pending_reply.hpp"
+#include "qw/storage/files.hpp"
+#include "qw/storage/folders.hpp"
+#include "qw/storage/labels.hpp"
+#include "qw/storage/open_lock.hpp"
+#include "qw/storage/recovery.hpp"
+#include "qw/storage/sync.hpp"
+#include "qw/storage/text.hpp"
+#include "qw/storage/versions.hpp"
+#include "qw/text_format.hpp"
+#include "qw/tools/journal.hpp"
+#include "qw/unicode.hpp"
+
+namespace fs = std::filesystem;
+
+namespace qw {
+
+namespace {
+
+constexpr std::string_view kBroughtUpToDate =
+    "Brought up to date from an earlier Quenwick (the file as it was is kept in its earlier "
+    "versions)";
+constexpr std::string_view kReadOnlyMessage =
+    "This file is read-only, so changes can't be saved to it: Save a copy (Ctrl+Shift+S)";
+constexpr std::string_view kNewerMessage =
+    "Written by a newer Quenwick: you can read it here, but update Quenwick to change it";
+constexpr std::string_view kUnreadableMessage =
+    "Part of this file can't be read, so it's left as it is: Save a copy (Ctrl+Shift+S) to work "
+    "on it";
+constexpr std::string_view kCopyKeptMessage =
+    "What you wrote before Quenwick last stopped is kept in History (in the menu, under Tools): "
+    "the file has changed since";
+constexpr std::string_view kCopyBackMessage =
+    "Brought back what you wrote before Quenwick last stopped  ·  As it was saved (Ctrl+Z)";
+// Until files of other kinds can be brought in.
+constexpr std::string_view kCantBringIn = "files of this kind can't be brought in yet";
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+// Whether the migration changed more than the "format" value.
+bool brought_up_to_date(const Document& before, const Document& after) {
+    if (!same_paragraphs(before.paragraphs, after.paragraphs)) return true;
+    if (has_extra_metadata_key(before.metadata, after.metadata) ||
+        has_extra_metadata_key(after.metadata, before.metadata))
+        return true;
+    for (const auto& [key, value] : before.metadata) {
+        if (key == "format") continue;
+        if (auto it = after.metadata.find(key); it != after.metadata.end() && it->second != value)
+            return true;
+    }
+    return false;
+}
+
+std::optional<struct stat> stat_of(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return st;
+}
+
+// Decides between putting a recovery copy back and keeping it in History.
+void offer_recovery_copy(App& app, const fs::path& piece, std::string_view text_read,
+                         const std::optional<std::string>& newest_version) {
+    std::optional<App::RecoveryCopy> copy = app.read_recovery_copy();
+    if (!copy) return;
+    std::optional<struct stat> st = stat_of(piece);
+    bool changed_since = false;
+    if (st) {
+        const bool file_differs = !newest_version || *newest_version != text_read;
+        const auto file_time = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(st->st_mtim.tv_sec) +
+                std::chrono::nanoseconds(st->st_mtim.tv_nsec)));
+        const bool copy_older = !copy->taken_at || *copy->taken_at < file_time;
+        changed_since = file_differs && copy_older;
+    }
+    if (changed_since) {
+        if (keep_version(piece, copy->doc.to_text())) app.forget_recovery_copies();
+        app.status = std::string(kCopyKeptMessage);
+        return;
+    }
+    // A refused restore keeps its own message: nothing was brought back.
+    if (app.restore_unsaved()) app.status = std::string(kCopyBackMessage);
+}
+
+}  // namespace
+
+bool same_paragraphs(const std::vector<Paragraph>& a, const std::vector<Paragraph>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].runs != b[i].runs) return false;
+    return true;
+}
+
+bool has_extra_metadata_key(const Metadata& a, const Metadata& b) {
+    return std::ranges::any_of(a, [&](const auto& entry) {
+        return entry.first != "format" && !b.contains(entry.first);
+    });
+}
+
+std::optional<Position> parse_cursor_value(std::string_view value) {
+    const std::size_t colon = value.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::optional<std::uint64_t> paragraph = parse_unsigned(value.substr(0, colon));
+    std::optional<std::uint64_t> offset = parse_unsigned(value.substr(colon + 1));
+    if (!paragraph || !offset) return std::nullopt;
+    return Position{static_cast<std::size_t>(*paragraph), static_cast<std::size_t>(*offset)};
+}
+
+std::optional<Position> opening_cursor(const Document& doc) {
+    auto it = doc.metadata.find("cursor");
+    if (it == doc.metadata.end()) return std::nullopt;
+    std::optional<Position> place = parse_cursor_value(it->second);
+    if (!place || place->paragraph >= doc.paragraphs.size()) return std::nullopt;
+    const std::string text = doc.paragraphs[place->paragraph].text();
+    place->offset = std::min(place->offset, text.size());
+    // A place inside a character is not trusted at all: the piece opens at its start.
+    if (!is_char_boundary(text, place->offset)) return std::nullopt;
+    return place;
+}
+
+std::vector<std::pair<fs::path, std::string>> own_lock_files() {
+    std::vector<std::pair<fs::path, std::string>> found;
+    std::optional<fs::path> data = data_dir();
+    if (!data) return found;
+    const std::string pid = std::to_string(::getpid());
+    std::error_code ec;
+    for (fs::directory_iterator it(*data / "open", ec), end; !ec && it != end; it.increment(ec)) {
+        std::expected<std::string, int> bytes = read_utf8_file(it->path());
+        if (!bytes) continue;
+        std::vector<std::string_view> lines = split_lines(*bytes);
+        if (!lines.empty() && trim_white_space(lines[0]) == pid)
+            found.emplace_back(it->path(), std::move(*bytes));
+    }
+    return found;
+}
+
+void put_back_lock_files(const std::vector<std::pair<fs::path, std::string>>& files) {
+    for (const auto& [file, bytes] : files) {
+        // Lock files are written in place, as a claim writes them.
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) continue;
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+    }
+}
+
+std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_writers_piece) {
+    // 1. The lock. A claim removes this process's other lock files, which still belong to the
+    // piece open in this window: they are kept so that a failed opening can put them back.
+    std::uint64_t token = 0;
+    std::vector<std::pair<fs::path, std::string>> other_locks;
+    if (as_writers_piece) {
+        other_locks = own_lock_files();
+        if (std::optional<fs::path> mine = open_lock_path(piece))
+            std::erase_if(other_locks, [&](const auto& f) { return paths_equal(f.first, *mine); });
+        std::expected<std::uint64_t, std::string> claimed = claim_open_lock(piece);
+        if (!claimed) return std::unexpected(claimed.error());
+        token = *claimed;
+    }
+
+    // 2. The text; a file that isn't there starts a new piece at that path.
+    std::string text;
+    std::error_code status_ec;
+    (void)fs::status(piece, status_ec);
+    if (status_ec != std::errc::no_such_file_or_directory) {
+        std::expected<std::string, std::string> read = read_text_file(piece);
+        if (!read) {
+            if (as_writers_piece) {
+                if (token != 0) release_open_lock(piece, token);
+                put_back_lock_files(other_locks);
+            }
+            return std::unexpected(read.error());
+        }
+        text = std::move(*read);
+    }
+
+    // 3-4. Parsing and bringing an old format up to date.
+    Document doc = Document::parse(text);
+    const std::uint32_t format = doc.format_version();
+    const bool blank = is_blank(text);
+    bool updated = false;
+    if (format <= 2 && !blank) {
+        const Document before = doc;
+        if (doc.migrate_verse_markers() && brought_up_to_date(before, doc)) {
+            updated = true;
+            // Reading an earlier version never writes one.
+            if (as_writers_piece) (void)keep_version(piece, text);
+        }
+    }
+
+    // 5-6.
+    if (as_writers_piece && blank) doc.metadata["preset"] = "demy";
+    std::optional<std::string> newest_version;
+    if (as_writers_piece) {
+        std::vector<VersionEntry> versions = list_versions(piece);
+        if (!versions.empty())
+            if (std::expected<std::string, int> v = read_utf8_file(versions.front().path))
+                newest_version = std::move(*v);
+    }
+
+    // 7-9.
+    App opened(std::move(doc), as_writers_piece ? std::optional<fs::path>(piece) : std::nullopt);
+    if (as_writers_piece && !blank)
+        (void)keep_version_and_sync(piece, text, opened.settings, false,
+                                    SaveOptions{.keep_version = true});
+    opened.opened_at = unix_seconds_now().value_or(0);
+    if (as_writers_piece) opened.piece_lock = PieceLock{piece, token};
+    opened.newer_format = format >= 3;
+    opened.set_cursor(opened.cursor.paragraph, opened.cursor.offset);
+
+    // 10-12. The flags and their messages.
+    std::optional<struct stat> st = stat_of(piece);
+    if (format <= 2) {
+        if (updated) {
+            opened.status = std::string(kBroughtUpToDate);
+        } else if (st && (st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            opened.read_only_file = true;
+            opened.status = std::string(kReadOnlyMessage);
+        }
+    } else {
+        opened.status = std::string(kNewerMessage);
+    }
+    if (std::expected<std::string, int> bytes = read_file_bytes(piece);
+        bytes && !utf16_is_well_formed(*bytes)) {
+        opened.unreadable = true;
+        opened.status = std::string(kUnreadableMessage);
+    }
+    if (st) {
+        opened.saved_text = text;
+        opened.saved_at = st->st_mtim.tv_sec;
+    }
+
+    // 13. The cursor as the piece was left.
+    if (std::optional<Position> place = opening_cursor(opened.doc))
+        opened.set_cursor(place->paragraph, place->offset);
+
+    if (as_writers_piece) {
+        // 14-15.
+        offer_recovery_copy(opened, piece, text, newest_version);
+        if (opened.preset().id == "journal") opened.open_journal_entry();
+    }
+    // 16. A letter is laid out with its signature.
+    if (opened.preset().letter) opened.after_edit();
+    // 17.
+    if (as_writers_piece) {
+        opened.restore_list_place();
+        opened.pick_up_waiting_letter();
+        if (opened.path && !opened.is_home)
+            if (std::optional<AnsweredLetter> reply = take_pending_reply(*opened.path))
+                opened.answered_letter = std::move(*reply);
+    }
+    *this = std::move(opened);
+    return {};
+}
+
+std::expected<void, std::string> App::open_piece_at(const fs::path& file) {
+    std::error_code ec;
+    const bool regular = fs::is_regular_file(file, ec);
+    if (ascii_lower(file.extension().string()) == ".qw" || !regular)
+        return open_piece(file, true);
+    return std::unexpected(std::string(kCantBringIn));
+}
+
+std::optional<fs::path> App::backup_copy_path() const {
+    if (!path || !path->has_filename()) return std::nullopt;
+    return path->parent_path() / ("." + path->filename().string() + ".backup");
+}
+
+std::string_view piece_kind_word(const Document& doc, const Preset* preset) {
+    if (preset) {
+        if (preset->screenplay) return "script";
+        if (preset->article) return "article";
+        if (preset->letter) return "letter";
+        if (preset->id == "poetry") return "poems";
+        if (preset->id == "journal") return "journal";
+        return "novel";
+    }
+    auto any_of_kinds = [&](std::initializer_list<ParagraphKind> kinds) {
+        return std::ranges::any_of(doc.paragraphs, [&](const Paragraph& p) {
+            return std::ranges::find(kinds, p.kind) != kinds.end();
+        });
+    };
+    using K = ParagraphKind;
+    if (any_of_kinds({K::SceneHeading, K::Character, K::Dialogue, K::Transition})) return "script";
+    if (any_of_kinds({K::Salutation, K::Closing, K::Signature})) return "letter";
+    if (any_of_kinds({K::Headline, K::Standfirst, K::Byline})) return "article";
+    bool any_chapter = false;
+    bool all_dated = true;
+    for (const Paragraph& p : doc.paragraphs) {
+        if (p.kind != K::Chapter) continue;
+        any_chapter = true;
+        if (!entry_heading_date(p.text())) all_dated = false;
+    }
+    if (any_chapter && all_dated) return "journal";
+    return "novel";
+}
+
+std::size_t piece_word_count(const Document& doc) {
+    const Preset* preset = nullptr;
+    if (auto it = doc.metadata.find("preset"); it != doc.metadata.end())
+        preset = Preset::by_name(it->second);
+    if (!preset) preset = Preset::by_name("a4-manuscript");
+    auto counts = [&](ParagraphKind kind) {
+        if (!preset) return true;
+        if (preset->article) return kind == ParagraphKind::Body || kind == ParagraphKind::BlockQuote;
+        if (preset->letter || preset->id == "poetry") return kind != ParagraphKind::LetterDate;
+        if (preset->id == "journal") return kind != ParagraphKind::Chapter;
+        return true;
+    };
+    std::size_t words = 0;
+    for (const Paragraph& p : doc.paragraphs)
+        if (counts(p.kind)) words += p.word_count();
+    return words;
+}
+
+std::vector<TimedPath> list_pieces_in(const fs::path& folder, std::vector<std::string>& errors) {
+    std::vector<TimedPath> pieces;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        if (ec != std::errc::no_such_file_or_directory)
+            errors.push_back(fmt::format("{}: {}", path_text(folder), ec.message()));
+        return pieces;
+    }
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) {
+            errors.push_back(fmt::format("{}: {}", path_text(folder), ec.message()));
+            return {};
+        }
+        if (it->path().extension() != ".qw") continue;
+        std::error_code time_ec;
+        const fs::file_time_type time = fs::last_write_time(it->path(), time_ec);
+        if (!time_ec) pieces.emplace_back(time, it->path());
+    }
+    std::ranges::stable_sort(pieces, std::greater<>{}, &TimedPath::first);
+    return pieces;
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+    return paths_equal(canonical_path(a), canonical_path(b));
+}
+
+std::vector<MenuEntry> disambiguate_labels(std::vector<MenuEntry> rows,
+                                           const std::vector<std::string>& paths) {
+    auto candidate = [](const MenuEntry& row) {
+        using T = Command::Tag;
+        return row.command.tag == T::OpenFile || row.command.tag == T::PutBack ||
+               row.command.tag == T::ReadPosted;
+    };
+    std::vector<std::string> details(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        details[i] = rows[i].detail;
+        if (!candidate(rows[i]) || rows[i].command.index >= paths.size()) continue;
+        const std::string_view label = trim_white_space(rows[i].label);
+        bool repeated = false;
+        for (std::size_t j = 0; j < rows.size() && !repeated; ++j)
+            repeated = j != i && candidate(rows[j]) && trim_white_space(rows[j].label) == label;
+        const fs::path indexed = paths[rows[i].command.index];
+        if (repeated && indexed.has_filename())
+            details[i] = fmt::format("{} · {}", rows[i].detail, path_text(indexed.filename()));
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].detail = std::move(details[i]);
+    return rows;
+}
+
+}  // namespace qw

@@ -1,0 +1,66 @@
+#pragma once
+// A laid-out line: glyph runs placed along it, and the caret maps between x and offsets.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "qw/font.hpp"
+#include "qw/length.hpp"
+#include "qw/preset.hpp"
+
+namespace qw {
+
+// The glyphs of one fragment on a line (or of a hyphen, a drop capital, a hanging quotation mark
+// or a scene number).
+struct GlyphRun {
+    std::string text;           // as set (capitals where the style upper-cases)
+    std::vector<Glyph> glyphs;  // clusters are byte offsets into `text`
+    Length x = 0;               // left edge relative to the line's x
+    Length size = 0;
+    Length width = 0;  // sum of the advances
+    // Paragraph offsets of the text; start = end for a hyphen, a hanging mark or a scene number.
+    std::size_t start = 0;
+    std::size_t end = 0;
+    Length y = 0;  // baseline below the line's baseline (a drop capital)
+    bool bold = false;
+    bool italic = false;
+    FontFamily family = FontFamily::EbGaramond;
+    bool underline = false;
+    bool tracked = false;
+    // When upper-casing changed byte lengths: the paragraph offset of every byte offset
+    // 0..text.size() of `text`. Empty when the text maps byte for byte from `start`.
+    std::vector<std::size_t> source_offsets;
+
+    // The paragraph offset of byte `text_offset` of `text` (at most text.size()).
+    std::size_t paragraph_offset(std::size_t text_offset) const {
+        return source_offsets.empty() ? start + text_offset : source_offsets[text_offset];
+    }
+    // Moves the run's paragraph offsets by `delta` bytes.
+    void shift_offsets(std::size_t delta);
+
+    bool operator==(const GlyphRun&) const = default;
+};
+
+struct Line {
+    std::vector<GlyphRun> runs;  // left to right
+    // The fragments' texts, one space for each space between them, "-" at a hyphenated end.
+    std::string text;
+    Length x = 0;  // left edge relative to the paragraph's left edge (the measure's left side)
+    Length leading = 0;  // this baseline to the next
+    Length ascent = 0;
+    std::size_t start = 0;  // paragraph offset of the first fragment (0 when none)
+    std::size_t end = 0;    // end offset of the last fragment (0 when none)
+    bool hyphenated = false;
+
+    // Both take and give x relative to the paragraph's left edge. Every offset given is a
+    // character boundary of the paragraph.
+    std::size_t offset_at_x(Length pos) const;
+    Length x_at_offset(std::size_t offset) const;
+
+    // Moves the line's and its runs' paragraph offsets by `delta` bytes.
+    void shift_offsets(std::size_t delta);
+
+    bool operator==(const Line&) const = default;
+};
+
+}  // namespace qw

@@ -1,0 +1,82 @@
+#pragma once
+// The typesetting state of one open piece: every paragraph laid out into lines and the lines cut
+// into pages, redoing as little as possible after an edit.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "qw/document.hpp"
+#include "qw/length.hpp"
+#include "qw/line.hpp"
+#include "qw/page.hpp"
+#include "qw/preset.hpp"
+
+namespace qw {
+
+// A paragraph's lines with the style they were set with. Immutable once made and shared, so a
+// layout handed to a painter or an export stays valid while the editor makes the next one.
+struct LaidParagraph {
+    std::vector<Line> lines;
+    ParagraphStyle style;
+    std::uint64_t word_count = 0;
+};
+
+using SharedParagraph = std::shared_ptr<const LaidParagraph>;
+using SharedPages = std::shared_ptr<const std::vector<Page>>;
+
+struct PageLayout {
+    std::vector<SharedParagraph> paragraphs;  // one per paragraph, same order
+    SharedPages pages;                        // empty when no paragraph has a line
+    Length width = 0;
+    Length height = 0;
+    bool two_sided = false;
+};
+
+struct LayoutEntry {
+    Paragraph paragraph;
+    SharedParagraph laid;  // its style is the style the paragraph was set with
+};
+
+struct PageCache {
+    std::vector<FlowLine> flow;
+    Metadata metadata;
+    SharedPages pages;
+};
+
+struct Typesetter {
+    explicit Typesetter(const Preset& preset);
+
+    // Lays the piece out, reusing the paragraphs the last call laid out and its pages when no
+    // line moved.
+    std::shared_ptr<const PageLayout> paginate(const Document& document);
+
+    // A single line of page furniture, set once per distinct text (and small-capitals flag).
+    Line set_page_line(std::string_view text, const ParagraphStyle& style);
+
+    std::vector<LayoutEntry> entries;
+    std::optional<PageCache> page_cache;
+    const Preset* preset;
+    std::unordered_map<std::string, Line> line_cache;
+    // The pager's own short lines ("(MORE)", continued cues, ornaments), whose styles are fixed
+    // for the preset, so the text identifies them.
+    std::unordered_map<std::string, Line> mark_cache;
+};
+
+// A piece laid out once, as the exports do.
+std::shared_ptr<const PageLayout> layout_document(const Document& document, const Preset& preset);
+
+// Picks the candidates for reuse; a candidate is reused only after a full comparison.
+std::uint64_t paragraph_cache_key(const Paragraph& paragraph, const ParagraphStyle& style);
+
+// The first line of `text` set as one plain run in `style` at the preset's measure.
+Line set_single_line(std::string_view text, const ParagraphStyle& style, const Preset& preset);
+
+// Page width less the inner and outer margins.
+Length preset_measure(const Preset& preset);
+
+}  // namespace qw

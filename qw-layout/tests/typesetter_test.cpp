@@ -1,0 +1,205 @@
+#include "qw/typesetter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout_fixtures.hpp"
+#include "qw/hash.hpp"
+#include "qw/para_style.hpp"
+
+namespace qw {
+namespace {
+
+using testing::fresh_layouts;
+using testing::piece;
+using testing::preset_named;
+using K = ParagraphKind;
+
+// A demy piece of `count` paragraphs opening with a chapter, a few short Body paragraphs after it.
+Document long_piece(std::size_t count) {
+    Document document;
+    document.metadata["preset"] = "demy";
+    document.metadata["title"] = "Night Train";
+    document.paragraphs.push_back(Paragraph::make(K::Chapter, "One"));
+    for (std::size_t i = 1; i < count; ++i)
+        document.paragraphs.push_back(Paragraph::make(
+            K::Body, i % 7 == 0 ? "Short." : "The train ran on through the dark, and she watched "
+                                             "the lamps of the villages go by one after another."));
+    return document;
+}
+
+TEST(Typesetter, PaginatingTwiceSharesParagraphsAndOutsideScriptsAndLettersThePages) {
+    for (std::string_view id : {"demy", "a4-manuscript", "bbc-screenplay", "letter", "poetry"}) {
+        Typesetter typesetter(preset_named(id));
+        const Document document = long_piece(60);
+        auto first = typesetter.paginate(document);
+        auto second = typesetter.paginate(document);
+        ASSERT_EQ(first->paragraphs.size(), 60u);
+        EXPECT_EQ(first->paragraphs, second->paragraphs) << id;
+        const bool reused = id != "bbc-screenplay" && id != "letter";
+        EXPECT_EQ(first->pages == second->pages, reused) << id;
+        EXPECT_EQ(testing::dump_pages(*first), testing::dump_pages(*second)) << id;
+        EXPECT_EQ(first->width, preset_named(id).width);
+        EXPECT_EQ(first->two_sided, preset_named(id).two_sided);
+    }
+}
+
+TEST(Typesetter, EditsLayOutOnlyWhatChanged) {
+    Typesetter typesetter(preset_named("demy"));
+    Document document = long_piece(500);
+    auto before = typesetter.paginate(document);
+
+    // A new chapter at the top: the old heading and everything after it keep their styles.
+    Document chapter_on_top = document;
+    chapter_on_top.paragraphs.insert(chapter_on_top.paragraphs.begin(),
+                                     Paragraph::make(K::Chapter, "Prologue"));
+    Typesetter t1(preset_named("demy"));
+    auto b1 = t1.paginate(document);
+    EXPECT_EQ(fresh_layouts(*b1, *t1.paginate(chapter_on_top)), 1u);
+
+    // A Body before the first Body: the old first one gains its indent and is laid out again.
+    Document body_first = document;
+    body_first.paragraphs.erase(body_first.paragraphs.begin());
+    Typesetter t2(preset_named("demy"));
+    auto b2 = t2.paginate(body_first);
+    body_first.paragraphs.insert(body_first.paragraphs.begin(), Paragraph::make(K::Body, "Then."));
+    EXPECT_EQ(fresh_layouts(*b2, *t2.paginate(body_first)), 2u);
+
+    // A Body moved below its neighbour of the same style: nothing is laid out.
+    Document moved = document;
+    std::swap(moved.paragraphs[252], moved.paragraphs[253]);
+    ASSERT_NE(moved.paragraphs[252], moved.paragraphs[253]);
+    auto after_move = typesetter.paginate(moved);
+    EXPECT_EQ(fresh_layouts(*before, *after_move), 0u);
+    EXPECT_EQ(after_move->paragraphs[252], before->paragraphs[253]);
+
+    // A keystroke: one paragraph, and pages reused when no line moved.
+    Document typed = moved;
+    typed.paragraphs[300].insert_text(0, "A", false, false, false);
+    auto after_typing = typesetter.paginate(typed);
+    EXPECT_EQ(fresh_layouts(*after_move, *after_typing), 1u);
+
+    // A new title changes the running heads but no flow line: the pages are rebuilt all the same.
+    Document retitled = typed;
+    retitled.metadata["title"] = "Day Train";
+    auto after_title = typesetter.paginate(retitled);
+    EXPECT_EQ(after_title->paragraphs, after_typing->paragraphs);
+    EXPECT_NE(after_title->pages, after_typing->pages);
+}
+
+TEST(Typesetter, OldLayoutsStayValidAfterTheTypesetterMovesOn) {
+    auto typesetter = std::make_unique<Typesetter>(preset_named("demy"));
+    Document document = long_piece(20);
+    auto kept = typesetter->paginate(document);
+    const std::string dump = testing::dump_pages(*kept);
+    document.paragraphs[3] = Paragraph::make(K::Body, "Changed entirely.");
+    typesetter->paginate(document);
+    typesetter.reset();
+    EXPECT_EQ(testing::dump_pages(*kept), dump);
+}
+
+TEST(Typesetter, PieceWithoutParagraphsHasNoPages) {
+    auto layout = layout_document(Document{}, preset_named("demy"));
+    ASSERT_TRUE(layout->pages);
+    EXPECT_TRUE(layout->pages->empty());
+    EXPECT_TRUE(layout->paragraphs.empty());
+}
+
+TEST(Typesetter, StylesWorkedOutTogetherEqualStylesOneByOne) {
+    Document script;
+    script.metadata["scenenumbers"] = "on";
+    for (int scene = 0; scene < 4; ++scene) {
+        script.paragraphs.push_back(Paragraph::make(K::SceneHeading, scene == 1 ? " " : "INT. HALL"));
+        script.paragraphs.push_back(Paragraph::make(K::Character, "Anna"));
+        script.paragraphs.push_back(Paragraph::make(K::Dialogue, "Yes."));
+        script.paragraphs.push_back(Paragraph::make(K::Action, "She goes."));
+    }
+    Document letter;
+    for (auto [kind, text] : {std::pair{K::SenderAddress, "1 Lane"}, {K::LetterDate, "1 May"},
+                              {K::Salutation, "Dear Anna,"}, {K::Body, "Text."},
+                              {K::Closing, "With love from all of us here,"}, {K::Signature, "Ada"},
+                              {K::Signature, "and Tom"}})
+        letter.paragraphs.push_back(Paragraph::make(kind, text));
+    for (auto [document, id] : {std::pair{&script, "bbc-screenplay"}, {&letter, "letter"},
+                                {&letter, "pocketletter"}}) {
+        const std::vector<ParagraphStyle> all = paragraph_styles(*document, preset_named(id));
+        ASSERT_EQ(all.size(), document->paragraphs.size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(all[i], paragraph_style_at(*document, preset_named(id), i)) << id << " " << i;
+    }
+    EXPECT_EQ(paragraph_styles(script, preset_named("bbc-screenplay"))[8].scene_number, 2u);
+}
+
+// The key's bytes written out by hand: kind, runs, then the style field by field.
+std::string key_bytes(const Paragraph& paragraph, const ParagraphStyle& s) {
+    std::string out;
+    auto le = [&](std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(v >> (8 * i) & 0xff));
+    };
+    auto text = [&](const std::optional<std::string>& t) {
+        le(t ? 1 : 0, 8);
+        if (t) out += *t + "\xff";
+    };
+    le(static_cast<std::uint64_t>(paragraph.kind), 8);
+    le(paragraph.runs.size(), 8);
+    for (const qw::Run& r : paragraph.runs) {
+        out += r.text + "\xff";
+        le(r.bold, 1), le(r.italic, 1), le(r.underline, 1);
+    }
+    le(static_cast<std::uint64_t>(s.family), 8), le(static_cast<std::uint64_t>(s.size), 8);
+    le(static_cast<std::uint64_t>(s.line_spacing.kind), 8);
+    if (s.line_spacing.kind == LineSpacing::Kind::Percent)
+        le(s.line_spacing.percent, 4);
+    else
+        le(static_cast<std::uint64_t>(s.line_spacing.exact), 8);
+    le(static_cast<std::uint64_t>(s.alignment), 8), le(static_cast<std::uint64_t>(s.line_breaking), 8);
+    le(s.hyphenate, 1);
+    for (Length v : {s.first_indent, s.left_indent, s.right_indent, s.space_before, s.space_after})
+        le(static_cast<std::uint64_t>(v), 8);
+    le(s.page_break_before, 1), le(static_cast<std::uint64_t>(s.sink), 8);
+    for (bool b : {s.keep_with_next, s.upper_case, s.bold, s.italic, s.emphasis_underlined}) le(b, 1);
+    text(s.replacement), text(s.suffix);
+    le(s.scene_number, 4), le(s.drop_cap_lines, 1);
+    for (bool b : {s.all_small_caps, s.small_caps_lead_in, s.lead_in_words}) le(b, 1);
+    le(s.small_caps_tracking, 2), le(static_cast<std::uint64_t>(s.turnover_indent), 8);
+    return out;
+}
+
+TEST(ParagraphCacheKey, IsSipHashOverTheFixedByteLayout) {
+    Paragraph paragraph;
+    paragraph.kind = K::Character;
+    paragraph.runs = {qw::Run{"Anna", true, false, false}, qw::Run{" (V.O.)", false, true, true}};
+    ParagraphStyle exact = preset_named("bbc-screenplay").style(K::Character);
+    exact.suffix = " (CONT’D)";
+    exact.scene_number = 12;
+    ParagraphStyle percent = preset_named("a4-manuscript").style(K::Body);
+    percent.replacement = "#";
+    percent.turnover_indent = -5;
+    for (const ParagraphStyle& style : {exact, percent})
+        EXPECT_EQ(paragraph_cache_key(paragraph, style), siphash13(key_bytes(paragraph, style)));
+
+    // A run's flag and a style field each change the key.
+    Paragraph underlined = paragraph;
+    underlined.runs[0].underline = true;
+    ParagraphStyle tracked = exact;
+    tracked.small_caps_tracking = 61;
+    EXPECT_NE(paragraph_cache_key(underlined, exact), paragraph_cache_key(paragraph, exact));
+    EXPECT_NE(paragraph_cache_key(paragraph, tracked), paragraph_cache_key(paragraph, exact));
+}
+
+TEST(Typesetter, PageLinesAreSetOncePerTextAndSmallCapitalsFlag) {
+    Typesetter typesetter(preset_named("demy"));
+    ParagraphStyle style = preset_named("demy").style(K::Body);
+    const Line first = typesetter.set_page_line("12", style);
+    EXPECT_EQ(typesetter.set_page_line("12", style), first);
+    style.all_small_caps = true;
+    typesetter.set_page_line("12", style);
+    EXPECT_EQ(typesetter.line_cache.size(), 2u);
+    EXPECT_TRUE(typesetter.line_cache.contains("true|12"));
+    EXPECT_TRUE(typesetter.line_cache.contains("false|12"));
+    EXPECT_EQ(first.text, "12");
+}
+
+}  // namespace
+}  // namespace qw
