@@ -4,7 +4,7 @@
 
 #include "docx_xml.hpp"
 #include "qw/docx.hpp"
-#include "qw/title_page.hpp"
+#include "qw/front_matter.hpp"
 #include "qw/xml_text.hpp"
 #include "unicode.hpp"
 #include "zip.hpp"
@@ -76,18 +76,18 @@ std::string page_geometry(const Preset& preset, Length distance) {
         preset.margin_bottom / 50, preset.margin_inner / 50, distance, distance);
 }
 
-std::string title_page_xml(const std::vector<TitlePageLine>& lines, const Preset& preset,
-                           Length distance) {
+std::string title_page_xml(const FrontPage& lines, const Preset& preset, Length distance) {
     std::string out;
     Length previous = preset.margin_top;
-    for (const TitlePageLine& line : lines) {
-        const Length before = std::max<Length>(0, line.y - previous) / 50;
-        previous = line.y;
+    for (const FreeLine& free : lines) {
+        const Line& line = free.line;
+        const Length before = std::max<Length>(0, free.y - previous) / 50;
+        previous = free.y;
         out += fmt::format(
             "<w:p><w:pPr><w:pStyle w:val=\"TitlePage\"/><w:spacing w:before=\"{}\" w:after=\"0\" "
             "w:line=\"240\" w:lineRule=\"auto\"/><w:ind w:firstLine=\"0\"/><w:jc "
             "w:val=\"{}\"/></w:pPr>",
-            before, line.line_x > 0 ? "center" : "left");
+            before, line.x > 0 ? "center" : "left");
         out += docx_run(line.text, false, false, false);
         out += "</w:p>";
     }
