@@ -500,14 +500,12 @@ std::optional<std::string_view> attribute_value(std::string_view attributes,
     while (true) {
         const std::size_t hit = attributes.find(key, at);
         if (hit == std::string_view::npos) return std::nullopt;
-        std::size_t before = hit;
         const bool at_start = hit == 0;
         bool after_space = false;
         if (!at_start) {
             // The character before may be a multi-byte white space.
-            before = prev_char_boundary(attributes, hit);
-            std::size_t i = before;
-            after_space = is_white_space(uni::next_char(attributes, i));
+            std::size_t before = prev_char_boundary(attributes, hit);
+            after_space = is_white_space(uni::next_char(attributes, before));
         }
         if (at_start || after_space) {
             const std::size_t value_start = hit + key.size();

@@ -303,11 +303,6 @@ TEST(ImportFdx, ContentMissingOrOfTheTitlePage) {
     EXPECT_EQ(d->metadata.at("title"), "T");
 }
 
-struct TitleCase {
-    std::string_view lines;  // paragraphs of the title page
-    Metadata expected;
-};
-
 TEST(ImportFdx, TitlePages) {
     const auto centred = [](std::string_view text, std::string_view style = "") {
         return "<Paragraph Alignment=\"Center\"><Text" +
