@@ -46,6 +46,8 @@
 
 namespace qw {
 
+struct ImportExtra;
+
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 // What the window shows for an App. Two screens are equal when their variants are and, for the
@@ -459,6 +461,15 @@ struct App {
                                                 bool as_writers_piece);
     std::expected<void, std::string> open_piece_at(const std::filesystem::path& file);
     std::optional<std::filesystem::path> backup_copy_path() const;
+
+    // Bringing files in: the path to open for a file not brought in before, the keys of the
+    // card that offers the piece a file became, and the chooser for a piece of no known kind.
+    std::optional<std::filesystem::path> bring_in_file(const std::filesystem::path& file);
+    void brought_in_before_key(const KeyEvent& key);
+    void ask_what_it_is();
+    // Keeps a brought-in file's notes, cut passages and synopses in the scrapbook; gives the
+    // tail of the message that says so, or the empty text.
+    std::string keep_brought_in_extras(const std::vector<ImportExtra>& extras);
 
     // Saving.
     std::expected<void, std::string> save_piece(SaveOptions options);

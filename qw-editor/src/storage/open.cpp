@@ -11,7 +11,9 @@
 #include <system_error>
 
 #include "qw/app.hpp"
+#include "qw/import.hpp"
 #include "qw/letters/pending_reply.hpp"
+#include "qw/storage/bring_in.hpp"
 #include "qw/storage/files.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
@@ -45,8 +47,6 @@ constexpr std::string_view kCopyKeptMessage =
     "the file has changed since";
 constexpr std::string_view kCopyBackMessage =
     "Brought back what you wrote before Quenwick last stopped  ·  As it was saved (Ctrl+Z)";
-// Until files of other kinds can be brought in.
-constexpr std::string_view kCantBringIn = "files of this kind can't be brought in yet";
 
 bool is_blank(std::string_view text) {
     return trim_white_space(text).empty();
@@ -276,8 +276,60 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
 std::expected<void, std::string> App::open_piece_at(const fs::path& file) {
     std::error_code ec;
     const bool regular = fs::is_regular_file(file, ec);
-    if (ascii_lower(file.extension().string()) == ".qw" || !regular) return open_piece(file, true);
-    return std::unexpected(std::string(kCantBringIn));
+    if (ascii_lower(file.extension().string()) == ".qw" || !regular)
+        return open_piece(file, true);
+
+    // A file brought in before opens the piece it became, with the card that says so.
+    if (std::optional<std::pair<fs::path, std::uint64_t>> before = find_brought_in(file)) {
+        if (std::expected<void, std::string> opened = open_piece(before->first, true); !opened)
+            return opened;
+        if (screen.is<Screen::Writing>())
+            screen = Screen::BroughtInBefore{file, before->first,
+                                             brought_in_day_text(before->second), 1};
+        return {};
+    }
+
+    // Otherwise a new piece, in the writing folder when it can be written, else beside the file.
+    const Settings settings = Settings::load();
+    const fs::path writing = qw::writing_dir(settings);
+    const fs::path folder =
+        folder_is_writable(writing) || !file.has_parent_path() ? writing : file.parent_path();
+    std::string title = path_text(file.stem());
+    if (title.empty()) title = "Untitled";
+
+    std::expected<ImportedFile, std::string> imported = import_file(file);
+    if (!imported) return std::unexpected(imported.error());
+    Document& doc = imported->document;
+    const bool kind_unknown = !doc.metadata.contains("preset");
+    if (kind_unknown) doc.metadata["preset"] = "demy";
+    if (auto author = doc.metadata.find("author");
+        author == doc.metadata.end() || is_blank(author->second)) {
+        if (settings.author && !is_blank(*settings.author))
+            doc.metadata["author"] = std::string(trim_white_space(*settings.author));
+    }
+
+    const fs::path piece = brought_in_piece_path(folder, title);
+    if (std::expected<void, std::string> made = create_piece_file(piece, doc.to_text()); !made)
+        return made;
+    record_brought_in(file, piece);
+    if (std::expected<void, std::string> opened = open_piece(piece, true); !opened) return opened;
+
+    const std::string tail = keep_brought_in_extras(imported->extras);
+    const std::string name = path_text(piece.stem());
+    const PathComponents parts = path_components(folder.native());
+    const std::string folder_name =
+        parts.names.empty() ? path_text(folder) : utf8_lossy(parts.names.back());
+    if (kind_unknown) {
+        status = fmt::format(
+            "Brought in as {}, in {}{}  ·  Choose what it is (↵)  ·  Keep it a "
+            "novel (Esc)",
+            name, folder_name, tail);
+        ask_what_it_is();
+    } else {
+        status = fmt::format("Brought in as {}, in {}{}. The {} is left as it was", name,
+                             folder_name, tail, source_kind_name(file));
+    }
+    return {};
 }
 
 std::optional<fs::path> App::backup_copy_path() const {

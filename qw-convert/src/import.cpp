@@ -1,0 +1,141 @@
+#include "qw/import.hpp"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "qw/docx.hpp"
+#include "qw/fdx.hpp"
+#include "qw/fountain.hpp"
+#include "qw/text.hpp"
+#include "qw/text_format.hpp"
+#include "unicode.hpp"
+
+namespace qw {
+
+namespace {
+
+constexpr std::string_view ODT = "an OpenDocument file (.odt)";
+constexpr std::string_view RTF = "a Rich Text file (.rtf)";
+constexpr std::string_view DOC = "an older Word document (.doc)";
+constexpr std::string_view PAGES = "a Pages document";
+
+// The system's own words for a failed read, as the text reader gives them.
+std::expected<std::string, std::string> read_bytes(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(std::generic_category().message(errno));
+    std::string bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            return std::unexpected(std::generic_category().message(err));
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Operating-system bytes as text, every ill-formed sequence shown as U+FFFD.
+std::string lossy_text(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const Utf8Char c = decode_utf8_at(bytes, i);
+        if (c.code_point == replacement_character && !decode_utf8_strict(bytes.substr(i))) {
+            append_utf8(out, replacement_character);
+        } else {
+            out.append(bytes.substr(i, c.bytes));
+        }
+        i += c.bytes;
+    }
+    return out;
+}
+
+std::string refusal(const std::filesystem::path& path, const std::string& shown,
+                    std::string_view description) {
+    const std::filesystem::path name = path.filename();
+    const bool has_name = !name.empty() && name != "." && name != "..";
+    return fmt::format(
+        "{} is {}, which Quenwick can't read. Open it in Word, LibreOffice or Pages, save it "
+        "as a Word document (.docx), then open that",
+        has_name ? lossy_text(name.native()) : shown, description);
+}
+
+// The file's text as the text reader would give it: content that looks binary is refused.
+std::expected<std::string, std::string> text_of(std::string_view bytes) {
+    if (!looks_like_text(bytes)) return std::unexpected(std::string("it isn't a text document"));
+    return decode_text(bytes);
+}
+
+}  // namespace
+
+std::expected<ImportedFile, std::string> import_file(const std::filesystem::path& path) {
+    const std::string shown = lossy_text(path.native());
+    const auto failed = [&shown](const std::string& why) {
+        return std::unexpected(fmt::format("{}: {}", shown, why));
+    };
+    const auto read = read_bytes(path);
+    if (!read) return failed(read.error());
+    const std::string_view bytes = *read;
+
+    // Tests on the name are byte tests on the end of the whole lower-cased path.
+    const std::string key = uni::to_lower(shown);
+    const auto named = [&key](std::string_view ending) { return key.ends_with(ending); };
+
+    // What the content says comes before what the name says.
+    constexpr std::string_view opendocument = "application/vnd.oasis.opendoc";
+    if (bytes.starts_with("PK") && bytes.size() >= opendocument.size() &&
+        bytes.substr(0, 200).find(opendocument) != std::string_view::npos) {
+        return std::unexpected(refusal(path, shown, ODT));
+    }
+    if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        return std::unexpected(refusal(path, shown, DOC));
+    }
+    if (named(".odt")) return std::unexpected(refusal(path, shown, ODT));
+    if (bytes.starts_with("{\\rtf")) return std::unexpected(refusal(path, shown, RTF));
+
+    if (key.size() >= 4) {
+        if (named(".rtf")) return std::unexpected(refusal(path, shown, RTF));
+        if (named(".doc")) return std::unexpected(refusal(path, shown, DOC));
+        if (named(".pages")) return std::unexpected(refusal(path, shown, PAGES));
+        if (named(".docx")) {
+            auto document = import_docx(bytes);
+            if (!document) return failed(document.error());
+            return ImportedFile{std::move(*document), {}};
+        }
+        if (named(".fdx")) {
+            const auto text = text_of(bytes);
+            if (!text) return failed(text.error());
+            auto document = import_fdx(*text);
+            if (!document) return failed(document.error());
+            return ImportedFile{std::move(*document), {}};
+        }
+        if (named(".fountain") || named(".spmd")) {
+            const auto text = text_of(bytes);
+            if (!text) return failed(text.error());
+            return import_fountain(*text);
+        }
+    }
+
+    const auto text = text_of(bytes);
+    if (!text) return failed(text.error());
+    if (looks_like_screenplay(*text)) return import_fountain(*text);
+    return ImportedFile{import_text(*text), {}};
+}
+
+}  // namespace qw

@@ -1,0 +1,159 @@
+#include "qw/import.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "qw/docx.hpp"
+#include "qw/fountain.hpp"
+
+namespace qw {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ImportFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "qw-import-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    fs::path file(const std::string& name, std::string_view bytes) {
+        const fs::path path = root / name;
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+        return path;
+    }
+    static std::string refused(std::string_view name, std::string_view description) {
+        return std::string(name) + " is " + std::string(description) +
+               ", which Quenwick can't read. Open it in Word, LibreOffice or Pages, save it as a "
+               "Word document (.docx), then open that";
+    }
+
+    fs::path root;
+};
+
+// A zip-like file of 250 bytes with the OpenDocument media type at `offset`.
+std::string zip_with_media_type_at(std::size_t offset) {
+    std::string bytes("PK\x03\x04", 4);
+    bytes.resize(250, 'x');
+    bytes.replace(offset, 29, "application/vnd.oasis.opendoc");
+    return bytes;
+}
+
+const std::string WORD_97("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more", 17);
+constexpr std::string_view FDX =
+    "<FinalDraft><Content><Paragraph Type=\"Character\"><Text>ANNA</Text></Paragraph>"
+    "</Content></FinalDraft>";
+constexpr std::string_view SCREENPLAY =
+    "INT. HALL - DAY\n\nAnna waits. [[a note]]\n\nEXT. YARD - NIGHT\n\nRain.\n";
+
+TEST_F(ImportFile, RefusalsByContentAndName) {
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string description;
+    } cases[] = {
+        {"Letter.ODT", "plain words", "an OpenDocument file (.odt)"},
+        {"draft.docx", zip_with_media_type_at(38), "an OpenDocument file (.odt)"},
+        {"draft.zip", zip_with_media_type_at(171), "an OpenDocument file (.odt)"},
+        {"scene.fdx", WORD_97, "an older Word document (.doc)"},
+        {"x.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7), "an older Word document (.doc)"},
+        {"notes.txt", "{\\rtf1 hello}", "a Rich Text file (.rtf)"},
+        {"ab", "{\\rtf1 hello}", "a Rich Text file (.rtf)"},
+        {"Notes.RTF", "plain", "a Rich Text file (.rtf)"},
+        {"Old.Doc", "plain", "an older Word document (.doc)"},
+        {"Book.pages", "plain", "a Pages document"},
+    };
+    for (const auto& c : cases) {
+        const auto result = import_file(file(c.name, c.bytes));
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error(), refused(c.name, c.description));
+    }
+}
+
+TEST_F(ImportFile, ContentTestsStopAtTheirLimits) {
+    // Starting at byte 172 the media type ends past byte 200: the name decides, and the text
+    // route refuses a zip.
+    const fs::path late = file("draft.zip", zip_with_media_type_at(172));
+    EXPECT_EQ(import_file(late).error(), late.string() + ": it isn't a text document");
+    // Seven bytes of the compound-file signature are not enough to refuse by content.
+    const fs::path short_sig = file("x.txt", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7));
+    EXPECT_EQ(import_file(short_sig).error(), short_sig.string() + ": it isn't a text document");
+}
+
+TEST_F(ImportFile, RoutesByName) {
+    const auto fdx = import_file(file("Screenplay.FDX", FDX));
+    ASSERT_TRUE(fdx);
+    EXPECT_EQ(fdx->document.paragraphs.at(0).kind, ParagraphKind::Character);
+    EXPECT_EQ(fdx->document.metadata.at("preset"), "bbc-screenplay");
+
+    const auto as_text = import_file(file("screenplay.fdx.txt", FDX));
+    ASSERT_TRUE(as_text);
+    EXPECT_EQ(as_text->document.metadata.count("preset"), 0u);
+
+    const fs::path bad_fdx = file("bad.fdx", "just words");
+    EXPECT_EQ(
+        import_file(bad_fdx).error(),
+        bad_fdx.string() + ": it isn't a Final Draft script, so there's nothing in it to read");
+
+    const std::string docx_bytes = read_file(QW_CONVERT_TEST_DATA "/harbour-pandoc.docx");
+    const auto docx = import_file(file("Harbour.DocX", docx_bytes));
+    ASSERT_TRUE(docx);
+    EXPECT_EQ(docx->document, *import_docx(docx_bytes));
+    EXPECT_TRUE(docx->extras.empty());
+    const fs::path bad_docx = file("bad.docx", "PK not really");
+    EXPECT_EQ(import_file(bad_docx).error(), bad_docx.string() + ": " + std::string(NOT_A_DOCX));
+
+    const auto text = import_file(file("a.b", "Just a line of prose."));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->document.paragraphs.at(0).runs.at(0).text, "Just a line of prose.");
+}
+
+TEST_F(ImportFile, ScreenplaysInPlainTextReadAsFountain) {
+    const ImportedFile direct = import_fountain(SCREENPLAY);
+    ASSERT_EQ(direct.extras.size(), 1u);
+    for (const char* name : {"script.txt", "script.fountain", "script.SPMD", "script"}) {
+        const auto f = import_file(file(name, SCREENPLAY));
+        ASSERT_TRUE(f) << name;
+        EXPECT_EQ(f->document, direct.document) << name;
+        EXPECT_EQ(f->extras, direct.extras) << name;
+    }
+    // Named Fountain, a text that doesn't look like a screenplay is still read as one.
+    const auto named = import_file(file("one.fountain", "INT. HALL\n"));
+    EXPECT_EQ(named->document.paragraphs.at(0).kind, ParagraphKind::SceneHeading);
+    const auto plain = import_file(file("one.txt", "INT. HALL\n"));
+    EXPECT_NE(plain->document.paragraphs.at(0).kind, ParagraphKind::SceneHeading);
+}
+
+TEST_F(ImportFile, ReadFailuresNameThePath) {
+    const fs::path pdf = file("notes.pdf", "%PDF-1.4 rest");
+    EXPECT_EQ(import_file(pdf).error(), pdf.string() + ": it isn't a text document");
+    const fs::path missing = root / "gone.docx";
+    EXPECT_EQ(import_file(missing).error(), missing.string() + ": No such file or directory");
+    const fs::path odd = root / std::string("bad\xFFname.txt");
+    EXPECT_EQ(import_file(odd).error(),
+              (root / "bad\uFFFDname.txt").string() + ": No such file or directory");
+    const fs::path odd_odt = file(std::string("bad\xFF.odt"), "x");
+    EXPECT_EQ(import_file(odd_odt).error(),
+              refused("bad\uFFFD.odt", "an OpenDocument file (.odt)"));
+}
+
+}  // namespace
+}  // namespace qw

@@ -1,0 +1,424 @@
+// Bringing outside files in: typed paths, the new piece's name and file, and the record of what
+// each brought-in file became.
+#include "qw/storage/bring_in.hpp"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+#include "qw/app.hpp"
+#include "qw/import.hpp"
+#include "qw/storage/folders.hpp"
+#include "qw/storage/labels.hpp"
+#include "qw/storage/open_lock.hpp"
+#include "qw/storage/text.hpp"
+#include "qw/unicode.hpp"
+#include "qw/view/counts.hpp"
+
+namespace qw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Read-modify-write of the record, so that two changes in this process never lose one another.
+std::mutex& record_lock() {
+    static auto* lock = new std::mutex;  // never destroyed: threads may outlive static teardown
+    return *lock;
+}
+
+std::string_view trim_quotes(std::string_view text) {
+    while (!text.empty() && (text.front() == '"' || text.front() == '\'')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '"' || text.back() == '\'')) text.remove_suffix(1);
+    return text;
+}
+
+// A typed path without the white space and quotes around it, as a file manager may drop it.
+std::string_view typed_text(std::string_view typed) {
+    return trim_quotes(trim_white_space(typed));
+}
+
+bool exists_at(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+constexpr std::array<std::string_view, 6> BRINGABLE = {".docx", ".fdx", ".fountain",
+                                                       ".spmd", ".txt", ".md"};
+
+bool bringable(const fs::path& name) {
+    const std::string extension = ascii_lower(name.extension().native());
+    return std::ranges::find(BRINGABLE, extension) != BRINGABLE.end();
+}
+
+// A field of the record can't hold the record's own separators; a path with one is not kept
+// rather than read back as other rows.
+bool fits_a_field(const std::string& text) {
+    return text.find_first_of("\t\n\r") == std::string::npos;
+}
+
+// The bytes of the longest common beginning, whole characters only.
+std::size_t common_prefix_bytes(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size()) {
+        const std::size_t bytes = decode_utf8_at(a, i).bytes;
+        if (a.substr(i, bytes) != b.substr(i, bytes)) break;
+        i += bytes;
+    }
+    return i;
+}
+
+}  // namespace
+
+std::pair<fs::path, std::vector<fs::path>> expand_home(std::string_view typed,
+                                                       const fs::path& base) {
+    const std::string_view text = typed_text(typed);
+    const std::optional<fs::path> home = home_dir();
+    if (text.starts_with('~') && home) {
+        std::string_view rest = text.substr(1);
+        while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\'))
+            rest.remove_prefix(1);
+        return {*home / rest, {}};
+    }
+    const fs::path path(text);
+    if (path.is_absolute()) return {path, {}};
+    std::vector<fs::path> folders = {base};
+    if (home) folders.push_back(*home);
+    for (const fs::path& folder : folders) {
+        if (exists_at(folder / path)) return {folder / path, folders};
+    }
+    return {base / path, folders};
+}
+
+std::pair<std::string, std::vector<std::string>> bring_in_candidates(std::string_view typed,
+                                                                     const fs::path& base) {
+    const std::size_t cut = typed.find_last_of("/\\");
+    const std::string_view folder_part =
+        cut == std::string_view::npos ? std::string_view() : typed.substr(0, cut + 1);
+    const std::string_view name_part =
+        cut == std::string_view::npos ? typed : typed.substr(cut + 1);
+
+    const auto [resolved, candidates] = expand_home(folder_part, base);
+    std::vector<fs::path> folders;
+    if (candidates.empty()) {
+        folders.push_back(resolved);
+    } else {
+        for (const fs::path& c : candidates) folders.push_back(c / typed_text(folder_part));
+    }
+
+    struct Entry {
+        std::string name;
+        bool folder = false;
+    };
+    const std::string wanted = ascii_lower(name_part);
+    std::vector<Entry> entries;
+    for (const fs::path& folder : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().native();
+            if (name.starts_with('.')) continue;
+            std::error_code type_ec;
+            const bool is_folder = it->is_directory(type_ec);
+            if (!is_folder && !(it->is_regular_file(type_ec) && bringable(name))) continue;
+            if (!ascii_lower(name).starts_with(wanted)) continue;
+            entries.push_back({name, is_folder});
+        }
+        if (!entries.empty()) break;
+    }
+
+    const std::string folder_text(folder_part);
+    if (entries.empty()) return {std::string(typed), {}};
+    if (entries.size() == 1) {
+        return {folder_text + entries[0].name + (entries[0].folder ? "/" : ""), {}};
+    }
+    std::ranges::sort(entries, [](const Entry& a, const Entry& b) {
+        if (a.name != b.name) return a.name < b.name;
+        return !a.folder && b.folder;
+    });
+    std::size_t common = entries[0].name.size();
+    for (const Entry& e : entries) {
+        common = std::min(common, common_prefix_bytes(entries[0].name, e.name));
+    }
+    const std::string_view beginning = std::string_view(entries[0].name).substr(0, common);
+    std::vector<std::string> choices;
+    for (const Entry& e : entries) choices.push_back(e.name);
+    const bool longer = char_count(beginning) > char_count(name_part);
+    return {folder_text + std::string(longer ? beginning : name_part), std::move(choices)};
+}
+
+fs::path brought_in_piece_path(const fs::path& folder, std::string_view name) {
+    fs::path path = folder / fmt::format("{}.qw", name);
+    for (std::uint64_t n = 2; exists_at(path); ++n) {
+        path = folder / fmt::format("{} ({}).qw", name, n);
+    }
+    return path;
+}
+
+std::string_view source_kind_name(const fs::path& source) {
+    const std::string extension = ascii_lower(source.extension().native());
+    if (extension == ".docx") return "Word file";
+    if (extension == ".fdx") return "Final Draft file";
+    if (extension == ".fountain" || extension == ".spmd") return "Fountain file";
+    return "file";
+}
+
+std::optional<fs::path> brought_in_path() {
+    const std::optional<fs::path> data = data_dir();
+    if (!data) return std::nullopt;
+    return *data / "brought-in.tsv";
+}
+
+std::vector<BroughtInRecord> read_brought_in() {
+    const std::optional<fs::path> path = brought_in_path();
+    if (!path) return {};
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) return {};
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<BroughtInRecord> rows;
+    for (std::string_view line : split_lines(text)) {
+        const std::size_t first = line.find('\t');
+        if (first == std::string_view::npos) continue;
+        const std::size_t second = line.find('\t', first + 1);
+        if (second == std::string_view::npos) continue;
+        const std::optional<std::uint64_t> when = parse_unsigned(line.substr(0, first));
+        if (!when) continue;
+        const std::string_view piece = line.substr(second + 1);
+        rows.push_back({fs::path(std::string(line.substr(first + 1, second - first - 1))), *when,
+                        fs::path(std::string(piece.substr(0, piece.find('\t'))))});
+    }
+    return rows;
+}
+
+void write_brought_in(const std::vector<BroughtInRecord>& rows) {
+    const std::optional<fs::path> path = brought_in_path();
+    if (!path) return;
+    std::error_code ec;
+    fs::create_directories(path->parent_path(), ec);
+    std::string text;
+    for (const BroughtInRecord& row : rows) {
+        const std::string source = path_text(row.source);
+        const std::string piece = path_text(row.piece);
+        if (!fits_a_field(source) || !fits_a_field(piece)) continue;
+        text += fmt::format("{}\t{}\t{}\n", row.when, source, piece);
+    }
+    fs::path temporary = *path;
+    temporary.replace_extension(fmt::format("tsv.{}.new", ::getpid()));
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    std::string_view rest = text;
+    bool written = true;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0) written = false;
+    if (!written) return;
+    if (::rename(temporary.c_str(), path->c_str()) != 0) ::unlink(temporary.c_str());
+}
+
+std::optional<std::pair<fs::path, std::uint64_t>> find_brought_in(const fs::path& source) {
+    const fs::path wanted = canonical_path(source);
+    const std::vector<BroughtInRecord> rows = read_brought_in();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (!paths_equal(it->source, wanted)) continue;
+        std::error_code ec;
+        if (fs::exists(it->piece, ec)) return std::pair{it->piece, it->when};
+    }
+    return std::nullopt;
+}
+
+void record_brought_in(const fs::path& source, const fs::path& piece) {
+    const std::scoped_lock hold(record_lock());
+    std::vector<BroughtInRecord> rows = read_brought_in();
+    const std::int64_t now = unix_seconds_now().value_or(0);
+    rows.push_back({canonical_path(source), static_cast<std::uint64_t>(now), piece});
+    write_brought_in(rows);
+}
+
+void forget_brought_in(const fs::path& source) {
+    const std::scoped_lock hold(record_lock());
+    const fs::path wanted = canonical_path(source);
+    std::vector<BroughtInRecord> rows = read_brought_in();
+    std::erase_if(rows,
+                  [&](const BroughtInRecord& row) { return paths_equal(row.source, wanted); });
+    write_brought_in(rows);
+}
+
+void update_brought_in_after_rename(const fs::path& old_path, const fs::path& new_path) {
+    const std::scoped_lock hold(record_lock());
+    std::vector<BroughtInRecord> rows = read_brought_in();
+    bool changed = false;
+    for (BroughtInRecord& row : rows) {
+        if (!paths_equal(row.piece, old_path)) continue;
+        row.piece = new_path;
+        changed = true;
+    }
+    if (changed) write_brought_in(rows);
+}
+
+std::string brought_in_day_text(std::uint64_t when, std::int64_t now, std::int64_t offset) {
+    const std::string label = relative_date_label(static_cast<std::int64_t>(when), now, offset);
+    if (label.starts_with("today")) return "today";
+    if (label.starts_with("yesterday")) return "yesterday";
+    return "on " + label;
+}
+
+std::string brought_in_day_text(std::uint64_t when) {
+    return brought_in_day_text(when, unix_seconds_now().value_or(0), local_utc_offset());
+}
+
+bool folder_is_writable(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return false;
+    const fs::path probe = folder / ".quenwick-can-write";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+std::expected<void, std::string> create_piece_file(const fs::path& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(std::generic_category().message(errno));
+    int error = 0;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0) {
+            error = EIO;
+            break;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        // The file is this call's own (it was created exclusively): a piece that couldn't be
+        // written would only show as a broken one in the writer's list.
+        ::unlink(path.c_str());
+        return std::unexpected(std::generic_category().message(error));
+    }
+    return {};
+}
+
+}  // namespace qw
+
+// ---------------------------------------------------------------- the editor's side
+
+namespace qw {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> App::bring_in_file(const fs::path& file) {
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) {
+        if (auto before = find_brought_in(file)) {
+            screen = Screen::BroughtInBefore{file, before->first,
+                                             brought_in_day_text(before->second), 0};
+            return std::nullopt;
+        }
+        return save_then_open(file);
+    }
+    std::string where = folder_short_text(file);
+    while (where.ends_with('/')) where.pop_back();
+    status = fmt::format("Couldn't find {}", where);
+    return std::nullopt;
+}
+
+void App::brought_in_before_key(const KeyEvent& key) {
+    const auto* card = std::get_if<Screen::BroughtInBefore>(&screen.value);
+    if (card == nullptr) return;
+    const Screen::BroughtInBefore shown = *card;
+    switch (key.key) {
+        case Key::Enter:
+            if (shown.byte == 1 || (path && paths_equal(*path, shown.piece) && !is_home)) {
+                screen = Screen::Writing{};
+            } else if (is_open_elsewhere(shown.piece)) {
+                screen = Screen::Writing{};
+                status = "That one's open in another Quenwick window";
+            } else if (std::optional<fs::path> next = save_then_open(shown.piece)) {
+                switch_to = path_text(*next);
+            }
+            break;
+        case Key::Tab:
+            // Brought in again as a new piece.
+            forget_brought_in(shown.file);
+            if (std::optional<fs::path> next = save_then_open(shown.file)) {
+                switch_to = path_text(*next);
+            }
+            break;
+        case Key::Escape:
+        case Key::F7: {
+            const bool menu_open = menu_overlay.has_value();
+            screen = menu_open ? Screen(Screen::Menu{}) : Screen(Screen::Writing{});
+            const bool letters_open = letter_app != nullptr || letter_view.has_value();
+            if (is_home && !menu_open && !letters_open) {
+                run_command(Command::open_submenu(Submenu::New));
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// Stand-in until the kind chooser's rows and their preset command exist: the piece stays a
+// novel, as it does when the writer leaves the chooser without a choice.
+void App::ask_what_it_is() {}
+
+// Stand-in until the scrapbook keeps entries of its own: each extra becomes a kept entry of one
+// body paragraph, without its chapter as the place.
+std::string App::keep_brought_in_extras(const std::vector<ImportExtra>& extras) {
+    if (extras.empty()) return {};
+    const std::int64_t now = unix_seconds_now().value_or(0);
+    std::size_t notes = 0, cuts = 0, synopses = 0;
+    for (const ImportExtra& extra : extras) {
+        ScrapbookEntry entry;
+        entry.passage = {Paragraph::make(ParagraphKind::Body, extra.text)};
+        entry.from = file_stem();
+        entry.from_path = path ? path_text(*path) : std::string();
+        entry.created = now;
+        entry.kind = ScrapbookKind::Kept;
+        scrapbook.entries.insert(scrapbook.entries.begin(), std::move(entry));
+        scrapbook.save_entry(0);
+        if (extra.kind == "note") ++notes;
+        if (extra.kind == "cut passage") ++cuts;
+        if (extra.kind == "synopsis") ++synopses;
+    }
+    std::vector<std::string> parts;
+    const auto part = [&parts](std::size_t count, std::string_view one, std::string_view many) {
+        if (count == 0) return;
+        parts.push_back(fmt::format("{} {}", format_count(count), count == 1 ? one : many));
+    };
+    part(notes, "note", "notes");
+    part(cuts, "cut passage", "cut passages");
+    part(synopses, "synopsis", "synopses");
+    if (parts.empty()) return {};
+    std::string list = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        list = i + 1 == parts.size() ? fmt::format("{} and {}", list, parts[i])
+                                     : fmt::format("{}, {}", list, parts[i]);
+    }
+    return fmt::format(", with its {} kept in the scrapbook", list);
+}
+
+}  // namespace qw
