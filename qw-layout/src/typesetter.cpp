@@ -46,6 +46,22 @@ void write_optional_text(SipHasher13& hasher, const std::optional<std::string>& 
 
 bool is_paging_preset(const Preset& preset) { return !preset.screenplay && !preset.letter; }
 
+// The unchanged ends are long and their paragraphs lie scattered in memory; fetching those a few
+// steps ahead while comparing this one hides most of the wait. Run lists first, texts later.
+constexpr std::size_t fetch_ahead = 8;
+
+void prefetch_runs(const Paragraph& paragraph, const LayoutEntry& entry) {
+    __builtin_prefetch(paragraph.runs.data());
+    __builtin_prefetch(entry.paragraph.runs.data());
+    __builtin_prefetch(entry.laid.get());
+}
+
+void prefetch_texts(const Paragraph& paragraph, const LayoutEntry& entry) {
+    if (!paragraph.runs.empty()) __builtin_prefetch(paragraph.runs.front().text.data());
+    if (!entry.paragraph.runs.empty()) __builtin_prefetch(entry.paragraph.runs.front().text.data());
+    __builtin_prefetch(reinterpret_cast<const char*>(entry.laid.get()) + 64);
+}
+
 }  // namespace
 
 Length preset_measure(const Preset& preset) {
@@ -138,15 +154,27 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     // Each unchanged paragraph is shared as soon as it matched, while its entry is at hand.
     const std::size_t old_count = entries.size();
     std::size_t prefix = 0;
-    while (prefix < count && prefix < old_count &&
-           entry_matches(paragraphs[prefix], styles[prefix], entries[prefix])) {
+    while (prefix < count && prefix < old_count) {
+        if (prefix + fetch_ahead < std::min(count, old_count))
+            prefetch_runs(paragraphs[prefix + fetch_ahead], entries[prefix + fetch_ahead]);
+        if (prefix + fetch_ahead / 2 < std::min(count, old_count))
+            prefetch_texts(paragraphs[prefix + fetch_ahead / 2], entries[prefix + fetch_ahead / 2]);
+        if (!entry_matches(paragraphs[prefix], styles[prefix], entries[prefix])) break;
         laid_out[prefix] = entries[prefix].laid;
         ++prefix;
     }
     std::size_t suffix = 0;
-    while (suffix < count - prefix && suffix < old_count - prefix &&
-           entry_matches(paragraphs[count - 1 - suffix], styles[count - 1 - suffix],
-                         entries[old_count - 1 - suffix])) {
+    while (suffix < count - prefix && suffix < old_count - prefix) {
+        const std::size_t room = std::min(count, old_count) - prefix;
+        if (suffix + fetch_ahead < room)
+            prefetch_runs(paragraphs[count - 1 - suffix - fetch_ahead],
+                          entries[old_count - 1 - suffix - fetch_ahead]);
+        if (suffix + fetch_ahead / 2 < room)
+            prefetch_texts(paragraphs[count - 1 - suffix - fetch_ahead / 2],
+                           entries[old_count - 1 - suffix - fetch_ahead / 2]);
+        if (!entry_matches(paragraphs[count - 1 - suffix], styles[count - 1 - suffix],
+                           entries[old_count - 1 - suffix]))
+            break;
         laid_out[count - 1 - suffix] = entries[old_count - 1 - suffix].laid;
         ++suffix;
     }
