@@ -77,8 +77,9 @@ void typeset_novel_cold_caches(benchmark::State& state) {
     }
 }
 
-// Types a character into a paragraph in the middle and deletes it again, paginating after each.
-void keystroke(benchmark::State& state, Document document, std::string_view preset_id, K kind) {
+// Types `text` into a paragraph in the middle and deletes it again, paginating after each.
+void keystroke(benchmark::State& state, Document document, std::string_view preset_id, K kind,
+               std::string_view text = "x") {
     const qw::Preset& preset = *qw::Preset::by_name(preset_id);
     qw::Typesetter typesetter(preset);
     auto layout = typesetter.paginate(document);
@@ -90,9 +91,9 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
     bool typed = false;
     for (auto _ : state) {
         if (typed)
-            paragraph.delete_range(offset, offset + 1);
+            paragraph.delete_range(offset, offset + text.size());
         else
-            paragraph.insert_text(offset, "x", false, false, false);
+            paragraph.insert_text(offset, text, false, false, false);
         typed = !typed;
         layout = typesetter.paginate(document);
         benchmark::DoNotOptimize(layout);
@@ -105,6 +106,11 @@ void keystroke_novel(benchmark::State& state) { keystroke(state, novel(), "demy"
 void keystroke_screenplay(benchmark::State& state) {
     keystroke(state, screenplay(), "bbc-screenplay", K::Dialogue);
 }
+// A pasted sentence that adds a line, so the pages from there on move.
+void paste_novel(benchmark::State& state) {
+    keystroke(state, novel(), "demy", K::Body,
+              "and then, after a long pause in which nobody said anything at all, ");
+}
 
 }  // namespace
 
@@ -112,4 +118,5 @@ BENCHMARK(typeset_novel)->Unit(benchmark::kMillisecond);
 BENCHMARK(typeset_novel_cold_caches)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(keystroke_novel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(keystroke_screenplay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(paste_novel)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

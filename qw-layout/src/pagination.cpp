@@ -192,12 +192,14 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
                 const std::uint32_t delta = static_cast<std::uint32_t>(p - old_p);
                 const std::uint32_t begin = previous->first[old_p];
                 const std::uint32_t end = previous->first[old_count];
-                for (std::uint32_t j = begin; j < end; ++j) {
-                    FlowLine f = previous->lines[j];
-                    f.paragraph += delta;
-                    if (f.cue) *f.cue += delta;
-                    flow.push_back(f);
-                }
+                const std::size_t copied = flow.size();
+                flow.insert(flow.end(), previous->lines.begin() + begin,
+                            previous->lines.begin() + end);
+                if (delta != 0)
+                    for (std::size_t j = copied; j < flow.size(); ++j) {
+                        flow[j].paragraph += delta;
+                        if (flow[j].cue) *flow[j].cue += delta;
+                    }
                 own_breaks.insert(own_breaks.end(), previous->own_breaks.begin() + begin,
                                   previous->own_breaks.begin() + end);
                 for (std::size_t q = p + 1; q <= count; ++q)
@@ -261,20 +263,23 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
 
     // A block quotation that fits on a page is never split.
     const Length text_height = preset.height - preset.margin_top - preset.margin_bottom;
-    for (std::size_t j = 0; j < flow.size();) {
-        if (source[flow[j].paragraph].kind != K::BlockQuote) {
-            ++j;
+    // Runs are found paragraph by paragraph; one without lines does not end a run.
+    const std::vector<std::uint32_t>& first = out.first;
+    for (std::size_t p = 0; p < count;) {
+        if (source[p].kind != K::BlockQuote || first[p] == first[p + 1]) {
+            ++p;
             continue;
         }
-        std::size_t run_end = j + 1;
-        Length total = flow[j].leading;
-        while (run_end < flow.size() && source[flow[run_end].paragraph].kind == K::BlockQuote) {
-            total += flow[run_end].gap_before + flow[run_end].leading;
-            ++run_end;
-        }
+        std::size_t q = p + 1;
+        while (q < count && (first[q] == first[q + 1] || source[q].kind == K::BlockQuote)) ++q;
+        const std::size_t run_begin = first[p];
+        const std::size_t run_end = first[q];
+        Length total = flow[run_begin].leading;
+        for (std::size_t k = run_begin + 1; k < run_end; ++k)
+            total += flow[k].gap_before + flow[k].leading;
         if (total <= text_height)
-            for (std::size_t k = j + 1; k < run_end; ++k) flow[k].break_allowed = false;
-        j = run_end;
+            for (std::size_t k = run_begin + 1; k < run_end; ++k) flow[k].break_allowed = false;
+        p = q;
     }
 
     // No stanza leaves a single line at the foot or the head of a page.
@@ -298,8 +303,13 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
     }
 }
 
-std::size_t fill_page(std::span<const FlowLine> flow, std::size_t start, Length available,
-                      std::optional<std::span<const std::uint8_t>> chapter_starts) {
+namespace {
+
+// fill_page, also telling the last flow line it looked at (the count when it ran to the end),
+// which bounds what an edit must reach to change the page.
+std::size_t fill_page_reading(std::span<const FlowLine> flow, std::size_t start, Length available,
+                              std::optional<std::span<const std::uint8_t>> chapter_starts,
+                              std::size_t& reach) {
     const std::size_t count = flow.size();
     // Space above the first line of a page is dropped.
     Length used = flow[start].sink + (flow[start].blank_verse ? 0 : flow[start].leading);
@@ -307,12 +317,15 @@ std::size_t fill_page(std::span<const FlowLine> flow, std::size_t start, Length 
     std::optional<std::size_t> stanza_break;
     Length height_before_stanza_break = 0;
     for (std::size_t j = start + 1; j < count; ++j) {
+        reach = std::max(reach, j);
         const FlowLine& line = flow[j];
         if (line.forced_break) return j;
         if (chapter_starts && (*chapter_starts)[j]) {
             Length block = 0;
-            for (std::size_t k = j; k < count && (k == j || !(*chapter_starts)[k]); ++k)
+            std::size_t k = j;
+            for (; k < count && (k == j || !(*chapter_starts)[k]); ++k)
                 block += flow[k].gap_before + flow[k].leading;
+            reach = std::max(reach, k);
             if (used + block > available) return j;
         }
         if (line.break_allowed) {
@@ -327,7 +340,16 @@ std::size_t fill_page(std::span<const FlowLine> flow, std::size_t start, Length 
         if (stanza_break && 2 * height_before_stanza_break >= available) return *stanza_break;
         return last_allowed ? *last_allowed : j;
     }
+    reach = count;
     return count;
+}
+
+}  // namespace
+
+std::size_t fill_page(std::span<const FlowLine> flow, std::size_t start, Length available,
+                      std::optional<std::span<const std::uint8_t>> chapter_starts) {
+    std::size_t reach = start;
+    return fill_page_reading(flow, start, available, chapter_starts, reach);
 }
 
 bool line_ends_sentence(std::span<const FlowLine> flow, std::span<const SharedParagraph> paragraphs,
@@ -375,9 +397,18 @@ std::string continued_cue_text(std::string_view cue) {
 std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document,
                                 std::span<const SharedParagraph> paragraphs,
                                 std::span<const FlowLine> flow) {
+    std::vector<PageStart> starts;
+    return paginate_flow(typesetter, document, paragraphs, flow, PageReuse{}, starts);
+}
+
+std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document,
+                                std::span<const SharedParagraph> paragraphs,
+                                std::span<const FlowLine> flow, const PageReuse& reuse,
+                                std::vector<PageStart>& starts) {
     const Preset& preset = *typesetter.preset;
     const std::size_t count = flow.size();
     std::vector<Page> pages;
+    starts.clear();
     if (count == 0) return pages;
 
     const bool poetry = preset.id == "poetry";
@@ -404,14 +435,74 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
                flow[end - 1].paragraph == flow[end].paragraph;
     };
 
-    bool continues = false;
-    std::optional<std::size_t> continued_cue;
+    // A poem is centred by its longest line wherever it falls, and a one-page letter was moved
+    // down: their old pages cannot be copied.
+    const bool reusing = reuse.pages != nullptr && !poetry &&
+                         !(preset.letter && reuse.pages->size() <= 1) &&
+                         reuse.starts.size() == reuse.pages->size();
+    if (reusing) {
+        pages.reserve(reuse.pages->size() + 1);
+        starts.reserve(reuse.pages->size() + 1);
+    }
+    // An old cue paragraph's new index, when the paragraph is unchanged.
+    auto unchanged_cue = [&](std::uint32_t old_cue) -> std::optional<std::uint32_t> {
+        if (old_cue < reuse.prefix) return old_cue;
+        if (old_cue >= reuse.old_suffix)
+            return static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(old_cue) +
+                                              reuse.paragraph_shift);
+        return std::nullopt;
+    };
+    // Whether the old page of this number, starting where this one starts and continuing the
+    // same speech, read nothing the edit changed: in the unchanged head, or in the unchanged tail
+    // (its lines then `line_shift` later).
+    enum class Copy { None, Head, Tail };
+    auto copyable = [&](std::size_t index, std::size_t start,
+                        const std::optional<std::uint32_t>& cue) {
+        if (!reusing || index >= reuse.starts.size()) return Copy::None;
+        const PageStart& old = reuse.starts[index];
+        if (old.start == start && old.continued_cue == cue && old.reach < reuse.same_before)
+            return Copy::Head;
+        if (old.start < reuse.old_tail ||
+            static_cast<std::ptrdiff_t>(old.start) + reuse.line_shift !=
+                static_cast<std::ptrdiff_t>(start) ||
+            old.continued_cue.has_value() != cue.has_value())
+            return Copy::None;
+        if (cue && unchanged_cue(*old.continued_cue) != cue) return Copy::None;
+        return Copy::Tail;
+    };
+
+    std::optional<std::uint32_t> continued_cue;  // the speech the next page continues
     for (std::size_t start = 0; start < count;) {
+        const bool continues = continued_cue.has_value();
+        if (const Copy copy = copyable(pages.size(), start, continued_cue); copy != Copy::None) {
+            const std::size_t index = pages.size();
+            const PageStart& old = reuse.starts[index];
+            const bool last = index + 1 == reuse.starts.size();
+            const std::ptrdiff_t lines = copy == Copy::Tail ? reuse.line_shift : 0;
+            // The last page ran to the end, which its reach records.
+            const std::size_t old_end = last ? old.reach : reuse.starts[index + 1].start;
+            const auto end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_end) + lines);
+            starts.push_back(PageStart{
+                static_cast<std::uint32_t>(start),
+                static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(old.reach) + lines),
+                continued_cue});
+            Page& page = pages.emplace_back((*reuse.pages)[index]);
+            if (copy == Copy::Tail)
+                for (PlacedLine& placed : page.lines)
+                    placed.paragraph = static_cast<std::size_t>(
+                        static_cast<std::ptrdiff_t>(placed.paragraph) + reuse.paragraph_shift);
+            const bool more = !last && reuse.starts[index + 1].continued_cue.has_value();
+            continued_cue = more ? flow[end].cue : std::nullopt;
+            start = end;
+            continue;
+        }
+
+        std::size_t reach = start;
         const Length available = text_height - (continues ? cue_height : 0);
-        std::size_t end = fill_page(flow, start, available, chapter_starts);
+        std::size_t end = fill_page_reading(flow, start, available, chapter_starts, reach);
         bool more = false;
         if (preset.screenplay && inside_speech(start, end)) {
-            end = fill_page(flow, start, available - cue_height, std::nullopt);
+            end = fill_page_reading(flow, start, available - cue_height, std::nullopt, reach);
             if (inside_speech(start, end)) {
                 // Prefer ending the page after a whole sentence, keeping two lines on it.
                 for (std::size_t back = 1; back <= 4 && back <= end; ++back) {
@@ -426,20 +517,21 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
             }
             more = inside_speech(start, end);
         }
+        starts.push_back(PageStart{static_cast<std::uint32_t>(start),
+                                   static_cast<std::uint32_t>(reach), continued_cue});
 
         Page page;
         page.number = pages.size() + 1;
         const Length left =
             preset.two_sided && page.number % 2 == 0 ? preset.margin_outer : preset.margin_inner;
         Length y = preset.margin_top;
-        if (continues && continued_cue) {
+        if (continues) {
             const Line& cue = mark_line(
                 typesetter, 'm',
                 continued_cue_text(document.paragraphs[*continued_cue].text()), character_style);
             page.marks.push_back(MarkLine{cue, 0, left, preset.margin_top + cue.ascent, 0});
             y += cue_height;
         }
-
         page.lines.reserve(end - start);
         for (std::size_t j = start; j < end; ++j) {
             const FlowLine& f = flow[j];
@@ -478,7 +570,6 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
 
         page.extras = page_extras(typesetter, document.metadata, pages.size(), flow[start], left);
         pages.push_back(std::move(page));
-        continues = more;
         continued_cue = more ? flow[end].cue : std::nullopt;
         start = end;
     }

@@ -2,8 +2,10 @@
 // line moved or the page furniture changed.
 #include "qw/typesetter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "qw/hash.hpp"
@@ -43,6 +45,22 @@ void write_optional_text(SipHasher13& hasher, const std::optional<std::string>& 
 }
 
 bool is_paging_preset(const Preset& preset) { return !preset.screenplay && !preset.letter; }
+
+// The unchanged ends are long and their paragraphs lie scattered in memory; fetching those a few
+// steps ahead while comparing this one hides most of the wait. Run lists first, texts later.
+constexpr std::size_t fetch_ahead = 8;
+
+void prefetch_runs(const Paragraph& paragraph, const LayoutEntry& entry) {
+    __builtin_prefetch(paragraph.runs.data());
+    __builtin_prefetch(entry.paragraph.runs.data());
+    __builtin_prefetch(entry.laid.get());
+}
+
+void prefetch_texts(const Paragraph& paragraph, const LayoutEntry& entry) {
+    if (!paragraph.runs.empty()) __builtin_prefetch(paragraph.runs.front().text.data());
+    if (!entry.paragraph.runs.empty()) __builtin_prefetch(entry.paragraph.runs.front().text.data());
+    __builtin_prefetch(reinterpret_cast<const char*>(entry.laid.get()) + 64);
+}
 
 }  // namespace
 
@@ -126,27 +144,49 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
 
     std::vector<ParagraphStyle> styles = paragraph_styles(document, *preset);
 
-    std::vector<LayoutEntry> old = std::move(entries);
-    entries.clear();
-    std::size_t prefix = 0;
-    while (prefix < count && prefix < old.size() &&
-           entry_matches(paragraphs[prefix], styles[prefix], old[prefix]))
-        ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < count - prefix && suffix < old.size() - prefix &&
-           entry_matches(paragraphs[count - 1 - suffix], styles[count - 1 - suffix],
-                         old[old.size() - 1 - suffix]))
-        ++suffix;
+    auto layout = std::make_shared<PageLayout>();
+    std::vector<SharedParagraph>& laid_out = layout->paragraphs;
+    laid_out.resize(count);
+    layout->width = preset->width;
+    layout->height = preset->height;
+    layout->two_sided = preset->two_sided;
 
-    std::vector<LayoutEntry> fresh;
-    fresh.reserve(count);
-    for (std::size_t i = 0; i < prefix; ++i) fresh.push_back(std::move(old[i]));
+    // Each unchanged paragraph is shared as soon as it matched, while its entry is at hand.
+    const std::size_t old_count = entries.size();
+    std::size_t prefix = 0;
+    while (prefix < count && prefix < old_count) {
+        if (prefix + fetch_ahead < std::min(count, old_count))
+            prefetch_runs(paragraphs[prefix + fetch_ahead], entries[prefix + fetch_ahead]);
+        if (prefix + fetch_ahead / 2 < std::min(count, old_count))
+            prefetch_texts(paragraphs[prefix + fetch_ahead / 2], entries[prefix + fetch_ahead / 2]);
+        if (!entry_matches(paragraphs[prefix], styles[prefix], entries[prefix])) break;
+        laid_out[prefix] = entries[prefix].laid;
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < count - prefix && suffix < old_count - prefix) {
+        const std::size_t room = std::min(count, old_count) - prefix;
+        if (suffix + fetch_ahead < room)
+            prefetch_runs(paragraphs[count - 1 - suffix - fetch_ahead],
+                          entries[old_count - 1 - suffix - fetch_ahead]);
+        if (suffix + fetch_ahead / 2 < room)
+            prefetch_texts(paragraphs[count - 1 - suffix - fetch_ahead / 2],
+                           entries[old_count - 1 - suffix - fetch_ahead / 2]);
+        if (!entry_matches(paragraphs[count - 1 - suffix], styles[count - 1 - suffix],
+                           entries[old_count - 1 - suffix]))
+            break;
+        laid_out[count - 1 - suffix] = entries[old_count - 1 - suffix].laid;
+        ++suffix;
+    }
+    const std::size_t old_middle = old_count - prefix - suffix;
 
     // Paragraphs that moved, or were pasted back, are found again by content.
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> candidates;
-    for (std::size_t i = prefix; i < old.size() - suffix; ++i)
-        candidates[paragraph_cache_key(old[i].paragraph, old[i].laid->style)].push_back(i);
+    for (std::size_t i = prefix; i < prefix + old_middle; ++i)
+        candidates[paragraph_cache_key(entries[i].paragraph, entries[i].laid->style)].push_back(i);
 
+    std::vector<LayoutEntry> middle;
+    middle.reserve(count - suffix - prefix);
     const Length measure = preset_measure(*preset);
     for (std::size_t i = prefix; i < count - suffix; ++i) {
         SharedParagraph laid;
@@ -154,8 +194,8 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
             auto found = candidates.find(paragraph_cache_key(paragraphs[i], styles[i]));
             if (found != candidates.end()) {
                 for (std::size_t index : found->second) {
-                    if (entry_matches(paragraphs[i], styles[i], old[index])) {
-                        laid = old[index].laid;
+                    if (entry_matches(paragraphs[i], styles[i], entries[index])) {
+                        laid = entries[index].laid;
                         break;
                     }
                 }
@@ -168,36 +208,71 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
             made->word_count = paragraphs[i].word_count();
             laid = std::move(made);
         }
-        fresh.push_back(LayoutEntry{paragraphs[i], std::move(laid)});
+        laid_out[i] = laid;
+        middle.push_back(LayoutEntry{paragraphs[i], std::move(laid)});
     }
-    for (std::size_t i = old.size() - suffix; i < old.size(); ++i) fresh.push_back(std::move(old[i]));
-    entries = std::move(fresh);
-
-    auto layout = std::make_shared<PageLayout>();
-    layout->paragraphs.reserve(count);
-    for (const LayoutEntry& entry : entries) layout->paragraphs.push_back(entry.laid);
-    layout->width = preset->width;
-    layout->height = preset->height;
-    layout->two_sided = preset->two_sided;
+    // The new middle takes the old one's place; the entries around it stay where they are.
+    const auto place = entries.begin() + static_cast<std::ptrdiff_t>(prefix);
+    const auto common = static_cast<std::ptrdiff_t>(std::min(old_middle, middle.size()));
+    std::move(middle.begin(), middle.begin() + common, place);
+    if (middle.size() > old_middle)
+        entries.insert(place + common, std::make_move_iterator(middle.begin() + common),
+                       std::make_move_iterator(middle.end()));
+    else
+        entries.erase(place + common, place + static_cast<std::ptrdiff_t>(old_middle));
 
     build_flow_list(flow_scratch, document, *preset, layout->paragraphs,
                     FlowReuse{&flow, prefix, suffix});
+    const FlowList& before = flow;
+    const FlowList& now = flow_scratch;
     const bool paging = is_paging_preset(*preset);
-    if (paging && page_cache && flow.lines == flow_scratch.lines &&
-        page_cache->metadata == document.metadata) {
+    const bool same_metadata = page_cache && page_cache->metadata == document.metadata;
+
+    // The first flow line that differs; past the unchanged paragraphs it matters only for the
+    // whole-list reuse.
+    std::size_t same = 0;
+    if (same_metadata) {
+        std::size_t bound = std::min(before.lines.size(), now.lines.size());
+        if (!paging) bound = std::min<std::size_t>(bound, now.first[prefix]);
+        while (same < bound && before.lines[same] == now.lines[same]) ++same;
+    }
+    if (paging && same_metadata && same == before.lines.size() && same == now.lines.size()) {
         layout->pages = page_cache->pages;
     } else {
+        PageReuse reuse;
+        if (same_metadata) {
+            reuse.pages = page_cache->pages.get();
+            reuse.starts = page_cache->starts;
+            reuse.same_before = std::min<std::size_t>(same, now.first[prefix]);
+            reuse.prefix = prefix;
+            reuse.old_suffix = old_count - suffix;
+            reuse.line_shift = static_cast<std::ptrdiff_t>(now.lines.size()) -
+                               static_cast<std::ptrdiff_t>(before.lines.size());
+            reuse.paragraph_shift =
+                static_cast<std::ptrdiff_t>(count) - static_cast<std::ptrdiff_t>(old_count);
+            // The old lines of the unchanged suffix that are still the same, moved.
+            const auto shift = static_cast<std::uint32_t>(reuse.paragraph_shift);
+            std::size_t tail = before.lines.size();
+            while (tail > before.first[reuse.old_suffix]) {
+                FlowLine moved = before.lines[tail - 1];
+                moved.paragraph += shift;
+                if (moved.cue) *moved.cue += shift;
+                const auto at = static_cast<std::ptrdiff_t>(tail - 1) + reuse.line_shift;
+                if (moved != now.lines[static_cast<std::size_t>(at)]) break;
+                --tail;
+            }
+            reuse.old_tail = tail;
+        }
+        std::vector<PageStart> starts;
         layout->pages = std::make_shared<const std::vector<Page>>(
-            paginate_flow(*this, document, layout->paragraphs, flow_scratch.lines));
+            paginate_flow(*this, document, layout->paragraphs, now.lines, reuse, starts));
+        if (!page_cache) page_cache.emplace();
+        page_cache->starts = std::move(starts);
     }
     std::swap(flow, flow_scratch);  // the old list's storage serves the next call
-    if (paging) {
-        if (!page_cache) page_cache.emplace();
-        if (page_cache->metadata != document.metadata) page_cache->metadata = document.metadata;
-        page_cache->pages = layout->pages;
-    } else {
-        page_cache.reset();
-    }
+    if (!page_cache) page_cache.emplace();
+    if (page_cache->metadata != document.metadata) page_cache->metadata = document.metadata;
+    page_cache->pages = layout->pages;
     return layout;
 }
 

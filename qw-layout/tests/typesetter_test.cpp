@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "layout_fixtures.hpp"
@@ -246,8 +247,198 @@ TEST(Typesetter, ReusedFlowLinesEqualFreshOnes) {
                       build_flow_lines(document, preset_named(id), layout->paragraphs))
                 << id << " after " << edit.what;
             Typesetter fresh(preset_named(id));
-            EXPECT_EQ(testing::dump_pages(*layout), testing::dump_pages(*fresh.paginate(document)))
+            auto expected = fresh.paginate(document);
+            EXPECT_EQ(testing::dump_pages(*layout), testing::dump_pages(*expected))
                 << id << " after " << edit.what;
+            EXPECT_TRUE(*layout->pages == *expected->pages) << id << " after " << edit.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+// The paginated piece, checked against a typesetter that starts from nothing.
+std::shared_ptr<const PageLayout> paginate_and_compare(Typesetter& typesetter,
+                                                       const Document& document,
+                                                       std::string_view what) {
+    auto layout = typesetter.paginate(document);
+    Typesetter fresh(*typesetter.preset);
+    auto expected = fresh.paginate(document);
+    EXPECT_EQ(testing::dump_pages(*layout), testing::dump_pages(*expected)) << what;
+    EXPECT_TRUE(*layout->pages == *expected->pages) << what;
+    EXPECT_EQ(typesetter.flow.lines, fresh.flow.lines) << what;
+    return layout;
+}
+
+// The paragraph that runs on from the first page ending in "(MORE)", or the last one.
+std::size_t broken_speech(const PageLayout& layout) {
+    for (const Page& page : *layout.pages)
+        for (const MarkLine& mark : page.marks)
+            if (mark.line.text == "(MORE)") return page.lines.back().paragraph;
+    ADD_FAILURE() << "no speech runs over a page";
+    return layout.paragraphs.size() - 1;
+}
+
+// The paragraph that opens page `n` (0-based), or the last one.
+std::size_t opening(const PageLayout& layout, std::size_t n) {
+    if (n >= layout.pages->size()) return layout.paragraphs.size() - 1;
+    return (*layout.pages)[n].lines.front().paragraph;
+}
+
+std::size_t cue_of(const Document& document, std::size_t p) {
+    while (p > 0 && document.paragraphs[p].kind != K::Character) --p;
+    return p;
+}
+
+const char* const long_speech =
+    "I told you the train would be late. It always is, on a Sunday, and the buffet is shut, and "
+    "nobody ever tells you why. So we wait? We wait. ";
+
+// Scenes of action and speeches, some long enough to run over a page, one over two.
+Document script() {
+    Document document;
+    document.metadata = {{"preset", "bbc-screenplay"}, {"title", "Night Train"}};
+    auto add = [&](K kind, const std::string& text) {
+        document.paragraphs.push_back(Paragraph::make(kind, text));
+    };
+    for (int scene = 0; scene < 24; ++scene) {
+        add(K::SceneHeading, "INT. CARRIAGE – NIGHT");
+        add(K::Action, "The lamps flicker. Anna looks out at the dark fields going by.");
+        add(K::Character, scene % 2 ? "TOM (V.O.)" : "ANNA");
+        std::string speech;
+        for (int i = 0; i < (scene == 4 ? 14 : 2 + scene % 5); ++i) speech += long_speech;
+        add(K::Dialogue, speech);
+        add(K::Parenthetical, "(beat)");
+        add(K::Dialogue, "Yes.");
+        add(K::Transition, "CUT TO:");
+    }
+    return document;
+}
+
+Document letter() {
+    Document document;
+    document.metadata = {{"preset", "letter"}};
+    document.paragraphs.push_back(Paragraph::make(K::SenderAddress, "1 Station Road"));
+    document.paragraphs.push_back(Paragraph::make(K::LetterDate, "1 May"));
+    document.paragraphs.push_back(Paragraph::make(K::Salutation, "Dear Anna,"));
+    for (int i = 0; i < 50; ++i)
+        document.paragraphs.push_back(Paragraph::make(K::Body, long_speech));
+    document.paragraphs.push_back(Paragraph::make(K::Closing, "With love,"));
+    document.paragraphs.push_back(Paragraph::make(K::Signature, "Ada"));
+    return document;
+}
+
+struct PageEdit {
+    std::string_view what;
+    void (*apply)(Document&, const PageLayout&);
+};
+
+// Edits at and around page breaks, applied one after another; after each the pages equal those
+// of a typesetter starting from nothing.
+TEST(Typesetter, PagesAfterEditsNearPageBreaksEqualFreshOnes) {
+    const PageEdit script_edits[] = {
+        {"type into a broken speech",
+         [](Document& d, const PageLayout& l) {
+             d.paragraphs[broken_speech(l)].insert_text(0, "Well, ", false, false, false);
+         }},
+        {"lengthen it by a line",
+         [](Document& d, const PageLayout& l) {
+             Paragraph& p = d.paragraphs[broken_speech(l)];
+             p.insert_text(p.len(), " And then some more words to carry it on.", false, false,
+                           false);
+         }},
+        {"rename its cue",
+         [](Document& d, const PageLayout& l) {
+             d.paragraphs[cue_of(d, broken_speech(l))].insert_text(4, "BEL", false, false, false);
+         }},
+        {"rename the cue of the speech over two pages",
+         [](Document& d, const PageLayout&) {
+             d.paragraphs[cue_of(d, 31)].insert_text(0, "OLD ", false, false, false);
+         }},
+        {"type on the page after a break",
+         [](Document& d, const PageLayout& l) {
+             d.paragraphs[opening(l, 2) + 1].insert_text(0, "So. ", false, false, false);
+         }},
+        {"split a broken speech",
+         [](Document& d, const PageLayout& l) {
+             Paragraph& p = d.paragraphs[broken_speech(l)];
+             Paragraph rest = p.split_at(p.len() / 2, K::Dialogue);
+             d.paragraphs.insert(
+                 d.paragraphs.begin() + static_cast<std::ptrdiff_t>(broken_speech(l)) + 1,
+                 std::move(rest));
+         }},
+        {"action before a broken speech",
+         [](Document& d, const PageLayout& l) {
+             d.paragraphs.insert(
+                 d.paragraphs.begin() + static_cast<std::ptrdiff_t>(cue_of(d, broken_speech(l))),
+                 Paragraph::make(K::Action, "He sighs."));
+         }},
+        {"a broken speech becomes action",
+         [](Document& d, const PageLayout& l) { d.paragraphs[broken_speech(l)].kind = K::Action; }},
+        {"drop a cue",
+         [](Document& d, const PageLayout& l) {
+             d.paragraphs.erase(d.paragraphs.begin() +
+                                static_cast<std::ptrdiff_t>(cue_of(d, broken_speech(l))));
+         }},
+        {"type on the first page",
+         [](Document& d, const PageLayout&) {
+             d.paragraphs[1].insert_text(0, "Dark. ", false, false, false);
+         }},
+        {"type on the last page",
+         [](Document& d, const PageLayout&) {
+             d.paragraphs.back().insert_text(0, "SMASH ", false, false, false);
+         }},
+        {"a new scene at the top",
+         [](Document& d, const PageLayout&) {
+             d.paragraphs.insert(d.paragraphs.begin(),
+                                 Paragraph::make(K::SceneHeading, "EXT. PLATFORM"));
+         }},
+        {"retitle", [](Document& d, const PageLayout&) { d.metadata["title"] = "Day Train"; }},
+        {"back to the start", [](Document& d, const PageLayout&) { d = script(); }},
+    };
+    const PageEdit letter_edits[] = {
+        {"type on page two",
+         [](Document& d, const PageLayout& l) {
+             d.paragraphs[opening(l, 1) + 1].insert_text(0, "Also, ", false, false, false);
+         }},
+        {"cut to one page",
+         [](Document& d, const PageLayout&) {
+             d.paragraphs.erase(d.paragraphs.begin() + 4, d.paragraphs.begin() + 48);
+         }},
+        {"type on the one page",
+         [](Document& d, const PageLayout&) {
+             d.paragraphs[3].insert_text(0, "Oh, ", false, false, false);
+         }},
+        {"at the top", [](Document& d, const PageLayout&) { d.metadata["at-top"] = ""; }},
+        {"not at the top", [](Document& d, const PageLayout&) { d.metadata.erase("at-top"); }},
+        {"back to three pages", [](Document& d, const PageLayout&) { d = letter(); }},
+        {"a longer address",
+         [](Document& d, const PageLayout&) {
+             d.paragraphs[0].insert_text(0, "The Old Signal Box, ", false, false, false);
+         }},
+        {"sign again",
+         [](Document& d, const PageLayout&) {
+             d.paragraphs.push_back(Paragraph::make(K::Signature, "and Tom"));
+         }},
+    };
+    struct Case {
+        std::string_view preset;
+        Document (*piece)();
+        std::span<const PageEdit> edits;
+    };
+    for (const Case& c :
+         {Case{"bbc-screenplay", script, script_edits}, Case{"letter", letter, letter_edits}}) {
+        Typesetter typesetter(preset_named(c.preset));
+        Document document = c.piece();
+        auto layout = paginate_and_compare(typesetter, document, c.preset);
+        ASSERT_GE(layout->pages->size(), 3u) << c.preset;
+        for (const PageEdit& edit : c.edits) {
+            edit.apply(document, *layout);
+            layout = paginate_and_compare(typesetter, document, edit.what);
         }
     }
 }

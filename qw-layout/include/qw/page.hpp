@@ -54,6 +54,8 @@ struct PlacedLine {
     Length y = 0;  // baseline
     std::size_t paragraph = 0;
     std::size_t line = 0;
+
+    bool operator==(const PlacedLine&) const = default;
 };
 
 // A line that belongs to the page itself (folio, running head, front matter).
@@ -61,6 +63,8 @@ struct FreeLine {
     Line line;
     Length x = 0;
     Length y = 0;
+
+    bool operator==(const FreeLine&) const = default;
 };
 
 // A line the pager sets between flowed lines: continuations and ornaments.
@@ -70,6 +74,8 @@ struct MarkLine {
     Length x = 0;
     Length y = 0;
     std::uint8_t decoration = 0;  // 1 for an ornament, 0 for "(MORE)" and a continued cue
+
+    bool operator==(const MarkLine&) const = default;
 };
 
 struct Page {
@@ -77,6 +83,19 @@ struct Page {
     std::vector<FreeLine> extras;
     std::vector<MarkLine> marks;
     std::uint64_t number = 0;  // 1 for the piece's first page; front matter is not counted
+
+    bool operator==(const Page&) const = default;
+};
+
+// Where a page began and how far its breaking looked, so that the next pagination can copy the
+// pages an edit did not reach.
+struct PageStart {
+    std::uint32_t start = 0;  // its first flow line
+    // The last flow line its breaks depended on; the flow line count when it ran to the end.
+    std::uint32_t reach = 0;
+    std::optional<std::uint32_t> continued_cue;  // the speech it continues
+
+    bool operator==(const PageStart&) const = default;
 };
 
 }  // namespace qw

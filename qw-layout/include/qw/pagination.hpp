@@ -36,6 +36,30 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
                                 std::span<const SharedParagraph> paragraphs,
                                 std::span<const FlowLine> flow);
 
+// What of the last pagination (same preset and metadata) the page loop may copy: its pages that
+// read only flow lines before `same_before`, and those that start in its unchanged tail.
+struct PageReuse {
+    const std::vector<Page>* pages = nullptr;
+    std::span<const PageStart> starts;  // one per page
+    // Flow lines before this one, and their paragraphs, are as they were.
+    std::size_t same_before = 0;
+    // From this old flow line on, the old lines are the new ones `line_shift` lines earlier, their
+    // paragraphs unchanged and `paragraph_shift` earlier.
+    std::size_t old_tail = SIZE_MAX;
+    std::ptrdiff_t line_shift = 0;
+    std::ptrdiff_t paragraph_shift = 0;
+    // Old paragraphs before `prefix` and from `old_suffix` on are unchanged (a continued cue's
+    // text is read from its paragraph).
+    std::size_t prefix = 0;
+    std::size_t old_suffix = SIZE_MAX;
+};
+
+// The same, copying what `reuse` allows; `starts` receives one entry per page.
+std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document,
+                                std::span<const SharedParagraph> paragraphs,
+                                std::span<const FlowLine> flow, const PageReuse& reuse,
+                                std::vector<PageStart>& starts);
+
 // Whether flow line `n` ends a sentence (closing quotes and brackets passed over).
 bool line_ends_sentence(std::span<const FlowLine> flow, std::span<const SharedParagraph> paragraphs,
                         std::size_t n);

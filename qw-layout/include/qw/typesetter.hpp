@@ -43,17 +43,20 @@ struct LayoutEntry {
 };
 
 // The last pages and the metadata they were made with; the flow list they were cut from is the
-// typesetter's `flow`.
+// typesetter's `flow`. Where each page started lets the next pagination copy the pages an edit
+// did not reach.
 struct PageCache {
     Metadata metadata;
     SharedPages pages;
+    std::vector<PageStart> starts;  // one per page
 };
 
 struct Typesetter {
     explicit Typesetter(const Preset& preset);
 
-    // Lays the piece out, reusing the paragraphs the last call laid out and its pages when no
-    // line moved.
+    // Lays the piece out, reusing the paragraphs the last call laid out, and its pages: all of
+    // them when no line moved (except in scripts and letters, whose pages are always a new list),
+    // else those before and after what the edit changed.
     std::shared_ptr<const PageLayout> paginate(const Document& document);
 
     // A single line of page furniture, set once per distinct text (and small-capitals flag).
