@@ -2,6 +2,7 @@
 // Bold, emphasis and underline: over the selection, the word at the cursor, the last find
 // match, or for what is typed next.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "qw/document.hpp"
