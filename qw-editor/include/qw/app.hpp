@@ -27,6 +27,7 @@
 #include "qw/edit/clock.hpp"
 #include "qw/edit/move_state.hpp"
 #include "qw/edit/position.hpp"
+#include "qw/edit/selection.hpp"
 #include "qw/edit/undo.hpp"
 #include "qw/front_matter.hpp"
 #include "qw/letters/letters.hpp"
@@ -365,6 +366,12 @@ struct App {
     std::optional<Length> goal_x;            // the column Up and Down keep
     std::optional<SteadyTime> last_typed_at;  // when typing last reached its grouping step
 
+    // Selecting and moving text.
+    std::optional<Position> collapse_point;  // where a selection last shrank away at its front
+    std::optional<ParagraphSnap> paragraph_snap;
+    MoveChain move_chain;
+    SceneCrossing scene_crossing;
+
     // Switches and times of the neighbouring subsystems that these operations read.
     bool saves_settings = true;       // a window's own editor state; false from from_doc
     bool folder_chosen = false;       // a new writing folder was chosen in this run
@@ -546,6 +553,10 @@ struct App {
     // Deletes the selection; true when something was deleted. `by_hand` for the writer's own
     // Backspace, Delete and word deletion.
     bool delete_selected_text(bool by_hand);
+
+    // Copies of the selected paragraphs, cut to the selection (the cursor's paragraph, emptied,
+    // when nothing is selected).
+    std::vector<Paragraph> selected_paragraphs() const;
 
     // Of the writing tools: the byte length of a heading's automatic number (with its ": "), and
     // the renumbering step of the edit protocol.

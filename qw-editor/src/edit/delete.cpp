@@ -13,19 +13,16 @@ namespace qw {
 
 namespace {
 
-constexpr std::string_view number_is_ours =
-    "The chapter's number is Quenwick's: it follows the chapter's place";
-
 bool one_of(char c, std::string_view set) {
     return set.find(c) != std::string_view::npos;
 }
 
-bool is_division(ParagraphKind kind) {
+}  // namespace
+
+bool begins_division(ParagraphKind kind) {
     return kind == ParagraphKind::Part || kind == ParagraphKind::Chapter ||
            kind == ParagraphKind::SceneHeading;
 }
-
-}  // namespace
 
 std::size_t tidy_join(Paragraph& paragraph, std::size_t k) {
     const std::string t = paragraph.text();
@@ -82,7 +79,7 @@ bool delete_selection(App& app, bool by_hand) {
         Position cursor{start.paragraph, 0};
         if (start.paragraph >= paragraphs.size()) {
             cursor = {paragraphs.size() - 1, paragraphs.back().len()};
-        } else if (start.paragraph > 0 && is_division(paragraphs[start.paragraph].kind)) {
+        } else if (start.paragraph > 0 && begins_division(paragraphs[start.paragraph].kind)) {
             cursor = {start.paragraph - 1, paragraphs[start.paragraph - 1].len()};
         }
         finish_edit(app, 0, cursor);
@@ -108,7 +105,7 @@ bool App::delete_selected_text(bool by_hand) {
             if (start.paragraph == end.paragraph && end.offset <= *number) {
                 anchor.reset();
                 set_cursor(start.paragraph, *number);
-                status = std::string(number_is_ours);
+                status = std::string(chapter_number_refusal);
                 return false;
             }
             anchor = Position{start.paragraph, *number};
