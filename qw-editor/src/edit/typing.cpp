@@ -8,10 +8,10 @@
 
 #include "qw/app.hpp"
 #include "qw/edit/clock.hpp"
+#include "qw/edit/completions.hpp"
 #include "qw/edit/cursor.hpp"
 #include "qw/edit/kind_names.hpp"
 #include "qw/edit/protocol.hpp"
-#include "qw/edit/completions.hpp"
 #include "qw/edit/title_label.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
