@@ -1,6 +1,6 @@
 #pragma once
-// What the readers and writers need beyond qw/unicode.hpp: full case mapping (root locale),
-// the case properties, one-sided trims, word splitting and a whole-text UTF-8 check.
+// What the readers and writers need beyond qw/unicode.hpp: a whole-text UTF-8 check and a
+// character reader that moves on.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,15 +19,13 @@ inline char32_t next_char(std::string_view text, std::size_t& i) {
 
 bool is_valid_utf8(std::string_view bytes);
 
-std::string to_lower(std::string_view text);
-std::string to_upper(std::string_view text);
-
-bool is_lowercase(char32_t c);
-bool is_uppercase(char32_t c);
-
-std::string_view trim_start(std::string_view text);
-std::string_view trim_end(std::string_view text);
-// The words between runs of white space; never an empty word.
-std::vector<std::string_view> split_white_space(std::string_view text);
+// Case mapping, case properties, trims and word splitting are the shared ones of qw/unicode.hpp.
+using qw::is_lowercase;
+using qw::is_uppercase;
+using qw::split_white_space;
+using qw::to_lower;
+using qw::to_upper;
+using qw::trim_end;
+using qw::trim_start;
 
 }  // namespace qw::uni

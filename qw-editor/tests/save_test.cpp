@@ -152,7 +152,7 @@ TEST_F(SaveTest, WhatANewerProgramWroteSinceIsNeverOverwritten) {
 }
 
 TEST_F(SaveTest, UntitledPiecesTakeTheNextFreeName) {
-    EXPECT_EQ(date_text_of(1772539200, 0), "3 March 2026");  // 2026-03-03 12:00 UTC
+    EXPECT_EQ(date_text_at(1772539200, 0), "3 March 2026");  // 2026-03-03 12:00 UTC
     const std::string name = "Untitled " + todays_date_text();
     write_file(writing / (name + ".qw"), "Taken\n");
     App app(Document{}, std::nullopt);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qw {
 
@@ -49,5 +50,18 @@ bool is_upper_case(char32_t code_point);
 
 // `text` without White_Space characters at both ends.
 std::string_view trim_white_space(std::string_view text);
+
+// Full case mapping with the root locale ("ß" becomes "SS").
+std::string to_lower(std::string_view text);
+std::string to_upper(std::string_view text);
+// The Unicode Lowercase and Uppercase properties.
+bool is_lowercase(char32_t code_point);
+bool is_uppercase(char32_t code_point);
+
+// `text` without White_Space characters at its start / its end.
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+// The words between runs of white space; never an empty word.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 }  // namespace qw

@@ -213,6 +213,19 @@ struct CueChange {
     std::string speaker;
 };
 
+// Kind changes: the paragraph whose kind was last changed, with the undo pushes counted right
+// after, so it counts as untouched until another record is pushed.
+struct KindChangeMark {
+    std::size_t paragraph = 0;
+    std::uint64_t pushes = 0;
+};
+
+// The paragraph and moment of the last kind change, for the writing view's brief flash.
+struct KindFlash {
+    std::size_t paragraph = 0;
+    SteadyTime at;
+};
+
 struct PiecePreview;
 
 // What the front pages were computed from, and the pages.
@@ -566,6 +579,19 @@ struct App {
     void tick_tour_item(std::string_view id);
     // Of the letters: puts this copy's signature marks into the document; true when it did.
     bool sign_letter(Document& document) const;
+
+    // Paragraph kinds and screenplay completions.
+    std::optional<KindChangeMark> last_kind_change;
+    std::optional<std::size_t> wrapped_parenthetical;  // the parentheses Tab put in
+    std::optional<KindFlash> kind_flash;
+    bool last_key_typed = false;        // kept by the key handling after every key
+    bool suggestion_dismissed = false;  // Esc hid the offer; cleared after the next other key
+    // What would be added at the cursor (the part not yet typed, in capitals), or none.
+    std::optional<std::string> suggestion_at_cursor() const;
+    // The paragraph is the date line Tab just wrote, untouched since.
+    bool is_untouched_date_line(std::size_t paragraph) const;
+    // Of the writing tools: a journal entry's date written into an empty heading.
+    void fill_entry_date(std::size_t paragraph);
 };
 
 // The preview of the piece selected in a list.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "qw/app.hpp"
-#include "qw/edit/suggestion.hpp"
+#include "qw/edit/completions.hpp"
 #include "qw/fault.hpp"
 #include "qw/unicode.hpp"
 

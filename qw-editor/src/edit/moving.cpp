@@ -11,7 +11,7 @@
 #include "qw/app.hpp"
 #include "qw/edit/protocol.hpp"
 #include "qw/edit/selection.hpp"
-#include "qw/edit/stanzas.hpp"
+#include "qw/edit/kind_cycles.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
 

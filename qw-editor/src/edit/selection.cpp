@@ -10,7 +10,7 @@
 #include "qw/app.hpp"
 #include "qw/edit/cursor.hpp"
 #include "qw/edit/delete.hpp"
-#include "qw/edit/stanzas.hpp"
+#include "qw/edit/kind_cycles.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/tools/words.hpp"
 #include "qw/unicode.hpp"

@@ -8,9 +8,10 @@
 
 #include "qw/app.hpp"
 #include "qw/edit/clock.hpp"
+#include "qw/edit/completions.hpp"
 #include "qw/edit/cursor.hpp"
+#include "qw/edit/kind_names.hpp"
 #include "qw/edit/protocol.hpp"
-#include "qw/edit/suggestion.hpp"
 #include "qw/edit/title_label.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
@@ -36,10 +37,6 @@ constexpr std::array<std::string_view, 11> scene_openings = {
     "int. ", "ext. ", "int./ext. ", "ext./int. ", "int/ext. ", "int/ext ",
     "i/e. ", "i/e ",  "est. ",      "int ",       "ext "};
 
-constexpr std::string_view parenthetical_hint =
-    "Parenthetical: how it's said, briefly  ·  Dialogue (↵)  ·  Transition (⇥)";
-constexpr std::string_view scene_heading_hint =
-    "Scene heading: INT. or EXT., the place, - DAY or - NIGHT  ·  Action (↵ or ⇥)";
 constexpr std::string_view epigraph_hint =
     "Its source: set at the right, in small capitals  ·  Undo (Ctrl+Z)";
 
@@ -254,7 +251,7 @@ void type_character(App& app, char32_t c) {
                 paragraph.kind = ParagraphKind::Parenthetical;
                 paragraph.insert_text(0, "()", style.bold, style.italic, style.underline);
             },
-            {p, 1}, std::string(parenthetical_hint));
+            {p, 1}, std::string(screenplay_kind_hint(ParagraphKind::Parenthetical, false)));
         return;
     }
     if (c == U')' && kind == ParagraphKind::Parenthetical && o < text.size() && text[o] == ')') {
@@ -328,7 +325,9 @@ void type_character(App& app, char32_t c) {
         looks_like_scene_heading(app.paragraph_text(p)) && !looks_like_scene_heading(text)) {
         own_edit(
             app, p, [](Paragraph& paragraph) { paragraph.kind = ParagraphKind::SceneHeading; },
-            app.cursor, std::string(scene_heading_hint) + "  ·  Action after all (Ctrl+Z)");
+            app.cursor,
+            std::string(screenplay_kind_hint(ParagraphKind::SceneHeading, false)) +
+                "  ·  Action after all (Ctrl+Z)");
     }
 
     if (!never_spaced_dash(kind_at(p))) {
