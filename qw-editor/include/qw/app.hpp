@@ -362,6 +362,12 @@ struct App {
     std::optional<Length> goal_x;            // the column Up and Down keep
     std::optional<SteadyTime> last_typed_at;  // when typing last reached its grouping step
 
+    // Of the chapter commands: the chapter heading just made, as (undo_pushes, undo depth)
+    // right after it, so the key handling can tell nothing happened since; and a crosshead put
+    // before text that follows it, for Enter on that crosshead.
+    std::optional<std::pair<std::uint64_t, std::size_t>> new_chapter_mark;
+    std::optional<std::size_t> crosshead_before_text;
+
     // Switches and times of the neighbouring subsystems that these operations read.
     bool saves_settings = true;       // a window's own editor state; false from from_doc
     bool folder_chosen = false;       // a new writing folder was chosen in this run
@@ -492,6 +498,9 @@ struct App {
     void tick_tour_item(std::string_view id);
     // Of the letters: puts this copy's signature marks into the document; true when it did.
     bool sign_letter(Document& document) const;
+    // Of the writing tools: a journal entry headed `heading` at the end of the piece, with an
+    // empty paragraph after it holding the cursor.
+    void put_entry_heading(std::string_view heading);
 };
 
 // The preview of the piece selected in a list.

@@ -1,5 +1,5 @@
 #pragma once
-// Opening a chapter heading for its title.
+// Opening a chapter heading for its title, and taking an unused title label off again.
 #include <cstddef>
 
 namespace qw {
@@ -8,5 +8,9 @@ struct App;
 
 // Puts ": " after the heading's text for its title, the cursor after it.
 void add_title_label(App& app, std::size_t paragraph);
+
+// Takes a title label ": " left without a title off the end of the fresh heading (else the
+// cursor's paragraph).
+void drop_title_label(App& app);
 
 }  // namespace qw
