@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "qw/app.hpp"
 #include "qw/edit/protocol.hpp"
