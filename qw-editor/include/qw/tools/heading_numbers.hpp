@@ -1,6 +1,6 @@
 #pragma once
 // The number a chapter or part heading carries as ordinary text ("Chapter Two", "CHAPTER XIX",
-// "Part 3: The Return"), and writing a number back the way it was written.
+// "Book 3: The Return"), and writing a number back the way it was written.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
