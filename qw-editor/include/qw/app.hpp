@@ -385,6 +385,12 @@ struct App {
     MoveChain move_chain;
     SceneCrossing scene_crossing;
 
+    // Of the chapter commands: the chapter heading just made, as (undo_pushes, undo depth)
+    // right after it, so the key handling can tell nothing happened since; and a crosshead put
+    // before text that follows it, for Enter on that crosshead.
+    std::optional<std::pair<std::uint64_t, std::size_t>> new_chapter_mark;
+    std::optional<std::size_t> crosshead_before_text;
+
     // Switches and times of the neighbouring subsystems that these operations read.
     bool saves_settings = true;       // a window's own editor state; false from from_doc
     bool folder_chosen = false;       // a new writing folder was chosen in this run
@@ -592,6 +598,10 @@ struct App {
     bool is_untouched_date_line(std::size_t paragraph) const;
     // Of the writing tools: a journal entry's date written into an empty heading.
     void fill_entry_date(std::size_t paragraph);
+
+    // Of the writing tools: a journal entry headed `heading` at the end of the piece, with an
+    // empty paragraph after it holding the cursor.
+    void put_entry_heading(std::string_view heading);
 };
 
 // The preview of the piece selected in a list.

@@ -113,6 +113,14 @@ std::int64_t local_day(std::int64_t moment, std::int64_t offset) {
     return floor_div(moment + offset, kDay);
 }
 
+std::string_view month_name(unsigned month) {
+    return kMonths[std::clamp(month, 1u, 12u) - 1];
+}
+
+std::string_view weekday_name(std::int64_t day) {
+    return kWeekdays[weekday_index(day)];
+}
+
 std::string format_date_time(std::int64_t moment, std::int64_t offset) {
     const Local l = local_time(moment, offset);
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", l.date.year, l.date.month, l.date.day,

@@ -1,5 +1,5 @@
 #pragma once
-// Opening a chapter heading for its title.
+// Opening a chapter heading for its title, and taking an unused title label off again.
 #include <cstddef>
 
 namespace qw {

@@ -24,6 +24,11 @@ std::int64_t unix_seconds(std::chrono::system_clock::time_point time);
 // The local day number (day 0 is Thursday 1 January 1970), rounded towards minus infinity.
 std::int64_t local_day(std::int64_t moment, std::int64_t offset);
 
+// "January" to "December" for months 1 to 12, the month held to that range.
+std::string_view month_name(unsigned month);
+// "Thursday" for day 0 (1 January 1970) and so on round the week.
+std::string_view weekday_name(std::int64_t day);
+
 // "2025-01-03 14:05:09".
 std::string format_date_time(std::int64_t moment, std::int64_t offset);
 // "3:05pm".
