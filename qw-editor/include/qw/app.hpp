@@ -492,6 +492,13 @@ struct App {
     void tick_tour_item(std::string_view id);
     // Of the letters: puts this copy's signature marks into the document; true when it did.
     bool sign_letter(Document& document) const;
+
+    // Of the selection: copies of the selected paragraphs, each keeping its kind and runs, the
+    // first cut at the selection's start and the last at its end.
+    std::vector<Paragraph> selected_paragraphs() const;
+
+    // Of copy, cut and paste: puts paragraphs into the piece at the cursor as one edit.
+    void insert_text_at_cursor(std::vector<Paragraph> paragraphs);
 };
 
 // The preview of the piece selected in a list.
