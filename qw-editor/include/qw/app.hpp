@@ -452,6 +452,8 @@ struct App {
 
     // Of the commands.
     void run_command(const Command& command);
+    // Installs the list as the open menu with the given row chosen.
+    void install_menu(qw::Menu list);
 
     // Of the letters.
     std::vector<Letter> load_letters();

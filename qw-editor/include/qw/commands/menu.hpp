@@ -32,6 +32,7 @@ struct Menu {
     std::string title;
     std::vector<MenuEntry> entries;
     std::size_t selected = 0;
+    std::string empty_text;  // shown in place of the rows when there are none
 };
 
 // The menu drawn over the current screen.
