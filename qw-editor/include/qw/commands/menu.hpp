@@ -1,6 +1,7 @@
 #pragma once
 // Menus are data: each row names the command Enter runs.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ struct MenuEntry {
     }
     MenuEntry clone() const { return *this; }
 };
+
+// The process-wide menu version: moves on when menu contents that depend on flags and settings
+// change, so open menus are rebuilt.
+std::uint64_t menu_version_now();
+void bump_menu_version();
 
 // A titled list of rows with its chosen row.
 struct Menu {
