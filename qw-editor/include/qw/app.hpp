@@ -372,16 +372,16 @@ struct App {
     mutable std::optional<SteadyTime> page_shown_at;  // when the page view first showed
 
     // Switches of the prompts and the letter Apps.
-    bool feedback_open = false;       // the feedback note is being written
-    bool screenshot_wanted = false;   // the feedback note takes a screenshot
-    bool screenshot_pending = false;  // and it is still to be taken
-    bool desktop_dialogs = true;      // folder prompts may use the desktop's dialog
-    bool letter_preview = false;      // the letter preview is offered
+    bool feedback_open = false;             // the feedback note is being written
+    bool screenshot_wanted = false;         // the feedback note takes a screenshot
+    bool screenshot_pending = false;        // and it is still to be taken
+    bool desktop_dialogs = true;            // folder prompts may use the desktop's dialog
+    bool letter_preview = false;            // the letter preview is offered
     std::uint8_t letter_preview_state = 2;  // of an App showing a letter; 2: none
-    bool beside_writing = false;      // drawn beside the writing as one of a stack of sheets
-    bool letter_arriving = false;     // the arrival animation is showing a letter
-    bool answered_overlay = false;    // the letter being answered is drawn over the writing
-    std::size_t pending_letter_page = 0;  // the page of the pending letter to show first
+    bool beside_writing = false;            // drawn beside the writing as one of a stack of sheets
+    bool letter_arriving = false;           // the arrival animation is showing a letter
+    bool answered_overlay = false;          // the letter being answered is drawn over the writing
+    std::size_t pending_letter_page = 0;    // the page of the pending letter to show first
 
     // Builds the state around a document. Never fails: an unknown preset is typeset as the
     // default one, missing scrapbook, macros or settings give empty values.

@@ -42,10 +42,10 @@ void App::run_command(const Command& command) {
             show_scrapbook_clips(*this, std::nullopt);
             break;
         case Command::Tag::ScrapsFromDoc:
-            clips_scope = ClipsScope{ClipsScope::Kind::OnePiece,
-                                     command.index < scrap_sources.size()
-                                         ? scrap_sources[command.index]
-                                         : std::string()};
+            clips_scope =
+                ClipsScope{ClipsScope::Kind::OnePiece, command.index < scrap_sources.size()
+                                                           ? scrap_sources[command.index]
+                                                           : std::string()};
             show_scrapbook_clips(*this, std::nullopt);
             break;
         default:
