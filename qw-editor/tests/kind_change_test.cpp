@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "qw/edit/desktop_mode.hpp"
+#include "qw/edit/utilities.hpp"
 #include "qw/edit/kind_names.hpp"
 #include "qw/edit/todays_date.hpp"
 
@@ -318,7 +318,7 @@ TEST_F(KindChange, KindChooserOfANovelsEmptyLineAfterAHeading) {
     EXPECT_TRUE(entries[5].command.eq(Command::with_kind(Command::Tag::TabTo, K::BlockQuote)));
     EXPECT_EQ(entries[0].keys, "");
 
-    set_desktop_mode();
+    set_desktop_mode(true);
     EXPECT_EQ(kind_menu_entries(app)[1].keys, "Ctrl+Enter");
 
     App poem = make_app({para(K::Chapter, "Title"), body("Only verse"), body("")}, "poetry");

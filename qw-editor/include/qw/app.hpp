@@ -410,6 +410,18 @@ struct App {
     bool autosaved_since_full_save = false;       // a version and sync are still owed
     SteadyTime last_change_at = monotonic_now();  // when the last recovery copy was queued
 
+    // Switches of the prompts and the letter Apps.
+    bool feedback_open = false;             // the feedback note is being written
+    bool screenshot_wanted = false;         // the feedback note takes a screenshot
+    bool screenshot_pending = false;        // and it is still to be taken
+    bool desktop_dialogs = true;            // folder prompts may use the desktop's dialog
+    bool letter_preview = false;            // the letter preview is offered
+    std::uint8_t letter_preview_state = 2;  // of an App showing a letter; 2: none
+    bool beside_writing = false;            // drawn beside the writing as one of a stack of sheets
+    bool letter_arriving = false;           // the arrival animation is showing a letter
+    bool answered_overlay = false;          // the letter being answered is drawn over the writing
+    std::size_t pending_letter_page = 0;    // the page of the pending letter to show first
+
     // Builds the state around a document. Never fails: an unknown preset is typeset as the
     // default one, missing scrapbook, macros or settings give empty values.
     App(Document document, std::optional<std::filesystem::path> path);
@@ -535,8 +547,11 @@ struct App {
 
     // Of the commands.
     void run_command(const Command& command);
-    // Of the menus: makes the rows the open menu, titled; shows the menu overlay.
-    void install_menu(std::string title, std::vector<MenuEntry> entries);
+    // Installs the list as the open menu with the given row chosen.
+    void install_menu(qw::Menu list);
+    // The main menu's entries with their help lines.
+    std::vector<MenuEntry> menu_entries() const;
+    // Of the menus: shows the menu overlay.
     void show_menu();
 
     // Of the letters.
@@ -602,6 +617,30 @@ struct App {
     // Of the writing tools: a journal entry headed `heading` at the end of the piece, with an
     // empty paragraph after it holding the cursor.
     void put_entry_heading(std::string_view heading);
+
+    // Of copy, cut and paste: puts paragraphs into the piece at the cursor as one edit.
+    void insert_text_at_cursor(std::vector<Paragraph> paragraphs);
+
+    // Of the prompts, the menus and the letter Apps.
+    void open_feedback_field();
+    void open_bring_in_field();
+    void ask_name_first_time();
+    // Pastes desktop text into the prompt or the writing; false when neither is shown.
+    bool paste_into_field(std::string_view clipboard);
+    void run_fixed_command();
+    // Rebuilds an open main menu when the process-wide menu version moved on; true when it did.
+    bool refresh_open_menu();
+    void set_running_version(std::string_view running);
+    bool reload_letters();
+    std::optional<App> stack_entry_app(std::size_t index) const;
+    std::optional<std::pair<App, std::string>> open_pending_letter();
+    void close_open_letter();
+    void close_side_app();
+    bool letter_guide_active() const;
+    void set_view_geometry(const SheetGeometry& measured);
+    std::pair<double, double> scroll_by(bool axis, double dx, double dy);
+    void zoom_by(double factor, double x, double y);
+    std::pair<bool, double> zoom_snap();
 };
 
 // The preview of the piece selected in a list.

@@ -98,6 +98,7 @@ App::App(Document document, std::optional<fs::path> piece_path)
     usage_switch().store(settings.usage);
     eink = std::getenv("QW_EINK") != nullptr;
     version = running_version();
+    menu_version = menu_version_now();
     build_rows();
     word_total = word_count();
     if (!doc.paragraphs[0].runs.empty()) {

@@ -9,7 +9,7 @@
 #include "qw/app.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/edit/completions.hpp"
-#include "qw/edit/desktop_mode.hpp"
+#include "qw/edit/utilities.hpp"
 #include "qw/edit/kind_cycles.hpp"
 #include "qw/edit/kind_names.hpp"
 #include "qw/edit/protocol.hpp"

@@ -135,10 +135,6 @@ std::vector<fs::path> find_renamed_piece(const std::vector<fs::path>& entries,
     return found;
 }
 
-std::string error_text(std::string_view error) {
-    return std::string(error.substr(0, error.find(" (os error")));
-}
-
 std::string save_error_message(std::string_view error, const std::optional<fs::path>& piece) {
     std::string folder = "its folder";
     if (piece) {

@@ -189,7 +189,7 @@ void App::show_backup_setup() {
                            "OneDrive and many more. Install it (rclone.org), run “rclone config” "
                            "once in a terminal to connect your account, then come back here and "
                            "choose it."));
-    install_menu("Back up to the cloud", std::move(rows));
+    install_menu(qw::Menu{"Back up to the cloud", std::move(rows), 0, {}});
 }
 
 }  // namespace qw

@@ -3,6 +3,7 @@
 // carry a payload (an index, a submenu, a paragraph kind, a direction).
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "qw/document.hpp"
 
@@ -78,6 +79,9 @@ struct Command {
         c.up = up;
         return c;
     }
+
+    // The variant's name: "PasteScrap" for a PasteScrap of any index.
+    std::string_view name() const;
 
     bool eq(const Command& other) const { return *this == other; }
     bool operator==(const Command&) const = default;

@@ -1,6 +1,7 @@
 #pragma once
 // Menus are data: each row names the command Enter runs.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,11 +28,17 @@ struct MenuEntry {
     MenuEntry clone() const { return *this; }
 };
 
+// The process-wide menu version: moves on when menu contents that depend on flags and settings
+// change, so open menus are rebuilt.
+std::uint64_t menu_version_now();
+void bump_menu_version();
+
 // A titled list of rows with its chosen row.
 struct Menu {
     std::string title;
     std::vector<MenuEntry> entries;
     std::size_t selected = 0;
+    std::string empty_text;  // shown in place of the rows when there are none
 };
 
 // The menu drawn over the current screen.

@@ -49,6 +49,9 @@ SeenLetters& letters_seen_this_run();
 // On a correspondent's copy, moves the posted letters of these folders into their own folder.
 void file_posted_letters(const std::vector<std::filesystem::path>& folders);
 
+// Whether this copy of the program is the first correspondent's.
+bool copy_is_corran();
+
 std::optional<SignaturePicture> signature_for(std::string_view correspondent_id);
 
 // Whether the letter is the sample letter every copy can receive.

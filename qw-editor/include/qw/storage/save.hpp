@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qw/edit/utilities.hpp"  // error_text
 #include "qw/storage/files.hpp"
 #include "qw/storage/versions.hpp"
 
@@ -28,9 +29,6 @@ inline constexpr std::string_view kChangedOutsideNotKept =
 // "Title.qw" is written through "Title.qw.saving"; a name without an extension gets
 // ".qw.saving" added.
 std::filesystem::path saving_path(const std::filesystem::path& target);
-
-// An error's text cut before " (os error".
-std::string error_text(std::string_view error);
 
 // The status text for a failed save of the piece at `piece`.
 std::string save_error_message(std::string_view error,

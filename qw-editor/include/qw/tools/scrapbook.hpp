@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "qw/commands/menu.hpp"
 #include "qw/document.hpp"
 
 namespace qw {
@@ -28,7 +30,23 @@ struct ScrapbookEntry {
     bool dropped = false;
     bool aside = false;
     ScrapbookKind kind = ScrapbookKind::Copied;
+
+    // A clip made now, nothing placed, used or saved; the caller sets `whole`.
+    static ScrapbookEntry make(std::vector<Paragraph> paragraphs, ScrapbookKind kind,
+                               std::string piece_name, std::string piece_path, std::string place);
+    // The paragraph texts joined with "\n".
+    std::string text() const;
+    // The words joined by single spaces, cut to `width` characters with "…" when longer.
+    std::string preview(std::size_t width) const;
+    // "copied just now", "cut from Chapter One in Notes.qw, 5 minutes ago".
+    std::string caption(const std::pair<std::string, std::string>& piece) const;
 };
+
+// The piece's identity as App::piece_name_and_path gives it: file name and absolute path.
+using PieceIdentity = std::pair<std::string, std::string>;
+
+// The entry came from that piece: by path when both paths are known, else by name.
+bool entry_is_from(const ScrapbookEntry& entry, const PieceIdentity& piece);
 
 struct Scrapbook {
     std::vector<ScrapbookEntry> entries;  // newest first
@@ -41,7 +59,20 @@ struct Scrapbook {
     // Points the entries of a piece (name, absolute path) at its new name and path.
     void piece_renamed(const std::pair<std::string, std::string>& before,
                        const std::pair<std::string, std::string>& after);
+    // Puts the entry at the top (a blank passage is dropped; a repeat of the top entry within
+    // ten minutes replaces it) and saves it.
+    void add(ScrapbookEntry entry);
+    // Moves the entry to the top, stamps it used now and saves it.
+    void mark_used(std::size_t index);
 };
+
+// The indices of the entries in `entries` that wait to be pasted into that piece.
+std::vector<std::size_t> waiting_snippets(const std::vector<ScrapbookEntry>& entries,
+                                          const PieceIdentity& piece);
+
+// One row per source piece (name, number of clips), in order, each running ScrapsFromDoc.
+std::vector<MenuEntry> scrap_source_rows(
+    const std::vector<std::pair<std::string, std::size_t>>& groups);
 
 // The scrapbook screen's state.
 struct ScrapbookScreen {

@@ -1,6 +1,7 @@
 #pragma once
 // One release of the release list shown by What's new.
 #include <string>
+#include <vector>
 
 namespace qw {
 
@@ -9,5 +10,8 @@ struct ReleaseEntry {
     std::string date_time;
     std::string mark;
 };
+
+// The releases the program knows of.
+const std::vector<ReleaseEntry>& release_list();
 
 }  // namespace qw

@@ -1,0 +1,267 @@
+// Prompts, menus and the letter Apps of the editor.
+#include "qw/edit/prompts.hpp"
+
+#include <cmath>
+
+#include "qw/analytics/usage_switch.hpp"
+#include "qw/app.hpp"
+#include "qw/edit/clipboard.hpp"
+#include "qw/edit/running_version.hpp"
+#include "qw/storage/full_name.hpp"
+
+namespace qw {
+
+namespace {
+
+// The widths, in characters, of the Feedback box and of the one-line prompts.
+constexpr std::size_t kFeedbackWidth = 56;
+constexpr std::size_t kFeedbackRows = 8;
+constexpr std::size_t kLineWidth = 60;
+
+// A zoom this close to a target (either way) snaps to it.
+constexpr double kSnapFactor = 1.08;
+
+Screen field_screen_of(FieldKind kind, Field field = {}) {
+    return Screen::Field{std::move(field), kind, 0};
+}
+
+bool is_field_of(const Screen& screen, FieldKind kind) {
+    const auto* field = screen.get<Screen::Field>();
+    return field != nullptr && field->kind == kind;
+}
+
+std::string first_line(std::string_view text) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return std::string(line);
+}
+
+std::string lines_joined(std::string_view text) {
+    std::string out;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t nl = text.find('\n', from);
+        std::string_view line = text.substr(from, nl == std::string_view::npos ? nl : nl - from);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (from > 0) out += ' ';
+        out += line;
+        if (nl == std::string_view::npos) break;
+        from = nl + 1;
+    }
+    return out;
+}
+
+std::optional<App> beside(const Document& doc) {
+    App shown = App::from_doc(doc);
+    shown.beside_writing = true;
+    return shown;
+}
+
+// The main menu's new entries, the chosen one kept by its command.
+void rebuild(qw::Menu& open, std::vector<MenuEntry> entries) {
+    std::optional<Command> chosen;
+    if (open.selected < open.entries.size()) chosen = open.entries[open.selected].command;
+    std::size_t selected = 0;
+    for (std::size_t i = 0; chosen && i < entries.size(); ++i) {
+        if (entries[i].command.eq(*chosen)) {
+            selected = i;
+            break;
+        }
+    }
+    open.entries = std::move(entries);
+    open.selected = selected;
+}
+
+}  // namespace
+
+std::string replace_erase_symbol(bool flag, std::string_view text) {
+    std::string out(text);
+    if (!flag) return out;
+    constexpr std::string_view erase = "\u232B";
+    for (std::size_t at = out.find(erase); at != std::string::npos; at = out.find(erase, at + 6))
+        out.replace(at, erase.size(), "\uE101\uE102");
+    return out;
+}
+
+void App::open_feedback_field() {
+    field_screen = std::make_unique<Screen>(std::move(screen));
+    feedback_open = true;
+    if (screenshot_wanted) screenshot_pending = true;
+    screen = field_screen_of(FieldKind::Feedback);
+    if (letter_app && letter_app->letter_preview_state == 1 &&
+        letter_app->letter_marker.kind != LetterMarker::Kind::Second) {
+        letter_app->letter_preview_state = 2;
+    }
+}
+
+void App::open_bring_in_field() {
+    screen = field_screen_of(FieldKind::BringIn);
+}
+
+void App::ask_name_first_time() {
+    if (settings.author || settings.name_asked) return;
+    Field field;
+    field.text = user_full_name().value_or("");
+    if (!field.text.empty()) {
+        field.anchor = 0;  // the whole name selected, so typing replaces it
+        field.cursor = field.text.size();
+    }
+    screen = field_screen_of(FieldKind::YourName, std::move(field));
+}
+
+bool App::paste_into_field(std::string_view clipboard) {
+    if (!lock_state.is_open()) return false;
+    if (auto* prompt = screen.get<Screen::Field>()) {
+        const bool feedback = prompt->kind == FieldKind::Feedback;
+        prompt->field.insert_str(feedback ? lines_joined(clipboard) : first_line(clipboard));
+        if (feedback) {
+            prompt->field.wrapped_view(kFeedbackWidth, kFeedbackRows);
+        } else {
+            prompt->field.line_view(kLineWidth);
+        }
+        return true;
+    }
+    if (screen.is<Screen::Writing>()) {
+        paste_plain_text(*this, clipboard);
+        count_feature_use(Command::plain(Command::Tag::Paste));
+        return true;
+    }
+    return false;
+}
+
+void App::run_fixed_command() {
+    if (const auto* prompt = screen.get<Screen::Field>();
+        prompt != nullptr && prompt->kind == FieldKind::NewDocument) {
+        prompt_reply = prompt->field.text;
+    }
+    const bool dialogs = desktop_dialogs;
+    desktop_dialogs = false;
+    run_command(Command::plain(Command::Tag::ChooseFolder));
+    desktop_dialogs = dialogs;
+}
+
+bool App::refresh_open_menu() {
+    const std::uint64_t now = menu_version_now();
+    if (now == menu_version) return false;
+    menu_version = now;
+    if (menu.title == "Menu") rebuild(menu, menu_entries());
+    if (menu_overlay && menu_overlay->menu.title == "Menu")
+        rebuild(menu_overlay->menu, menu_entries());
+    return true;
+}
+
+void App::set_running_version(std::string_view running) {
+    set_process_version(running);
+    version = running_version();
+}
+
+bool App::reload_letters() {
+    std::vector<Letter> letters = load_letters();
+    {
+        SeenLetters& seen = letters_seen_this_run();
+        std::lock_guard guard(seen.mutex);
+        std::erase_if(letters, [&](const Letter& l) { return seen.ids.contains(l.id); });
+    }
+    if (letters.empty()) return false;
+    open_letters(std::move(letters));
+    return true;
+}
+
+std::optional<App> letter_entry_app(const App& app, std::size_t index) {
+    const std::size_t read = app.letters_read.size();
+    if (index < read) return beside(app.letters_read[index].doc);
+    if (index == read) {
+        if (!app.letter_app) return std::nullopt;
+        return beside(app.letter_app->doc);
+    }
+    const std::size_t waiting = index - read - 1;
+    if (waiting < app.letters_waiting.size()) return beside(app.letters_waiting[waiting].doc);
+    return std::nullopt;
+}
+
+std::optional<App> App::stack_entry_app(std::size_t index) const {
+    if (stack.empty()) return letter_entry_app(*this, index);
+    if (index >= stack.size()) return std::nullopt;
+    return beside(stack[index]);
+}
+
+std::optional<std::pair<App, std::string>> App::open_pending_letter() {
+    if (!pending_letter) return std::nullopt;
+    Document letter = std::move(*pending_letter);
+    pending_letter.reset();
+    App shown = App::from_doc(std::move(letter));
+    const std::size_t page = pending_letter_page;
+    pending_letter_page = 0;
+    if (page < shown.page_count()) shown.screen = Screen::Page{page};
+    shown.letter_arriving = true;
+    return std::pair{std::move(shown), std::string(copy_is_corran() ? "Ilvane" : "Corran")};
+}
+
+void App::close_open_letter() {
+    std::unique_ptr<App> closed = std::move(letter_app);
+    if (closed &&
+        !(closed->letter_doc && closed->letter_marker.kind == LetterMarker::Kind::Initial))
+        closed.reset();
+    answered_app = std::move(closed);
+    answered_overlay = false;
+}
+
+void App::close_side_app() {
+    answered_app.reset();
+    if (letter_app) letter_app->letter_marker = LetterMarker{};
+}
+
+bool App::letter_guide_active() const {
+    if (!letter_app) return false;
+    const bool feedback = is_field_of(screen, FieldKind::Feedback);
+    if (letter_preview && (screen.is<Screen::LetterPreview>() || feedback)) return true;
+    if (feedback) return true;
+    if (letter_preview && letter_app->letter_preview_state != 1 && screen.is<Screen::Writing>() &&
+        tour) {
+        const auto ticked = [&](std::string_view id) {
+            return std::find(tour->ticked.begin(), tour->ticked.end(), id) != tour->ticked.end();
+        };
+        return tour->step_kind == "4" && !tour->waiting && ticked("preview") && !ticked("post");
+    }
+    return false;
+}
+
+void App::set_view_geometry(const SheetGeometry& measured) {
+    sheet_camera.set_geometry(measured);
+}
+
+std::pair<double, double> App::scroll_by(bool axis, double dx, double dy) {
+    SheetCamera& camera = sheet_camera;
+    if (letter_app && std::isfinite(dx) && std::isfinite(dy)) {
+        const std::pair before{camera.pan_x, camera.pan_y};
+        camera.pan_x += dx;
+        camera.pan_y += dy;
+        camera.clamp_pan();
+        if (std::pair{camera.pan_x, camera.pan_y} != before) camera.pan_axis = axis;
+    }
+    return {camera.pan_x, camera.pan_y};
+}
+
+void App::zoom_by(double factor, double x, double y) {
+    if (!letter_app || !std::isfinite(factor) || factor <= 0.0) return;
+    sheet_camera.zoom_to(false, factor * sheet_camera.zoom, x, y);
+}
+
+std::pair<bool, double> App::zoom_snap() {
+    SheetCamera& camera = sheet_camera;
+    if (!letter_app || camera.snapped) return {false, camera.zoom};
+    const double fit = camera.active && std::isfinite(camera.fit_zoom) && camera.fit_zoom > 1.02
+                           ? camera.fit_zoom
+                           : 1.0;
+    for (const double target : {1.0, fit}) {
+        const double zoom = camera.zoom;
+        if (zoom == target || zoom > target * kSnapFactor || zoom < target / kSnapFactor) continue;
+        const double x = camera.active ? camera.geometry.view_width / 2 : 0.0;
+        const double y = camera.active ? camera.geometry.view_height / 2 : 0.0;
+        camera.zoom_to(true, target, x, y);
+        return {true, camera.zoom};
+    }
+    return {false, camera.zoom};
+}
+
+}  // namespace qw

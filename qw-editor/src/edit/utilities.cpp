@@ -1,0 +1,512 @@
+// Small helpers the editor's modules share.
+#include "qw/edit/utilities.hpp"
+
+#include <fcntl.h>
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/stringpiece.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <tuple>
+
+#include "qw/app.hpp"
+#include "qw/storage/crash_log.hpp"
+#include "qw/storage/folders.hpp"
+#include "qw/storage/labels.hpp"
+#include "qw/storage/open_lock.hpp"
+#include "qw/storage/settings.hpp"
+#include "qw/storage/text.hpp"
+#include "qw/unicode.hpp"
+
+namespace fs = std::filesystem;
+
+namespace qw {
+
+namespace {
+
+std::atomic<bool>& desktop_switch() {
+    static std::atomic<bool>* on = new std::atomic<bool>(false);
+    return *on;
+}
+
+void remove_all(std::string& text, std::string_view what) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
+        text.erase(at, what.size());
+}
+
+std::optional<std::size_t> position_of_command(const std::vector<MenuEntry>& entries,
+                                               Command::Tag tag) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].command.eq(Command::plain(tag))) return i;
+    return std::nullopt;
+}
+
+// A row that only divides a menu: it has no label to find.
+bool is_separator(const MenuEntry& entry) {
+    return trim_white_space(entry.label).empty();
+}
+
+bool is_piece_row(const MenuEntry& entry) {
+    return entry.command.tag == Command::Tag::OpenFile;
+}
+
+constexpr std::array<Quotation, 12> quotations = {{
+    {"The beginning is the most important part of the work.", "Plato"},
+    {"I have made this longer than usual because I have not had time to make it shorter.",
+     "Blaise Pascal"},
+    {"Brevity is the soul of wit.", "William Shakespeare"},
+    {"Either write something worth reading or do something worth writing.", "Benjamin Franklin"},
+    {"The difference between the almost right word and the right word is really a large "
+     "matter\u2014\u2019tis the difference between the lightning-bug and the lightning.",
+     "Mark Twain"},
+    {"A writer is someone for whom writing is more difficult than it is for other people.",
+     "Thomas Mann"},
+    {"One day I will find the right words, and they will be simple.", "Jack Kerouac"},
+    {"Words are, of course, the most powerful drug used by mankind.", "Rudyard Kipling"},
+    {"If there\u2019s a book that you want to read, but it hasn\u2019t been written yet, then "
+     "you must write it.",
+     "Toni Morrison"},
+    {"You can\u2019t wait for inspiration. You have to go after it with a club.", "Jack London"},
+    {"Start writing, no matter what. The water does not flow until the faucet is turned on.",
+     "Louis L\u2019Amour"},
+    {"The scariest moment is always just before you start.", "Stephen King"},
+}};
+
+// The help's table of piece kinds, in the order of PieceKind below.
+constexpr std::array<PieceKindHelp, 6> piece_kinds = {{
+    {"Writing a script", ""},
+    {"Writing an article", ""},
+    {"Writing poems", ""},
+    {"Keeping a journal", ""},
+    {"Writing a letter", ""},
+    {"Writing a novel", ""},
+}};
+
+std::optional<std::uint64_t> version_number(std::string_view digits) {
+    if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+    if (digits[0] == '+') return std::nullopt;
+    return parse_unsigned(digits);
+}
+
+bool is_identifier_char(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+}
+
+bool all_digits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Dot-separated identifiers, none empty; numeric ones without leading zeros when `numeric_rule`.
+std::optional<std::vector<std::string>> identifiers(std::string_view text, bool numeric_rule) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t dot = text.find('.', from);
+        const std::string_view id =
+            text.substr(from, dot == std::string_view::npos ? dot : dot - from);
+        if (id.empty() || !std::all_of(id.begin(), id.end(), is_identifier_char))
+            return std::nullopt;
+        if (numeric_rule && all_digits(id) && id.size() > 1 && id[0] == '0') return std::nullopt;
+        out.emplace_back(id);
+        if (dot == std::string_view::npos) break;
+        from = dot + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- Texts and conversions ----
+
+std::string error_text(std::string_view error) {
+    return std::string(error.substr(0, error.find(" (os error")));
+}
+
+std::string os_str_to_string(std::optional<std::string_view> os, std::string_view fallback) {
+    return os ? utf8_lossy(*os) : std::string(fallback);
+}
+
+std::string string_from_os_or(std::optional<std::string_view> os, const fs::path& folder) {
+    return os ? utf8_lossy(*os) : folder_display_name(folder);
+}
+
+std::string upper_case_full(std::string_view text) {
+    std::string out;
+    icu::StringByteSink<std::string> sink(&out);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8ToUpper("", 0,
+                              icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                              sink, nullptr, status);
+    if (U_FAILURE(status)) return std::string(text);
+    return out;
+}
+
+std::string desktop_text(std::string_view text) {
+    std::string out(text);
+    if (!desktop_mode()) return out;
+    remove_all(out, "; in a terminal, it goes beside your writing");
+    remove_all(out, " On Android, Android asks once to let Quenwick install them.");
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> shortcut_labels(
+    std::span<const std::pair<std::string_view, std::string_view>> shortcuts) {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(shortcuts.size());
+    for (const auto& [key, description] : shortcuts) {
+        const bool swapped = key == "Ctrl+Enter" && !desktop_mode();
+        out.emplace_back(swapped ? std::string("Alt+N") : std::string(key),
+                         std::string(description));
+    }
+    return out;
+}
+
+bool names_contain_kind(const std::vector<std::string>& names, ParagraphKind kind) {
+    const std::string_view name = kind_name(kind).value_or("Body");
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+PieceKindHelp piece_kind_help(const Preset& preset) {
+    std::size_t kind = 5;
+    if (preset.screenplay) {
+        kind = 0;
+    } else if (preset.article) {
+        kind = 1;
+    } else if (preset.id == "poetry") {
+        kind = 2;
+    } else if (preset.id == "journal") {
+        kind = 3;
+    } else if (preset.letter) {
+        kind = 4;
+    }
+    return piece_kinds[kind];
+}
+
+std::string_view Command::name() const {
+    switch (tag) {
+        case Tag::Undo:
+            return "Undo";
+        case Tag::Redo:
+            return "Redo";
+        case Tag::Submenu:
+            return "Submenu";
+        case Tag::OpenMenu:
+            return "OpenMenu";
+        case Tag::OpenFile:
+            return "OpenFile";
+        case Tag::ChooseFolder:
+            return "ChooseFolder";
+        case Tag::Help:
+            return "Help";
+        case Tag::LookForUpdates:
+            return "LookForUpdates";
+        case Tag::NewChapter:
+            return "NewChapter";
+        case Tag::SceneBreak:
+            return "SceneBreak";
+        case Tag::Copy:
+            return "Copy";
+        case Tag::Cut:
+            return "Cut";
+        case Tag::Paste:
+            return "Paste";
+        case Tag::Scrapbook:
+            return "Scrapbook";
+        case Tag::ScrapMenu:
+            return "ScrapMenu";
+        case Tag::PasteScrap:
+            return "PasteScrap";
+        case Tag::ScrapsHereAll:
+            return "ScrapsHereAll";
+        case Tag::ScrapDocs:
+            return "ScrapDocs";
+        case Tag::ScrapsFromDoc:
+            return "ScrapsFromDoc";
+        case Tag::CloudPick:
+            return "CloudPick";
+        case Tag::CloudMenu:
+            return "CloudMenu";
+        case Tag::CloudOff:
+            return "CloudOff";
+        case Tag::RestoreBackup:
+            return "RestoreBackup";
+        case Tag::PutBack:
+            return "PutBack";
+        case Tag::ReadPosted:
+            return "ReadPosted";
+        case Tag::Style:
+            return "Style";
+        case Tag::TabTo:
+            return "TabTo";
+        case Tag::MoveParagraphs:
+            return "MoveParagraphs";
+        case Tag::GrowSelection:
+            return "GrowSelection";
+        case Tag::Bold:
+            return "Bold";
+        case Tag::Italic:
+            return "Italic";
+        case Tag::Underline:
+            return "Underline";
+        case Tag::DeleteWordBack:
+            return "DeleteWordBack";
+        case Tag::DeleteWordForward:
+            return "DeleteWordForward";
+    }
+    return "Undo";
+}
+
+// ---- Settings and start-up ----
+
+void set_desktop_mode(bool on) {
+    desktop_switch().store(on);
+}
+
+bool desktop_mode() {
+    return desktop_switch().load();
+}
+
+std::string read_setting_or_on() {
+    std::string updates = Settings::load().updates;
+    return updates.empty() ? std::string("on") : updates;
+}
+
+void install_crash_hook(std::string_view version) {
+    log_crashes(version);
+}
+
+std::optional<fs::path> first_writable_folder(const std::optional<fs::path>& first,
+                                              const std::optional<fs::path>& second) {
+    const auto writable = [](const fs::path& folder) {
+        const fs::path probe = folder / ".quenwick-can-write";
+        // O_EXCL: a file of that name that was already there is never taken over or removed.
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return errno == EEXIST && ::access(folder.c_str(), W_OK) == 0;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    };
+    if (first && writable(*first)) return first;
+    if (second && writable(*second)) return second;
+    return std::nullopt;
+}
+
+// ---- Lists and searches ----
+
+std::optional<std::size_t> position_of_menu_command(const std::vector<MenuEntry>& entries) {
+    return position_of_command(entries, Command::Tag::Help);
+}
+
+std::optional<std::size_t> position_of_menu_command_in_list(const std::vector<MenuEntry>& entries) {
+    return position_of_command(entries, Command::Tag::LookForUpdates);
+}
+
+std::optional<std::size_t> position_of_name(const std::vector<std::string>& names,
+                                            std::string_view name) {
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end()) return std::nullopt;
+    return static_cast<std::size_t>(at - names.begin());
+}
+
+std::optional<std::size_t> position_of_key(
+    const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view key) {
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i].first == key) return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> position_of_text_size(std::string_view text_size,
+                                                 const std::vector<std::string>& names) {
+    return position_of_name(names, text_size);
+}
+
+std::optional<std::size_t> find_in_range(const std::vector<MenuEntry>& entries, std::size_t start,
+                                         std::size_t first_step, std::size_t last_step,
+                                         std::string_view typed) {
+    if (entries.empty()) return std::nullopt;
+    for (std::size_t k = first_step; k <= last_step; ++k) {
+        const std::size_t i = (start + k) % entries.size();
+        const MenuEntry& entry = entries[i];
+        if (is_separator(entry)) continue;
+        std::string_view label = entry.label;
+        while (label.starts_with("\u2039") || label.starts_with(' ')) {
+            label.remove_prefix(label.front() == ' ' ? 1 : std::string_view("\u2039").size());
+        }
+        if (ascii_lower(label).starts_with(typed)) return i;
+        if (k == last_step) break;  // a last step of the largest size_t must not wrap
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> next_in_cycle(const std::vector<MenuEntry>& rows, std::size_t start,
+                                         std::size_t first_step, std::size_t end_step,
+                                         std::string_view typed) {
+    if (rows.empty()) return std::nullopt;
+    for (std::size_t k = first_step; k < end_step; ++k) {
+        const std::size_t i = (start + k) % rows.size();
+        if (!is_piece_row(rows[i])) continue;
+        if (ascii_lower(trim_white_space(rows[i].label)).starts_with(typed)) return i;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t count_in_range(std::size_t first, std::size_t last,
+                             const std::function<std::uint64_t(std::size_t)>& count) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+        sum += count(i);
+        if (i == last) break;
+    }
+    return sum;
+}
+
+std::optional<std::size_t> first_non_blank_page(
+    std::size_t first, std::size_t end, const std::function<std::string(std::size_t)>& text) {
+    for (std::size_t i = first; i < end; ++i)
+        if (text(i) != "A blank page") return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> lowest_rank(
+    std::span<const std::pair<std::string, std::size_t>> ranked) {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        if (!best || ranked[i].second < ranked[*best].second) best = i;
+    return best;
+}
+
+std::optional<fs::path> next_closed_piece(const App& app, std::size_t from) {
+    if (!app.list_entries) return std::nullopt;
+    const auto& rows = *app.list_entries;
+    for (std::size_t i = from; i < rows.size(); ++i) {
+        if (!is_piece_row(rows[i]) || rows[i].command.index >= app.list_paths.size()) continue;
+        const fs::path piece = app.list_paths[rows[i].command.index];
+        if (!is_open_elsewhere(piece)) return piece;
+    }
+    return std::nullopt;
+}
+
+std::pair<std::vector<Letter>, std::vector<Letter>> partition_letters(std::vector<Letter> letters) {
+    std::pair<std::vector<Letter>, std::vector<Letter>> out;
+    for (Letter& letter : letters) {
+        (letter.id.starts_with("post:") ? out.first : out.second).push_back(std::move(letter));
+    }
+    return out;
+}
+
+std::optional<fs::path> visible_folder_entry(const fs::directory_entry& entry) {
+    std::error_code ec;
+    if (!entry.is_directory(ec) || ec) return std::nullopt;
+    const std::string name = entry.path().filename().native();
+    if (name.starts_with('_') || name.starts_with('.')) return std::nullopt;
+    if (name.find("com.apple") != std::string::npos) return std::nullopt;
+    return entry.path();
+}
+
+std::optional<std::pair<fs::path, fs::file_time_type>> path_with_modified_time(
+    const fs::path& path) {
+    std::error_code ec;
+    const fs::file_time_type time = fs::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return std::pair{path, time};
+}
+
+void extend_rows_with_folder(std::vector<MenuEntry>& rows, std::vector<MenuEntry> folder_rows,
+                             std::string_view folder_name) {
+    rows.reserve(rows.size() + folder_rows.size());
+    for (MenuEntry& row : folder_rows) {
+        row.detail = std::string(folder_name);
+        rows.push_back(std::move(row));
+    }
+}
+
+// ---- The quotation of the day and the releases ----
+
+Quotation quote_of_the_day(std::int64_t seconds_since_1970) {
+    const std::int64_t days = seconds_since_1970 > 0 ? seconds_since_1970 / 86400 : 0;
+    return quotations[static_cast<std::size_t>(days % 12)];
+}
+
+Quotation quote_of_the_day() {
+    return quote_of_the_day(unix_seconds_now().value_or(0));
+}
+
+std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
+    if (const std::size_t plus = text.find('+'); plus != std::string_view::npos) {
+        if (!identifiers(text.substr(plus + 1), false)) return std::nullopt;
+        text = text.substr(0, plus);
+    }
+    SemanticVersion v;
+    if (const std::size_t dash = text.find('-'); dash != std::string_view::npos) {
+        auto pre = identifiers(text.substr(dash + 1), true);
+        if (!pre) return std::nullopt;
+        v.pre = std::move(*pre);
+        text = text.substr(0, dash);
+    }
+    const std::size_t a = text.find('.');
+    const std::size_t b = a == std::string_view::npos ? a : text.find('.', a + 1);
+    if (b == std::string_view::npos) return std::nullopt;
+    const auto major = version_number(text.substr(0, a));
+    const auto minor = version_number(text.substr(a + 1, b - a - 1));
+    const auto patch = version_number(text.substr(b + 1));
+    if (!major || !minor || !patch) return std::nullopt;
+    v.major = *major;
+    v.minor = *minor;
+    v.patch = *patch;
+    return v;
+}
+
+std::strong_ordering compare_versions(const SemanticVersion& a, const SemanticVersion& b) {
+    if (auto c = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch);
+        c != 0)
+        return c;
+    // A release ranks above its pre-releases.
+    if (a.pre.empty() || b.pre.empty()) return a.pre.empty() <=> b.pre.empty();
+    for (std::size_t i = 0; i < a.pre.size() && i < b.pre.size(); ++i) {
+        const std::string& x = a.pre[i];
+        const std::string& y = b.pre[i];
+        const bool xn = all_digits(x);
+        const bool yn = all_digits(y);
+        std::strong_ordering c = std::strong_ordering::equal;
+        if (xn && yn) {
+            c = x.size() != y.size() ? x.size() <=> y.size() : x <=> y;
+        } else if (xn != yn) {
+            c = xn ? std::strong_ordering::less : std::strong_ordering::greater;
+        } else {
+            c = x <=> y;
+        }
+        if (c != 0) return c;
+    }
+    return a.pre.size() <=> b.pre.size();
+}
+
+std::vector<ReleaseEntry> releases_between(std::string_view last, std::string_view running,
+                                           const std::vector<ReleaseEntry>& releases) {
+    const auto from = parse_semantic_version(last);
+    const auto to = parse_semantic_version(running);
+    if (!from || !to) return {};
+    std::vector<std::pair<SemanticVersion, ReleaseEntry>> kept;
+    for (const ReleaseEntry& release : releases) {
+        const auto v = parse_semantic_version(release.version);
+        if (!v) continue;
+        if (compare_versions(*v, *from) > 0 && compare_versions(*v, *to) <= 0)
+            kept.emplace_back(*v, release);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        return compare_versions(a.first, b.first) < 0;
+    });
+    std::vector<ReleaseEntry> out;
+    out.reserve(kept.size());
+    for (auto& [v, release] : kept) out.push_back(std::move(release));
+    return out;
+}
+
+std::vector<ReleaseEntry> releases_between(std::string_view last, std::string_view running) {
+    return releases_between(last, running, release_list());
+}
+
+}  // namespace qw

@@ -1,0 +1,209 @@
+#include "qw/edit/prompts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "edit_fixture.hpp"
+
+namespace qw {
+namespace {
+
+using test::body;
+using test::make_app;
+
+class Prompts : public test::EditorTest {};
+
+Screen prompt(FieldKind kind, std::string text = "") {
+    Field field;
+    field.cursor = text.size();
+    field.text = std::move(text);
+    return Screen::Field{field, kind, 0};
+}
+
+const Field& field_of(const App& app) {
+    return app.screen.get<Screen::Field>()->field;
+}
+
+Document letter(std::string_view text) {
+    Document doc;
+    doc.paragraphs = {body(text)};
+    doc.metadata["from"] = "corran";
+    return doc;
+}
+
+TEST_F(Prompts, PastingIntoAPromptKeepsOneLineButTheFeedbackBoxKeepsAll) {
+    App app = make_app({body("")});
+    app.screen = prompt(FieldKind::BringIn, "at ");
+    EXPECT_TRUE(app.paste_into_field("first\r\nsecond\nthird"));
+    EXPECT_EQ(field_of(app).text, "at first");
+    EXPECT_EQ(field_of(app).cursor, 8u);
+
+    app.screen = prompt(FieldKind::Feedback);
+    EXPECT_TRUE(app.paste_into_field("first\r\nsecond\nthird"));
+    EXPECT_EQ(field_of(app).text, "first second third");
+
+    app.screen = Screen::Writing{};
+    EXPECT_TRUE(app.paste_into_field("into the piece"));
+    EXPECT_EQ(test::text_of(app, 0), "into the piece");
+
+    app.screen = Screen::Help{};
+    EXPECT_FALSE(app.paste_into_field("x"));
+
+    app.screen = prompt(FieldKind::BringIn);
+    app.lock_state.stage = LockState::Stage::Locked;
+    EXPECT_FALSE(app.paste_into_field("x"));
+    EXPECT_EQ(field_of(app).text, "");
+}
+
+TEST_F(Prompts, PromptsThatOpen) {
+    App app = make_app({body("")});
+    app.screen = Screen::Page{2};
+    app.screenshot_wanted = true;
+    app.open_feedback_field();
+    EXPECT_TRUE(app.screen == prompt(FieldKind::Feedback));
+    ASSERT_TRUE(app.field_screen);
+    EXPECT_TRUE(*app.field_screen == Screen(Screen::Page{2}));
+    EXPECT_TRUE(app.feedback_open);
+    EXPECT_TRUE(app.screenshot_pending);
+
+    app.open_bring_in_field();
+    EXPECT_TRUE(app.screen == prompt(FieldKind::BringIn));
+
+    app.screen = Screen::Writing{};
+    app.settings.author = "A. Writer";
+    app.ask_name_first_time();
+    EXPECT_TRUE(app.screen.is<Screen::Writing>());
+    app.settings.author.reset();
+    app.settings.name_asked = true;
+    app.ask_name_first_time();
+    EXPECT_TRUE(app.screen.is<Screen::Writing>());
+}
+
+TEST_F(Prompts, TheFolderDialogCommandKeepsTheNewPiecesName) {
+    App app = make_app({body("")});
+    app.screen = prompt(FieldKind::NewDocument, "My story");
+    app.run_fixed_command();
+    EXPECT_EQ(app.prompt_reply, "My story");
+    EXPECT_TRUE(app.desktop_dialogs);
+}
+
+TEST_F(Prompts, AnOpenMainMenuFollowsTheMenuVersion) {
+    App app = make_app({body("")});
+    EXPECT_FALSE(app.refresh_open_menu());
+    bump_menu_version();
+    EXPECT_TRUE(app.refresh_open_menu());
+    EXPECT_FALSE(app.refresh_open_menu());
+}
+
+TEST(EraseSymbol, ReplacedOnlyWithTheFlag) {
+    EXPECT_EQ(replace_erase_symbol(false, "Delete (⌫)"), "Delete (⌫)");
+    EXPECT_EQ(replace_erase_symbol(true, "⌫ and ⌫"), "\uE101\uE102 and \uE101\uE102");
+    EXPECT_EQ(replace_erase_symbol(true, "none"), "none");
+}
+
+TEST_F(Prompts, TheLettersAsAStack) {
+    App app = make_app({body("")});
+    app.letters_read = {{"r", letter("read")}};
+    app.letters_waiting = {{"w", letter("waiting")}};
+    EXPECT_FALSE(letter_entry_app(app, 1));  // no letter open
+    app.letter_app = std::make_unique<App>(App::from_doc(letter("open")));
+    const auto text_at = [&](std::size_t i) {
+        auto shown = letter_entry_app(app, i);
+        return shown ? shown->doc.paragraphs[0].text() : std::string("none");
+    };
+    EXPECT_EQ(text_at(0), "read");
+    EXPECT_EQ(text_at(1), "open");
+    EXPECT_EQ(text_at(2), "waiting");
+    EXPECT_EQ(text_at(3), "none");
+    EXPECT_TRUE(letter_entry_app(app, 0)->beside_writing);
+    app.stack = {letter("sheet")};
+    EXPECT_EQ(app.stack_entry_app(0)->doc.paragraphs[0].text(), "sheet");
+    EXPECT_FALSE(app.stack_entry_app(1));
+}
+
+TEST_F(Prompts, ClosingALetterKeepsItAsTheOneBeingAnswered) {
+    App app = make_app({body("")});
+    app.letter_app = std::make_unique<App>(App::from_doc(letter("Dear you")));
+    app.answered_overlay = true;
+    app.close_open_letter();
+    ASSERT_TRUE(app.answered_app);
+    EXPECT_EQ(app.answered_app->doc.paragraphs[0].text(), "Dear you");
+    EXPECT_FALSE(app.answered_overlay);
+
+    app.letter_app = std::make_unique<App>(App::from_doc(letter("Later")));
+    app.letter_app->letter_marker.kind = LetterMarker::Kind::Second;
+    app.close_open_letter();
+    EXPECT_FALSE(app.answered_app);
+
+    app.letter_app = std::make_unique<App>(App::from_doc(letter("Again")));
+    app.letter_app->letter_marker.kind = LetterMarker::Kind::Second;
+    app.answered_app = std::make_unique<App>(App::from_doc(letter("Old")));
+    app.close_side_app();
+    EXPECT_FALSE(app.answered_app);
+    EXPECT_EQ(app.letter_app->letter_marker.kind, LetterMarker::Kind::Initial);
+}
+
+TEST_F(Prompts, ThePendingLetterArrives) {
+    App app = make_app({body("")});
+    EXPECT_FALSE(app.open_pending_letter());
+    app.pending_letter = letter("Hello");
+    app.pending_letter_page = 40;  // past its pages: it opens where from_doc put it
+    auto arrived = app.open_pending_letter();
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(arrived->first.letter_arriving);
+    EXPECT_TRUE(arrived->first.screen == Screen(Screen::Page{0}));
+    EXPECT_EQ(arrived->second, "Corran");
+    EXPECT_FALSE(app.pending_letter);
+    EXPECT_EQ(app.pending_letter_page, 0u);
+}
+
+TEST_F(Prompts, ZoomAndPanOnlyWhileALetterIsOpen) {
+    App app = make_app({body("")});
+    app.zoom_by(2.0, 0, 0);
+    EXPECT_EQ(app.sheet_camera.zoom, 1.0);
+    app.letter_app = std::make_unique<App>(App::from_doc(letter("x")));
+
+    const std::pair<double, bool> snaps[] = {{1.05, true}, {0.95, true}, {1.2, false}};
+    for (const auto& [zoom, snapped] : snaps) {
+        app.sheet_camera.zoom = zoom;
+        app.sheet_camera.snapped = false;
+        EXPECT_EQ(app.zoom_snap().first, snapped) << zoom;
+        if (snapped) {
+            EXPECT_EQ(app.sheet_camera.zoom, 1.0);
+        }
+    }
+    app.sheet_camera.zoom = 1.05;
+    app.sheet_camera.snapped = true;  // already snapped: left alone
+    EXPECT_FALSE(app.zoom_snap().first);
+
+    app.zoom_by(std::numeric_limits<double>::quiet_NaN(), 0, 0);
+    app.zoom_by(-1.0, 0, 0);
+    EXPECT_EQ(app.sheet_camera.zoom, 1.05);
+    app.zoom_by(2.0, 0, 0);
+    EXPECT_FALSE(app.sheet_camera.snapped);
+    EXPECT_GT(app.sheet_camera.zoom, 1.05);
+    const auto pan = app.scroll_by(true, std::numeric_limits<double>::infinity(), 1.0);
+    EXPECT_EQ(pan, (std::pair{app.sheet_camera.pan_x, app.sheet_camera.pan_y}));
+}
+
+TEST_F(Prompts, TheLetterGuide) {
+    App app = make_app({body("")});
+    app.screen = prompt(FieldKind::Feedback);
+    EXPECT_FALSE(app.letter_guide_active());  // no letter open
+    app.letter_app = std::make_unique<App>(App::from_doc(letter("x")));
+    EXPECT_TRUE(app.letter_guide_active());
+    app.screen = Screen::LetterPreview{};
+    EXPECT_FALSE(app.letter_guide_active());
+    app.letter_preview = true;
+    EXPECT_TRUE(app.letter_guide_active());
+
+    app.screen = Screen::Writing{};
+    app.tour = Tour{{"preview"}, 3, "4", false};
+    EXPECT_TRUE(app.letter_guide_active());
+    app.tour->ticked.push_back("post");
+    EXPECT_FALSE(app.letter_guide_active());
+}
+
+}  // namespace
+}  // namespace qw
