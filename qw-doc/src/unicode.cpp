@@ -124,10 +124,6 @@ bool is_alphanumeric(char32_t cp) {
     return is_alphabetic(cp) || is_numeric(cp);
 }
 
-bool is_upper_case(char32_t cp) {
-    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_UPPERCASE);
-}
-
 std::string_view trim_white_space(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {

@@ -1,3 +1,4 @@
+#include "qw/unicode.hpp"
 #include "qw/edit/utilities.hpp"
 
 #include <gtest/gtest.h>
@@ -153,7 +154,7 @@ TEST(Utilities, LettersAndKinds) {
     EXPECT_FALSE(names_contain_kind({"Chapter"}, ParagraphKind::Part));
     EXPECT_EQ(piece_kind_help(*Preset::by_name("a4-manuscript")).title, "Writing a novel");
     EXPECT_NE(piece_kind_help(*Preset::by_name("bbc-screenplay")).title, "Writing a novel");
-    EXPECT_EQ(upper_case_full("stra\u00DFe"), "STRASSE");
+    EXPECT_EQ(to_upper("stra\u00DFe"), "STRASSE");
 }
 
 class UtilityFolders : public test::TestHome {};

@@ -6,9 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
-#include <unicode/stringpiece.h>
 
 #include "qw/fault.hpp"
 #include "qw/ornament.hpp"
@@ -21,17 +18,6 @@ namespace {
 using K = ParagraphKind;
 
 // Full Unicode upper-casing in the root locale ("ß" becomes "SS").
-std::string upper_case_full(std::string_view text) {
-    std::string out;
-    icu::StringByteSink<std::string> sink(&out);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8ToUpper("", 0,
-                              icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
-                              sink, nullptr, status);
-    if (U_FAILURE(status)) return std::string(text);
-    return out;
-}
-
 bool is_empty(const Paragraph& p) { return p.runs.empty(); }
 bool is_empty_body(const Paragraph& p) { return p.kind == K::Body && is_empty(p); }
 
@@ -62,7 +48,7 @@ const Paragraph* at(const std::vector<Paragraph>& ps, std::size_t i) {
 
 bool kind_is(const Paragraph* p, K k) { return p != nullptr && p->kind == k; }
 
-std::string cue_name(const Paragraph& p) { return upper_case_full(strip_cue_extension(p.text())); }
+std::string cue_name(const Paragraph& p) { return to_upper(strip_cue_extension(p.text())); }
 
 // What several rules would otherwise find by scanning the whole piece for every paragraph.
 struct PieceFacts {
@@ -133,7 +119,7 @@ void place_letter_blocks(ParagraphStyle& s, const Document& doc, const Preset& p
 bool continues_speech(const Document& doc, std::size_t i) {
     const auto& ps = doc.paragraphs;
     const std::string name = cue_name(ps[i]);
-    if (name.empty() || upper_case_full(ps[i].text()).find("(CONT") != std::string::npos) {
+    if (name.empty() || to_upper(ps[i].text()).find("(CONT") != std::string::npos) {
         return false;
     }
     bool action_between = false;
@@ -178,7 +164,7 @@ std::vector<std::uint8_t> continued_cues(const Document& doc) {
             case K::Character: {
                 std::string name = cue_name(ps[j]);
                 continued[j] = !name.empty() &&
-                               upper_case_full(ps[j].text()).find("(CONT") == std::string::npos &&
+                               to_upper(ps[j].text()).find("(CONT") == std::string::npos &&
                                last_name && action_between && *last_name == name;
                 last_name = std::move(name);
                 action_between = false;

@@ -45,8 +45,6 @@ bool is_alphabetic(char32_t code_point);
 bool is_numeric(char32_t code_point);
 // A letter or a number as the editor counts them: alphabetic or numeric.
 bool is_alphanumeric(char32_t code_point);
-// The Unicode Uppercase property.
-bool is_upper_case(char32_t code_point);
 
 // `text` without White_Space characters at both ends.
 std::string_view trim_white_space(std::string_view text);

@@ -137,7 +137,7 @@ std::string pasted_message(const App& app, const ScrapbookEntry& entry) {
     if (speech) {
         const std::string cue = passage[0].text();
         const std::string name(trim_white_space(std::string_view(cue).substr(0, cue.find(" ("))));
-        label = fmt::format("{}'s speech ", upper_case_full(name));
+        label = fmt::format("{}'s speech ", to_upper(name));
         shown.passage.erase(shown.passage.begin());
     }
     const std::string size = count_with_noun(words_in(shown.passage), "word", "words");

@@ -68,7 +68,7 @@ bool is_opener(char32_t c) {
 
 bool opens_sentence(char32_t c) {
     return (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
-           (c >= U'\u00C0' && is_upper_case(c)) || is_opener(c);
+           (c >= U'\u00C0' && is_uppercase(c)) || is_opener(c);
 }
 
 // The offset of the first letter or digit at or after `offset`.
@@ -461,7 +461,7 @@ std::vector<SentenceBoundary> sentence_boundaries(std::string_view text) {
                                      text[next] >= '0' && text[next] <= '9';
             // An initial before a surname.
             const bool initial = !word.empty() && char_count(word) == 1 &&
-                                 is_upper_case(decode_utf8_at(word, 0).code_point);
+                                 is_uppercase(decode_utf8_at(word, 0).code_point);
             if (abbreviation || number_sign || initial) {
                 i = resume;
                 continue;

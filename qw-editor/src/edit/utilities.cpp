@@ -134,17 +134,6 @@ std::string string_from_os_or(std::optional<std::string_view> os, const fs::path
     return os ? utf8_lossy(*os) : folder_display_name(folder);
 }
 
-std::string upper_case_full(std::string_view text) {
-    std::string out;
-    icu::StringByteSink<std::string> sink(&out);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8ToUpper("", 0,
-                              icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
-                              sink, nullptr, status);
-    if (U_FAILURE(status)) return std::string(text);
-    return out;
-}
-
 std::string desktop_text(std::string_view text) {
     std::string out(text);
     if (!desktop_mode()) return out;

@@ -33,8 +33,6 @@ std::string os_str_to_string(std::optional<std::string_view> os, std::string_vie
 // The OS string as text, else the folder as the writer is shown it.
 std::string string_from_os_or(std::optional<std::string_view> os,
                               const std::filesystem::path& folder);
-// Full Unicode upper-casing in the root locale ("ß" becomes "SS").
-std::string upper_case_full(std::string_view text);
 // With the desktop switch on, a help text without its terminal and Android asides.
 std::string desktop_text(std::string_view text);
 // The shortcut list's (key label, description) pairs as shown: "Ctrl+Enter" is "Alt+N" outside
