@@ -1,9 +1,6 @@
 #include "qw/import.hpp"
 
-#include <fcntl.h>
 #include <fmt/core.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -26,27 +23,9 @@ constexpr std::string_view PAGES = "a Pages document";
 
 // The system's own words for a failed read, as the text reader gives them.
 std::expected<std::string, std::string> read_bytes(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(std::generic_category().message(errno));
-    std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return std::unexpected(std::generic_category().message(err));
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    std::expected<std::string, int> bytes = read_file_bytes(path);
+    if (!bytes) return std::unexpected(std::generic_category().message(bytes.error()));
+    return std::move(*bytes);
 }
 
 // Operating-system bytes as text, every ill-formed sequence shown as U+FFFD.

@@ -227,9 +227,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 
-std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path) {
+std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(std::generic_category().message(errno));
+    if (fd < 0) return std::unexpected(errno);
     std::string bytes;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0)
@@ -242,11 +242,18 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
             if (errno == EINTR) continue;
             const int err = errno;
             ::close(fd);
-            return std::unexpected(std::generic_category().message(err));
+            return std::unexpected(err);
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    return bytes;
+}
+
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path) {
+    std::expected<std::string, int> read = read_file_bytes(path);
+    if (!read) return std::unexpected(std::generic_category().message(read.error()));
+    const std::string& bytes = *read;
     if (!looks_like_text(bytes)) return std::unexpected(std::string("it isn't a text document"));
     return decode_text(bytes);
 }

@@ -13,6 +13,8 @@ namespace qw {
 // The file's text, or the file system's error; a file that looks binary is refused with
 // "it isn't a text document".
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
+// The whole file's bytes, or the errno of the failure.
+std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path);
 bool looks_like_text(std::string_view bytes);
 std::string decode_text(std::string_view bytes);
 bool utf16_is_well_formed(std::string_view bytes);

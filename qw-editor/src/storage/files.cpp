@@ -66,26 +66,6 @@ void inject_atomic_write_failure(AtomicWriteStep step, int errnum) {
     g_fail_step = step;
 }
 
-std::expected<std::string, int> read_file_bytes(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errno);
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return std::unexpected(e);
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
-
 std::expected<std::string, int> read_utf8_file(const fs::path& path) {
     auto bytes = read_file_bytes(path);
     if (bytes && !is_valid_utf8(*bytes)) return std::unexpected(EILSEQ);

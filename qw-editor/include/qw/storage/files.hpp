@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "qw/text_format.hpp"  // read_file_bytes
+
 namespace qw {
 
-// The file's bytes, or its errno.
-std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path);
 // The file's text, or its errno (EILSEQ when the bytes are not UTF-8).
 std::expected<std::string, int> read_utf8_file(const std::filesystem::path& path);
 
