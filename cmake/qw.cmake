@@ -1,6 +1,10 @@
 # Shared helpers for the project's libraries.
 
 set(QW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers)
+# g++ 12 warns falsely about overlapping copies inside std::string concatenation at -O2 and above.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QW_WARNINGS -Wno-restrict)
+endif()
 if(QW_WERROR)
   list(APPEND QW_WARNINGS -Werror)
 endif()

@@ -41,9 +41,10 @@ const std::unordered_map<std::string, std::uint64_t>& number_words_map() {
 
 std::vector<Word> words_of(std::string_view text) {
     std::vector<Word> words;
-    std::optional<std::size_t> start;
-    auto close = [&](std::size_t end) {
-        std::string_view w = text.substr(*start, end - *start);
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t start = none;  // where the word being read began
+    auto close = [&](std::size_t begin, std::size_t end) {
+        std::string_view w = text.substr(begin, end - begin);
         for (bool stripped = true; stripped && !w.empty();) {
             stripped = false;
             for (std::string_view mark : {",", ".", ":", ";", "\u2013", "\u2014"}) {
@@ -53,19 +54,19 @@ std::vector<Word> words_of(std::string_view text) {
                 }
             }
         }
-        words.push_back({*start, *start + w.size()});
-        start.reset();
+        words.push_back({begin, begin + w.size()});
+        start = none;
     };
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Char c = decode_utf8_at(text, i);
         if (is_white_space(c.code_point)) {
-            if (start) close(i);
-        } else if (!start) {
+            if (start != none) close(start, i);
+        } else if (start == none) {
             start = i;
         }
         i += c.bytes;
     }
-    if (start) close(text.size());
+    if (start != none) close(start, text.size());
     return words;
 }
 
