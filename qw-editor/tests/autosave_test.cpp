@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "piece_fixture.hpp"
+#include "writing_fixture.hpp"
 #include "qw/storage/recovery.hpp"
 #include "qw/storage/save.hpp"
 

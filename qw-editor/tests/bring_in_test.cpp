@@ -114,6 +114,7 @@ TEST_F(BringIn, PathsHoldingTheSeparatorsAreNotRecorded) {
 TEST_F(BringIn, NoDataFolderRecordsNothing) {
     ::unsetenv("QW_DATA_DIR");
     ::unsetenv("HOME");
+    ::unsetenv("USERPROFILE");
     ::unsetenv("XDG_DATA_HOME");
     if (data_dir()) GTEST_SKIP() << "a data folder is found without the variables";
     record_brought_in("/a", "/b");

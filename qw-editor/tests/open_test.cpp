@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "piece_fixture.hpp"
+#include "writing_fixture.hpp"
 #include "qw/edit/protocol.hpp"
 #include "qw/storage/open_lock.hpp"
 #include "qw/storage/recovery.hpp"

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "piece_fixture.hpp"
+#include "writing_fixture.hpp"
 #include "qw/edit/protocol.hpp"
 
 namespace qw {

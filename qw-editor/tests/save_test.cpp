@@ -12,7 +12,7 @@
 
 #include <cstdlib>
 
-#include "piece_fixture.hpp"
+#include "writing_fixture.hpp"
 #include "qw/edit/todays_date.hpp"
 #include "qw/process.hpp"
 #include "qw/storage/autosave.hpp"

@@ -9,7 +9,7 @@
 
 #include <fstream>
 
-#include "piece_fixture.hpp"
+#include "writing_fixture.hpp"
 #include "qw/process.hpp"
 #include "qw/storage/full_name.hpp"
 
