@@ -9,28 +9,14 @@ namespace {
 
 using test::body;
 using test::make_app;
+using test::kinds;
+using test::texts;
+using test::select;
 using test::para;
 using test::text_of;
 using K = ParagraphKind;
 
 class Clipboard : public test::EditorTest {};
-
-void select(App& app, Position from, Position to) {
-    app.anchor = from;
-    app.cursor = to;
-}
-
-std::vector<std::string> texts(const App& app) {
-    std::vector<std::string> out;
-    for (const Paragraph& p : app.doc.paragraphs) out.push_back(p.text());
-    return out;
-}
-
-std::vector<K> kinds(const App& app) {
-    std::vector<K> out;
-    for (const Paragraph& p : app.doc.paragraphs) out.push_back(p.kind);
-    return out;
-}
 
 ScrapbookEntry clip(std::vector<Paragraph> paragraphs, bool whole,
                     ScrapbookKind kind = ScrapbookKind::Copied) {

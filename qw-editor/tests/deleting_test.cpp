@@ -11,6 +11,7 @@ namespace {
 using test::advance_clock;
 using test::body;
 using test::make_app;
+using test::texts;
 using test::para;
 using test::text_of;
 using test::type_text;
@@ -18,12 +19,6 @@ using K = ParagraphKind;
 using namespace std::chrono_literals;
 
 class Deleting : public test::EditorTest {};
-
-std::vector<std::string> texts(const App& app) {
-    std::vector<std::string> out;
-    for (const Paragraph& p : app.doc.paragraphs) out.push_back(p.text());
-    return out;
-}
 
 TEST_F(Deleting, WholeParagraphsByBackspace) {
     App app = make_app({body("one two"), body("three"), body("four five"), body("six")});

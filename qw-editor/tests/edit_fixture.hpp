@@ -77,6 +77,25 @@ inline void type_text(App& app, std::string_view text, std::chrono::nanoseconds 
     }
 }
 
+// Every paragraph's text, and every paragraph's kind, in order.
+inline std::vector<std::string> texts(const App& app) {
+    std::vector<std::string> out;
+    for (const Paragraph& p : app.doc.paragraphs) out.push_back(p.text());
+    return out;
+}
+
+inline std::vector<ParagraphKind> kinds(const App& app) {
+    std::vector<ParagraphKind> out;
+    for (const Paragraph& p : app.doc.paragraphs) out.push_back(p.kind);
+    return out;
+}
+
+// A selection from `from` (the anchor) to `to` (the cursor).
+inline void select(App& app, Position from, Position to) {
+    app.anchor = from;
+    app.cursor = to;
+}
+
 inline std::string text_of(const App& app, std::size_t p) {
     return app.doc.paragraphs[p].text();
 }

@@ -10,17 +10,12 @@ namespace {
 
 using test::body;
 using test::make_app;
+using test::texts;
 using test::para;
 using test::type_text;
 using K = ParagraphKind;
 
 class Moving : public test::EditorTest {};
-
-std::vector<std::string> texts(const App& app) {
-    std::vector<std::string> out;
-    for (const Paragraph& p : app.doc.paragraphs) out.push_back(p.text());
-    return out;
-}
 
 using Texts = std::vector<std::string>;
 
