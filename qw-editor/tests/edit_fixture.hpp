@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "qw/app.hpp"
@@ -88,6 +89,18 @@ inline std::vector<ParagraphKind> kinds(const App& app) {
     std::vector<ParagraphKind> out;
     for (const Paragraph& p : app.doc.paragraphs) out.push_back(p.kind);
     return out;
+}
+
+// The piece as (kind, text) pairs, for comparing a whole result at once.
+using Shape = std::vector<std::pair<ParagraphKind, std::string>>;
+inline Shape shape(const App& app) {
+    Shape out;
+    for (const Paragraph& p : app.doc.paragraphs) out.emplace_back(p.kind, p.text());
+    return out;
+}
+
+inline Position at(std::size_t p, std::size_t o) {
+    return {p, o};
 }
 
 // A selection from `from` (the anchor) to `to` (the cursor).

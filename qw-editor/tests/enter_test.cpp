@@ -16,17 +16,9 @@ using test::para;
 using test::text_of;
 using test::type_text;
 using K = ParagraphKind;
-using Shape = std::vector<std::pair<K, std::string>>;
-
-Shape shape(const App& app) {
-    Shape out;
-    for (const Paragraph& p : app.doc.paragraphs) out.emplace_back(p.kind, p.text());
-    return out;
-}
-
-Position at(std::size_t p, std::size_t o) {
-    return {p, o};
-}
+using test::at;
+using test::shape;
+using test::Shape;
 
 App app_at(std::vector<Paragraph> paragraphs, Position cursor, std::string_view preset = "") {
     App app = make_app(std::move(paragraphs), preset);
