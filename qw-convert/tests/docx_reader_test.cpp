@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_files.hpp"
+
 #include <fstream>
 #include <sstream>
 
@@ -17,12 +19,7 @@ using test::w_p;
 using test::w_r;
 using test::w_style;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::read_file;
 
 // "kind:text" a paragraph, bold runs in *, italic in _, underlined in ~.
 std::string dump(const Document& d) {

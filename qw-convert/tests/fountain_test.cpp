@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_files.hpp"
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,12 +15,7 @@ namespace {
 
 using K = ParagraphKind;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::read_file;
 
 // "Kind:text" per paragraph, bold runs in asterisks and italic ones in underscores.
 std::string dump(const Document& d) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_files.hpp"
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,12 +13,7 @@
 namespace qw {
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::read_file;
 
 // "Kind:text" per paragraph, italic runs in underscores: easy to read in a failure.
 std::string dump(const Document& d) {
