@@ -21,9 +21,10 @@ bool contains(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
 }
 
-// The lines between "\begin{document}" and "\end{document}".
+// The lines between "\begin{document}" and "\end{document}", less the body size set again first.
 std::string body_of(const std::string& tex) {
-    const std::size_t start = tex.find("\\begin{document}\n") + 17;
+    std::size_t start = tex.find("\\begin{document}\n") + 17;
+    start = tex.find('\n', start) + 1;
     return tex.substr(start, tex.find("\\end{document}\n") - start);
 }
 
@@ -45,7 +46,7 @@ TEST(ExportLatex, WholeScreenplayFrame) {
 \documentclass[12pt,oneside,openany]{memoir}
 \usepackage[T1]{fontenc}
 \usepackage[utf8]{inputenc}
-\usepackage{courierprime}\renewcommand{\familydefault}{\ttdefault}
+\IfFileExists{courierprime.sty}{\usepackage{courierprime}}{\usepackage{courier}}\renewcommand{\familydefault}{\ttdefault}
 \usepackage[british]{babel}
 \usepackage{microtype}
 \usepackage[normalem]{ulem}
@@ -71,6 +72,7 @@ TEST(ExportLatex, WholeScreenplayFrame) {
 \makepagestyle{sp}\makeoddhead{sp}{}{}{\thepage.}\pagestyle{sp}\aliaspagestyle{chapter}{sp}
 \title{}\author{}\date{}
 \begin{document}
+\fontsize{12.0pt}{12.0pt}\selectfont
 \end{document}
 )");
 }
@@ -119,12 +121,50 @@ TEST(ExportLatex, RunningHeads) {
                          "\\thepage}\\pagestyle{ms}\\aliaspagestyle{chapter}{ms}\n"
                          "\\title{Rock \\& roll}\\author{Ann  Smith }\\date{}\n"));
     EXPECT_TRUE(contains(export_latex(Document{}, preset("a4-manuscript")),
-                         "\\makeoddhead{ms}{}{}{ /  / \\thepage}"));
+                         "\\makeoddhead{ms}{}{}{\\thepage}"));
     EXPECT_TRUE(contains(export_latex(d, preset("demy")),
                          "\n\\pagestyle{plain}\\aliaspagestyle{chapter}{empty}\n"));
     EXPECT_TRUE(contains(export_latex(d, preset("letter")),
                          "\n\\makepagestyle{lt}\\makeoddhead{lt}{}{– \\thepage\\ "
                          "–}{}\\pagestyle{lt}\\thispagestyle{empty}\n"));
+}
+
+TEST(ExportLatex, WhatFilesMadeElsewhereNeed) {
+    Document said;
+    said.paragraphs = {Paragraph::make(K::Body, "\"Hello,\" she said.")};
+    const struct {
+        std::string_view what;
+        Document document;
+        std::string_view preset;
+        std::string_view holds;
+    } cases[] = {
+        {"no author or title", Document{}, "a4-manuscript", "\\makeoddhead{ms}{}{}{\\thepage}"},
+        {"an author alone", Document{{}, {{"author", "Ann Smith"}}}, "a4-manuscript",
+         "\\makeoddhead{ms}{}{}{Smith / \\thepage}"},
+        {"a title alone", Document{{}, {{"title", "Harbour"}}}, "a4-manuscript",
+         "\\makeoddhead{ms}{}{}{HARBOUR / \\thepage}"},
+        {"both", Document{{}, {{"author", "Ann  Smith "}, {"title", "Rock & roll"}}},
+         "a4-manuscript", "{Smith / ROCK \\& ROLL / \\thepage}"},
+        {"Courier where Courier Prime is missing", Document{}, "bbc-screenplay",
+         "\n\\IfFileExists{courierprime.sty}{\\usepackage{courierprime}}{\\usepackage{courier}}"
+         "\\renewcommand{\\familydefault}{\\ttdefault}\n"},
+        {"straight double quotes", said, "demy",
+         "\n\\noindent \\textquotedbl{}Hello,\\textquotedbl{} she said.\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(contains(export_latex(c.document, preset(c.preset)), c.holds)) << c.what;
+    }
+}
+
+TEST(ExportLatex, BodySizeIsSetAgainOnceTheDocumentBegins) {
+    for (const Preset& p : Preset::all()) {
+        const std::string tex = export_latex(Document{}, p);
+        const std::size_t at = tex.find("\\fontsize{");
+        ASSERT_NE(at, std::string::npos) << p.id;
+        const std::string size_line = tex.substr(at, tex.find('\n', at) + 1 - at);
+        EXPECT_TRUE(size_line.ends_with("}\\selectfont\n")) << p.id;
+        EXPECT_TRUE(contains(tex, "\n\\begin{document}\n" + size_line)) << p.id;
+    }
 }
 
 TEST(ExportLatex, ParagraphsByKind) {
