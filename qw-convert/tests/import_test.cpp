@@ -13,24 +13,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "qw/docx.hpp"
 #include "qw/fountain.hpp"
+#include "test_files.hpp"
 
 namespace qw {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::read_file;
 
 class ImportFile : public ::testing::Test {
   protected:

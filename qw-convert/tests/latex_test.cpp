@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qw/preset.hpp"
+#include "test_files.hpp"
 
 namespace qw {
 namespace {
@@ -314,13 +315,6 @@ bool run_in(const fs::path& dir, const std::vector<std::string>& args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct Word {
     int page = 0;
     double y_max = 0;  // the bottom of its box, a fixed distance below its baseline
@@ -345,7 +339,7 @@ std::string unescape_html(std::string text) {
     return text;
 }
 
-// The words of the compiled source with their pages and boxes; the TeX log's end on failure.
+// The words of a compiled source with their pages and boxes, or why it did not compile.
 struct Compiled {
     std::vector<Word> words;
     std::string failure;
@@ -358,12 +352,12 @@ Compiled compile(const std::string& tex, const std::string& engine) {
     std::ofstream(dir / "piece.tex", std::ios::binary) << tex;
     Compiled out;
     if (!run_in(dir, {engine, "-interaction=nonstopmode", "-halt-on-error", "piece.tex"})) {
-        const std::string log = file_text(dir / "piece.log");
+        const std::string log = test::read_file(dir / "piece.log");
         out.failure = engine + " failed: " + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     } else if (!run_in(dir, {"pdftotext", "-bbox", "piece.pdf", "piece.html"})) {
         out.failure = "pdftotext failed";
     } else {
-        std::istringstream lines(file_text(dir / "piece.html"));
+        std::istringstream lines(test::read_file(dir / "piece.html"));
         std::string line;
         int page = 0;
         while (std::getline(lines, line)) {
@@ -437,7 +431,7 @@ Document two_chapters() {
     return d;
 }
 
-// The median distance between the body lines on the pages that hold `word`.
+// For each page where `word` stands on three lines or more, the median distance between them.
 std::vector<double> line_pitches(const std::vector<Word>& words, const std::string& word) {
     std::vector<double> pitches;
     const int pages = words.empty() ? 0 : words.back().page;
