@@ -70,6 +70,7 @@ struct BodyReader {
     bool style_bold = false, style_italic = false, style_underline = false;
     std::optional<std::uint8_t> outline_level;
     bool drop_cap = false;
+    bool rule = false;
     std::vector<Run> runs;
     std::optional<PendingDropCap> pending;
     std::vector<WordParagraph> paragraphs;
@@ -107,7 +108,7 @@ struct BodyReader {
             pending.reset();
         }
         paragraphs.push_back(
-            WordParagraph{style_name, std::move(runs), outline_level, style_italic});
+            WordParagraph{style_name, std::move(runs), outline_level, style_italic, rule});
         runs.clear();
     }
 
@@ -148,6 +149,7 @@ struct BodyReader {
                     style_bold = style_italic = style_underline = false;
                     outline_level.reset();
                     drop_cap = false;
+                    rule = false;
                     in_paragraph = true;
                     return;
                 }
@@ -207,6 +209,10 @@ struct BodyReader {
             push_run(runs, " ", bold, italic, underline);
         } else if (n == "w:noBreakHyphen" && live) {
             push_run(runs, "-", bold, italic, underline);
+        } else if (n == "v:rect" && in_paragraph && live) {
+            // A scene break drawn as a horizontal line; a rectangle without the mark is a box.
+            const auto hr = e.attribute("o:hr");
+            if (hr && (*hr == "t" || *hr == "true")) rule = true;
         } else if (n == "w:footnoteReference" && in_paragraph && live) {
             note_reference(e, footnotes, "Footnote");
         } else if (n == "w:endnoteReference" && in_paragraph && live) {
@@ -333,6 +339,11 @@ Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata) 
         if (p.style_name == "titlepage" || p.style_name == "title page") continue;
         const std::string text = paragraph_text(p.runs);
         const std::string_view trimmed = trim_white_space(text);
+        // Scene breaks drawn as a line, whether by a style or by a shape, are no empty paragraphs.
+        if (trimmed.empty() && (p.rule || p.style_name == "horizontal line")) {
+            document.paragraphs.push_back(Paragraph{ParagraphKind::SceneBreak, {}});
+            continue;
+        }
         const auto level = heading_level(article, screenplay, p.outline_level, p.style_name);
         if (trimmed.empty() && !level && !screenplay && !poetry) continue;
         const bool short_bold = !article && !screenplay && is_plain_style_name(p.style_name) &&

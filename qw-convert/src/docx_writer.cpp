@@ -191,6 +191,8 @@ std::string custom_xml(const Metadata& metadata) {
     return out;
 }
 
+}  // namespace
+
 std::string manuscript_head_text(const Metadata& metadata) {
     std::string out;
     const std::string author = metadata_value(metadata, "author");
@@ -200,8 +202,6 @@ std::string manuscript_head_text(const Metadata& metadata) {
     if (!title.empty()) out += title + " / ";
     return out;
 }
-
-}  // namespace
 
 std::string docx_header_footer(const Metadata& metadata, PageNumbers page_numbers, bool head) {
     std::string_view alignment = "right";

@@ -547,8 +547,10 @@ std::expected<Document, std::string> import_fdx(std::string_view text) {
             content = text.substr(start, close - start);
         }
     }
-    const std::string script = unwrap_dual_dialogue(
-        remove_elements(remove_elements(content, "ScriptNotes"), "ScriptNote"));
+    // Notes go, and so do scene properties: a synopsis inside them holds a Paragraph of its own,
+    // whose closing tag would otherwise end the scene heading around it.
+    const std::string script = unwrap_dual_dialogue(remove_elements(
+        remove_elements(remove_elements(content, "ScriptNotes"), "ScriptNote"), "SceneProperties"));
 
     Document document;
     std::size_t from = 0;

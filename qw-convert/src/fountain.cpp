@@ -180,6 +180,48 @@ std::string_view cut_trailing(std::string_view text, char c) {
     return text;
 }
 
+// Reads as a scene heading where a passage looks for its scene: a heading prefix, or one
+// leading ".".
+bool reads_as_scene_heading(std::string_view trimmed) {
+    return scene_heading_prefix(trimmed) ||
+           (trimmed.starts_with('.') && !trimmed.starts_with(".."));
+}
+
+// A block cut where lines of white space stand after a scene heading or before one, as an empty
+// line would cut it: other programs leave such lines, and the heading would otherwise be read
+// into a speech. Anywhere else they stay, as empty lines of dialogue inside a speech.
+std::vector<std::string_view> cut_around_headings(std::string_view block) {
+    const std::vector<std::string_view> lines = str::split(block, "\n");
+    const auto white = [&lines](std::size_t i) { return trim_white_space(lines[i]).empty(); };
+    const auto heading = [&lines](std::size_t i) {
+        return reads_as_scene_heading(trim_white_space(lines[i]));
+    };
+    const auto span = [&lines, block](std::size_t from, std::size_t to) {
+        const std::size_t start = static_cast<std::size_t>(lines[from].data() - block.data());
+        const std::size_t end =
+            static_cast<std::size_t>(lines[to - 1].data() - block.data()) + lines[to - 1].size();
+        return block.substr(start, end - start);
+    };
+    std::vector<std::string_view> blocks;
+    std::size_t start = 0;  // the current block's first line
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        if (!white(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < lines.size() && white(end)) ++end;
+        if ((end < lines.size() && heading(end)) || (i == start + 1 && heading(start))) {
+            if (i > start) blocks.push_back(span(start, i));
+            start = end;
+        }
+        i = end;
+    }
+    if (start < lines.size()) blocks.push_back(span(start, lines.size()));
+    return blocks;
+}
+
 struct Reader {
     Document document;
     std::vector<ImportExtra> extras;
@@ -239,9 +281,17 @@ struct Reader {
                 Paragraph::make(K::Chapter, trim_white_space(cut_leading(first, '#'))));
         } else if (n == 1 && scene_heading_prefix(first)) {
             scene_heading(first);
-        } else if (n == 1 && first.starts_with('>') && first.ends_with('<')) {
-            document.paragraphs.push_back(
-                paragraph_of(K::Action, trim_white_space(trim_chars(first, "><"))));
+        } else if (first.starts_with('>') && first.ends_with('<')) {
+            // Centred text, one line or several; a line without the marks is action.
+            for (std::string_view line : lines) {
+                const std::string_view t = trim_white_space(line);
+                if (t.starts_with('>') && t.ends_with('<')) {
+                    document.paragraphs.push_back(
+                        paragraph_of(K::Action, trim_white_space(trim_chars(t, "><"))));
+                } else {
+                    action_lines({line});
+                }
+            }
         } else if (n == 1 && (first.starts_with('>') ||
                               (in_capitals(first) && first.size() > 2 && first.ends_with("TO:")))) {
             document.paragraphs.push_back(
@@ -282,10 +332,7 @@ class SceneTracker {
   private:
     static void heading_of(std::string_view line, bool& after_empty, std::string& scene) {
         const std::string_view t = trim_white_space(line);
-        if (after_empty &&
-            (scene_heading_prefix(t) || (t.starts_with('.') && !t.starts_with("..")))) {
-            scene = std::string(cut_leading(t, '.'));
-        }
+        if (after_empty && reads_as_scene_heading(t)) scene = std::string(cut_leading(t, '.'));
         after_empty = t.empty();
     }
 
@@ -570,7 +617,7 @@ ImportedFile import_fountain(std::string_view text) {
     for (std::string_view block : str::split(script, "\n\n")) {
         block = trim_chars(block, "\n");
         if (trim_white_space(block).empty()) continue;
-        reader.block(block);
+        for (std::string_view part : cut_around_headings(block)) reader.block(part);
     }
     return {std::move(reader.document), std::move(reader.extras)};
 }

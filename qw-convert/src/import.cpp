@@ -1,8 +1,12 @@
 #include "qw/import.hpp"
 
+#include <fcntl.h>
 #include <fmt/core.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <system_error>
 
 #include "qw/docx.hpp"
@@ -21,9 +25,19 @@ constexpr std::string_view RTF = "a Rich Text file (.rtf)";
 constexpr std::string_view DOC = "an older Word document (.doc)";
 constexpr std::string_view PAGES = "a Pages document";
 
+// The text routes hold some forty times a file's size while they read it, so a text file is
+// bounded well below what would get the program killed; a Word package is held once, each of its
+// parts capped, and may be larger.
+constexpr std::uint64_t TEXT_BOUND = std::uint64_t{32} << 20;
+constexpr std::uint64_t DOCX_BOUND = std::uint64_t{512} << 20;
+
 // The system's own words for a failed read, as the text reader gives them.
-std::expected<std::string, std::string> read_bytes(const std::filesystem::path& path) {
-    std::expected<std::string, int> bytes = read_file_bytes(path);
+std::expected<std::string, std::string> read_bytes(const std::filesystem::path& path,
+                                                   std::uint64_t bound) {
+    std::expected<std::string, int> bytes = read_file_bounded(path, bound);
+    if (!bytes && bytes.error() == EFBIG) {
+        return std::unexpected(fmt::format("it's too large to bring in (over {} MB)", bound >> 20));
+    }
     if (!bytes) return std::unexpected(std::generic_category().message(bytes.error()));
     return std::move(*bytes);
 }
@@ -61,20 +75,18 @@ std::expected<std::string, std::string> text_of(std::string_view bytes) {
     return decode_text(bytes);
 }
 
-}  // namespace
-
-std::expected<ImportedFile, std::string> import_file(const std::filesystem::path& path) {
-    const std::string shown = lossy_text(path.native());
+std::expected<ImportedFile, std::string> bring_in(const std::filesystem::path& path,
+                                                  const std::string& shown) {
     const auto failed = [&shown](const std::string& why) {
         return std::unexpected(fmt::format("{}: {}", shown, why));
     };
-    const auto read = read_bytes(path);
-    if (!read) return failed(read.error());
-    const std::string_view bytes = *read;
-
     // Tests on the name are byte tests on the end of the whole lower-cased path.
     const std::string key = uni::to_lower(shown);
     const auto named = [&key](std::string_view ending) { return key.ends_with(ending); };
+
+    const auto read = read_bytes(path, named(".docx") ? DOCX_BOUND : TEXT_BOUND);
+    if (!read) return failed(read.error());
+    const std::string_view bytes = *read;
 
     // What the content says comes before what the name says.
     constexpr std::string_view opendocument = "application/vnd.oasis.opendoc";
@@ -115,6 +127,50 @@ std::expected<ImportedFile, std::string> import_file(const std::filesystem::path
     if (!text) return failed(text.error());
     if (looks_like_screenplay(*text)) return import_fountain(*text);
     return ImportedFile{import_text(*text), {}};
+}
+
+}  // namespace
+
+std::expected<ImportedFile, std::string> import_file(const std::filesystem::path& path) {
+    const std::string shown = lossy_text(path.native());
+    try {
+        return bring_in(path, shown);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(fmt::format("{}: there isn't enough memory to bring it in", shown));
+    }
+}
+
+std::expected<std::string, int> read_file_bounded(const std::filesystem::path& path,
+                                                  std::uint64_t bound) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::unexpected(errno);
+    const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (size > bound) return std::unexpected(EFBIG);
+
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    char buffer[65536];
+    for (;;) {
+        // One byte past the bound is enough to know the file is too large.
+        const std::uint64_t left = bound - bytes.size();
+        const std::size_t want =
+            left < sizeof buffer ? static_cast<std::size_t>(left) + 1 : sizeof buffer;
+        const ssize_t n = ::read(fd, buffer, want);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(errno);
+        }
+        if (bytes.size() + static_cast<std::size_t>(n) > bound) return std::unexpected(EFBIG);
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
 }
 
 }  // namespace qw

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "qw/docx_writer.hpp"
 #include "qw/para_style.hpp"
 #include "qw/preset.hpp"
 #include "unicode.hpp"
@@ -39,7 +40,9 @@ std::string_view font_line(FontFamily family) {
         case FontFamily::LiberationSerif:
             return R"(\usepackage{newtxtext})";
         case FontFamily::CourierPrime:
-            return R"(\usepackage{courierprime}\renewcommand{\familydefault}{\ttdefault})";
+            // Courier Prime is no standard TeX package: the standard Courier stands in for it.
+            return R"(\IfFileExists{courierprime.sty}{\usepackage{courierprime}}{\usepackage{courier}})"
+                   R"(\renewcommand{\familydefault}{\ttdefault})";
         default:
             return R"(\usepackage[osf]{ebgaramond})";
     }
@@ -47,16 +50,11 @@ std::string_view font_line(FontFamily family) {
 
 std::string page_style_line(const Document& document, const Preset& preset) {
     switch (preset.page_numbers) {
-        case PageNumbers::Manuscript: {
-            const std::string author = metadata_value(document.metadata, "author");
-            const auto words = uni::split_white_space(author);
-            const std::string surname = words.empty() ? std::string() : escape_latex(words.back());
-            const std::string title =
-                escape_latex(uni::to_upper(metadata_value(document.metadata, "title")));
-            return fmt::format(R"(\makepagestyle{{ms}}\makeoddhead{{ms}}{{}}{{}}{{{} / {} / )"
-                               R"(\thepage}}\pagestyle{{ms}}\aliaspagestyle{{chapter}}{{ms}})",
-                               surname, title);
-        }
+        case PageNumbers::Manuscript:
+            // Escaping leaves the separators as they are, so the Word head's text serves.
+            return fmt::format(R"(\makepagestyle{{ms}}\makeoddhead{{ms}}{{}}{{}}{{{}\thepage}})"
+                               R"(\pagestyle{{ms}}\aliaspagestyle{{chapter}}{{ms}})",
+                               escape_latex(manuscript_head_text(document.metadata)));
         case PageNumbers::Book:
             return R"(\pagestyle{plain}\aliaspagestyle{chapter}{empty})";
         case PageNumbers::Script:
@@ -229,6 +227,10 @@ std::string escape_latex(std::string_view text) {
             case '~':
                 out += R"(\textasciitilde{})";
                 break;
+            case '"':
+                // Left as it is, lualatex's ligatures would make it a closing quotation mark.
+                out += R"(\textquotedbl{})";
+                break;
             default:
                 out += c;  // bytes of other characters pass whole
                 break;
@@ -277,8 +279,9 @@ std::string export_latex(const Document& document, const Preset& preset) {
                      millimetres(preset.margin_bottom)));
     line(R"(\setheadfoot{\onelineskip}{2\onelineskip})");
     line(R"(\checkandfixthelayout)");
-    line(fmt::format(R"(\fontsize{{{}}}{{{}}}\selectfont)", points(body.size),
-                     points(baselineskip(body))));
+    const std::string body_size = fmt::format(R"(\fontsize{{{}}}{{{}}}\selectfont)",
+                                              points(body.size), points(baselineskip(body)));
+    line(body_size);
     line(fmt::format(R"(\setlength{{\parindent}}{{{}}})", millimetres(body.first_indent)));
     line(R"(\setlength{\parskip}{0pt})");
     if (body.family == FontFamily::LiberationSerif) {
@@ -290,6 +293,8 @@ std::string export_latex(const Document& document, const Preset& preset) {
                      escape_latex(metadata_value(document.metadata, "title")),
                      escape_latex(metadata_value(document.metadata, "author"))));
     line(R"(\begin{document})");
+    // The document begins in the class's own size: the body's size and spacing are set again.
+    line(body_size);
 
     std::optional<ParagraphKind> previous;
     for (std::size_t i = 0; i < document.paragraphs.size(); ++i) {

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "test_files.hpp"
-
 #include <fstream>
 #include <sstream>
 
 #include "docx_test_util.hpp"
 #include "qw/docx.hpp"
 #include "qw/xml_text.hpp"
+#include "test_files.hpp"
 
 namespace qw {
 namespace {
@@ -185,6 +184,37 @@ TEST(ImportDocx, HeadingsBodyAndBreaks) {
     const Document titled =
         read(docx(w_p("Title", w_r("  Harbour   Lights ")) + w_p("", w_r("x")), HEADINGS));
     EXPECT_EQ(titled.metadata.at("title"), "Harbour Lights");
+}
+
+TEST(ImportDocx, ScenesBreaksDrawnAsHorizontalLines) {
+    // The shape pandoc writes for a horizontal line; without its mark it is a drawn box.
+    const auto shape = [](const std::string& mark) {
+        return "<w:r><w:pict><v:rect style=\"width:0;height:1.5pt\" o:hralign=\"center\" "
+               "o:hrstd=\"t\"" +
+               mark + "/></w:pict></w:r>";
+    };
+    const std::string rule = shape(" o:hr=\"t\"");
+    const std::string styles = HEADINGS + w_style("HorizontalLine", "Horizontal Line") +
+                               w_style("Character", "Character") + w_style("Dialogue", "Dialogue");
+    const struct {
+        std::string middle;
+        std::string kinds;
+    } cases[] = {
+        {"<w:p>" + rule + "</w:p>", "0:One.\n3:\n0:Two.\n"},
+        {"<w:p>" + shape(" o:hr=\"true\"") + "</w:p>", "0:One.\n3:\n0:Two.\n"},
+        {w_p("HorizontalLine", "<w:r><w:t></w:t></w:r>"), "0:One.\n3:\n0:Two.\n"},
+        {"<w:p>" + shape("") + "</w:p>", "0:One.\n0:Two.\n"},
+        {"<w:p><w:del w:id=\"1\" w:author=\"A\">" + rule + "</w:del></w:p>", "0:One.\n0:Two.\n"},
+        {w_p("Normal", ""), "0:One.\n0:Two.\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = w_p("Normal", w_r("One.")) + c.middle + w_p("Normal", w_r("Two."));
+        EXPECT_EQ(dump(read(docx(body, styles))), c.kinds) << c.middle;
+    }
+    // A screenplay keeps its empty paragraphs, and a rule in it is still a break.
+    const std::string script = w_p("Character", w_r("ANNA")) + "<w:p>" + rule + "</w:p>" +
+                               w_p("HorizontalLine", "") + w_p("Dialogue", w_r("Hi."));
+    EXPECT_EQ(dump(read(docx(script, styles))), "8:ANNA\n3:\n3:\n10:Hi.\n");
 }
 
 TEST(ImportDocx, ArticlesScreenplaysAndPoetry) {

@@ -292,6 +292,30 @@ TEST(ImportFdx, NotesAreDroppedAndDualDialogueUnwrapped) {
     EXPECT_EQ(dump(*d), "7:Before\n8:ANNA\n10:Yes.\n8:TOM\n10:No.\n8:BARE\n7:After\n");
 }
 
+TEST(ImportFdx, SceneSynopsesLeaveTheirHeadings) {
+    constexpr std::string_view synopsis =
+        "<SceneProperties Length=\"1/8\" Page=\"1\" Title=\"\"><Summary><Paragraph "
+        "Alignment=\"Left\"><Text>Ruth finds the letter.</Text></Paragraph></Summary>"
+        "</SceneProperties>";
+    constexpr std::string_view empty = "<SceneProperties Length=\"1/8\" Page=\"1\" Title=\"\"/>";
+    const auto heading = [](std::string_view properties, std::string_view text, bool before) {
+        const std::string t = "<Text>" + std::string(text) + "</Text>";
+        return "<Paragraph Type=\"Scene Heading\">" +
+               (before ? std::string(properties) + t : t + std::string(properties)) +
+               "</Paragraph>\n";
+    };
+    for (const bool before : {true, false}) {
+        const auto d = import_fdx(
+            "<FinalDraft DocumentType=\"Script\" Template=\"No\" Version=\"5\"><Content>" +
+            heading(synopsis, "INT. ATTIC - NIGHT", before) +
+            "<Paragraph Type=\"Action\"><Text>Dust everywhere.</Text></Paragraph>\n" +
+            heading(empty, "EXT. GARDEN - DAY", before) + "</Content></FinalDraft>");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(dump(*d), "6:INT. ATTIC - NIGHT\n7:Dust everywhere.\n6:EXT. GARDEN - DAY\n")
+            << (before ? "properties before the text" : "properties after the text");
+    }
+}
+
 TEST(ImportFdx, ContentMissingOrOfTheTitlePage) {
     EXPECT_EQ(dump(*import_fdx("<FinalDraft><Paragraph><Text>x</Text></Paragraph>")), "7:x\n");
     // A title page written before the script: its content is taken as the script.

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "test_files.hpp"
-
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "test_files.hpp"
 #include "unicode.hpp"
 
 namespace qw {
@@ -245,6 +244,34 @@ TEST(ImportFountain, BlocksByTheirFirstLine) {
     EXPECT_EQ(f.document.metadata.at("preset"), "bbc-screenplay");
     // A speech keeps its empty lines as empty dialogue.
     EXPECT_EQ(dump(import_fountain("TOM\n   \nGo.").document), "8:TOM\n10:\n10:Go.\n");
+}
+
+TEST(ImportFountain, LinesOfWhiteSpaceAroundSceneHeadingsAndCentredText) {
+    const struct {
+        std::string_view script;
+        std::string_view paragraphs;
+    } cases[] = {
+        // A line of blanks or a tab between a scene heading and its neighbours ends a block.
+        {"FADE IN:\n \nINT. ATTIC - NIGHT\n\nDust everywhere.\n",
+         "7:FADE IN:\n6:INT. ATTIC - NIGHT\n7:Dust everywhere.\n"},
+        {"EXT. GARDEN - DAY\n\t\nRain.\n", "6:EXT. GARDEN - DAY\n7:Rain.\n"},
+        {"Dust everywhere.\n \nINT. CELLAR - NIGHT\n",
+         "7:Dust everywhere.\n6:INT. CELLAR - NIGHT\n"},
+        {"CUT TO:\n \n.the cellar\n", "11:CUT TO:\n6:the cellar\n"},
+        {"FADE IN:\n \n\t\nINT. ATTIC - NIGHT\n", "7:FADE IN:\n6:INT. ATTIC - NIGHT\n"},
+        {"Dust.\n\n \nINT. ATTIC - NIGHT\n", "7:Dust.\n6:INT. ATTIC - NIGHT\n"},
+        // Anywhere else it stays inside its block.
+        {"RUTH\n   \nI kept it.\n  \nAll of it.\n",
+         "8:RUTH\n10:\n10:I kept it.\n10:\n10:All of it.\n"},
+        {"RUTH\n \n..not a heading\n", "8:RUTH\n10:\n10:..not a heading\n"},
+        // Centred text of any number of lines; a line without the marks is action.
+        {"> PART TWO <\n> THE WINTER <\n", "7:PART TWO\n7:THE WINTER\n"},
+        {"> PART TWO <\nSnow falls.\n", "7:PART TWO\n7:Snow falls.\n"},
+        {"> FIN <\n", "7:FIN\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dump(import_fountain(c.script).document), c.paragraphs) << c.script;
+    }
 }
 
 TEST(ImportFountain, ExtrasInTheirOrder) {

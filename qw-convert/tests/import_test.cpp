@@ -1,27 +1,31 @@
 #include "qw/import.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "qw/docx.hpp"
 #include "qw/fountain.hpp"
+#include "test_files.hpp"
 
 namespace qw {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::read_file;
 
 class ImportFile : public ::testing::Test {
   protected:
@@ -153,6 +157,133 @@ TEST_F(ImportFile, ReadFailuresNameThePath) {
     const fs::path odd_odt = file(std::string("bad\xFF.odt"), "x");
     EXPECT_EQ(import_file(odd_odt).error(),
               refused("bad\uFFFD.odt", "an OpenDocument file (.odt)"));
+}
+
+// The exit status of `work` run in a child process under an alarm; -1 when it did not exit.
+int in_child(const std::function<int()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(60);
+        int code = 99;  // an exception that escaped
+        try {
+            code = work();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The process's peak resident memory in KiB.
+std::uint64_t peak_memory_kib() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
+    }
+    return 0;
+}
+
+constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+
+TEST_F(ImportFile, FilesTooLargeAreRefusedBeforeAnyReader) {
+    const struct {
+        std::string name;
+        std::uint64_t size;
+        std::string_view bound;
+    } cases[] = {
+        {"big.txt", 32 * MiB + 1, "32"},    {"huge.txt", 4096 * MiB, "32"},
+        {"big.fdx", 32 * MiB + 1, "32"},    {"big.fountain", 32 * MiB + 1, "32"},
+        {"big.docx", 512 * MiB + 1, "512"},
+    };
+    const std::uint64_t peak_before = peak_memory_kib();
+    for (const auto& c : cases) {
+        // Sparse, so the test writes next to nothing.
+        const fs::path path = file(c.name, "");
+        fs::resize_file(path, c.size);
+        EXPECT_EQ(import_file(path).error(), path.string() + ": it's too large to bring in (over " +
+                                                 std::string(c.bound) + " MB)");
+        fs::remove(path);
+    }
+    EXPECT_LT(peak_memory_kib() - peak_before, 64 * 1024) << "a file too large was read";
+
+    // At the bound a file is read, and a Word package may be larger than a text file.
+    const fs::path edge = file("edge.txt", "");
+    fs::resize_file(edge, 32 * MiB);
+    EXPECT_EQ(import_file(edge).error(), edge.string() + ": it isn't a text document");
+    const fs::path package = file("edge.docx", "");
+    fs::resize_file(package, 32 * MiB + 1);
+    EXPECT_EQ(import_file(package).error(), package.string() + ": " + std::string(NOT_A_DOCX));
+}
+
+TEST_F(ImportFile, BoundedReadCountsWhatItReads) {
+    const fs::path fifo = root / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A pipe reports no size: only counting the bytes bounds it.
+    const auto fed = [&fifo](std::string bytes) -> std::expected<std::string, int> {
+        std::thread writer([&fifo, bytes] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            (void)!::write(fd, bytes.data(), bytes.size());
+            ::close(fd);
+        });
+        auto read = read_file_bounded(fifo, 10);
+        writer.join();
+        return read;
+    };
+    const struct {
+        std::string what;
+        std::function<std::expected<std::string, int>()> read;
+        std::expected<std::string, int> expected;
+    } cases[] = {
+        {"a file of 10 bytes", [&] { return read_file_bounded(file("ten", "0123456789"), 10); },
+         "0123456789"},
+        {"an empty file", [&] { return read_file_bounded(file("empty", ""), 10); }, ""},
+        {"a file of 11 bytes", [&] { return read_file_bounded(file("eleven", "0123456789A"), 10); },
+         std::unexpected(EFBIG)},
+        {"a pipe fed 10 bytes", [&] { return fed("0123456789"); }, "0123456789"},
+        {"a pipe fed 11 bytes", [&] { return fed("0123456789A"); }, std::unexpected(EFBIG)},
+        {"a missing file", [&] { return read_file_bounded(root / "gone", 10); },
+         std::unexpected(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        // In a child, so a pipe that is never fed ends in the alarm, not in a hang.
+        EXPECT_EQ(in_child([&c] {
+                      ::signal(SIGPIPE, SIG_IGN);
+                      return c.read() == c.expected ? 0 : 1;
+                  }),
+                  0)
+            << c.what;
+    }
+}
+
+TEST_F(ImportFile, RunningOutOfMemoryIsAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve address space beyond any limit";
+#endif
+    std::string words;
+    words.reserve(16 * MiB);
+    while (words.size() < 16 * MiB) words += "Word\n\n";
+    const fs::path path = file("words.txt", words);
+    words = std::string();
+    // Room to read the file, far from enough for its paragraphs.
+    EXPECT_EQ(in_child([&path] {
+                  std::ifstream statm("/proc/self/statm");
+                  std::uint64_t pages = 0;
+                  statm >> pages;
+                  const rlim_t used = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+                  const rlimit limit{used + 96 * MiB, used + 96 * MiB};
+                  if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+                  const auto result = import_file(path);
+                  if (result) return 3;
+                  return result.error() ==
+                                 path.string() + ": there isn't enough memory to bring it in"
+                             ? 0
+                             : 4;
+              }),
+              0);
 }
 
 }  // namespace

@@ -1,12 +1,24 @@
 #include "qw/latex.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <locale>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "qw/preset.hpp"
+#include "test_files.hpp"
 
 namespace qw {
 namespace {
@@ -21,9 +33,10 @@ bool contains(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
 }
 
-// The lines between "\begin{document}" and "\end{document}".
+// The lines between "\begin{document}" and "\end{document}", less the body size set again first.
 std::string body_of(const std::string& tex) {
-    const std::size_t start = tex.find("\\begin{document}\n") + 17;
+    std::size_t start = tex.find("\\begin{document}\n") + 17;
+    start = tex.find('\n', start) + 1;
     return tex.substr(start, tex.find("\\end{document}\n") - start);
 }
 
@@ -45,7 +58,7 @@ TEST(ExportLatex, WholeScreenplayFrame) {
 \documentclass[12pt,oneside,openany]{memoir}
 \usepackage[T1]{fontenc}
 \usepackage[utf8]{inputenc}
-\usepackage{courierprime}\renewcommand{\familydefault}{\ttdefault}
+\IfFileExists{courierprime.sty}{\usepackage{courierprime}}{\usepackage{courier}}\renewcommand{\familydefault}{\ttdefault}
 \usepackage[british]{babel}
 \usepackage{microtype}
 \usepackage[normalem]{ulem}
@@ -71,6 +84,7 @@ TEST(ExportLatex, WholeScreenplayFrame) {
 \makepagestyle{sp}\makeoddhead{sp}{}{}{\thepage.}\pagestyle{sp}\aliaspagestyle{chapter}{sp}
 \title{}\author{}\date{}
 \begin{document}
+\fontsize{12.0pt}{12.0pt}\selectfont
 \end{document}
 )");
 }
@@ -119,12 +133,50 @@ TEST(ExportLatex, RunningHeads) {
                          "\\thepage}\\pagestyle{ms}\\aliaspagestyle{chapter}{ms}\n"
                          "\\title{Rock \\& roll}\\author{Ann  Smith }\\date{}\n"));
     EXPECT_TRUE(contains(export_latex(Document{}, preset("a4-manuscript")),
-                         "\\makeoddhead{ms}{}{}{ /  / \\thepage}"));
+                         "\\makeoddhead{ms}{}{}{\\thepage}"));
     EXPECT_TRUE(contains(export_latex(d, preset("demy")),
                          "\n\\pagestyle{plain}\\aliaspagestyle{chapter}{empty}\n"));
     EXPECT_TRUE(contains(export_latex(d, preset("letter")),
                          "\n\\makepagestyle{lt}\\makeoddhead{lt}{}{– \\thepage\\ "
                          "–}{}\\pagestyle{lt}\\thispagestyle{empty}\n"));
+}
+
+TEST(ExportLatex, WhatFilesMadeElsewhereNeed) {
+    Document said;
+    said.paragraphs = {Paragraph::make(K::Body, "\"Hello,\" she said.")};
+    const struct {
+        std::string_view what;
+        Document document;
+        std::string_view preset;
+        std::string_view holds;
+    } cases[] = {
+        {"no author or title", Document{}, "a4-manuscript", "\\makeoddhead{ms}{}{}{\\thepage}"},
+        {"an author alone", Document{{}, {{"author", "Ann Smith"}}}, "a4-manuscript",
+         "\\makeoddhead{ms}{}{}{Smith / \\thepage}"},
+        {"a title alone", Document{{}, {{"title", "Harbour"}}}, "a4-manuscript",
+         "\\makeoddhead{ms}{}{}{HARBOUR / \\thepage}"},
+        {"both", Document{{}, {{"author", "Ann  Smith "}, {"title", "Rock & roll"}}},
+         "a4-manuscript", "{Smith / ROCK \\& ROLL / \\thepage}"},
+        {"Courier where Courier Prime is missing", Document{}, "bbc-screenplay",
+         "\n\\IfFileExists{courierprime.sty}{\\usepackage{courierprime}}{\\usepackage{courier}}"
+         "\\renewcommand{\\familydefault}{\\ttdefault}\n"},
+        {"straight double quotes", said, "demy",
+         "\n\\noindent \\textquotedbl{}Hello,\\textquotedbl{} she said.\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(contains(export_latex(c.document, preset(c.preset)), c.holds)) << c.what;
+    }
+}
+
+TEST(ExportLatex, BodySizeIsSetAgainOnceTheDocumentBegins) {
+    for (const Preset& p : Preset::all()) {
+        const std::string tex = export_latex(Document{}, p);
+        const std::size_t at = tex.find("\\fontsize{");
+        ASSERT_NE(at, std::string::npos) << p.id;
+        const std::string size_line = tex.substr(at, tex.find('\n', at) + 1 - at);
+        EXPECT_TRUE(size_line.ends_with("}\\selectfont\n")) << p.id;
+        EXPECT_TRUE(contains(tex, "\n\\begin{document}\n" + size_line)) << p.id;
+    }
 }
 
 TEST(ExportLatex, ParagraphsByKind) {
@@ -221,6 +273,218 @@ TEST(ExportLatex, NumbersAreTheSameUnderACommaDecimalLocale) {
     EXPECT_EQ(after, before);
     EXPECT_TRUE(contains(before, "mm}{"));
     EXPECT_FALSE(contains(before, ",0mm"));
+}
+
+// ---------------------------------------------------------------- compiled with TeX
+
+namespace fs = std::filesystem;
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path == nullptr ? "" : path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// Runs the program in `dir` under an alarm, its output into "output" there; true when it ends
+// with 0. TeX keeps its caches in the build folder, never in the real home folder.
+bool run_in(const fs::path& dir, const std::vector<std::string>& args) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open("output", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::setenv("HOME", dir.c_str(), 1);
+        ::setenv("TEXMFVAR", QW_TEX_CACHE_DIR, 1);
+        ::alarm(300);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Word {
+    int page = 0;
+    double y_max = 0;  // the bottom of its box, a fixed distance below its baseline
+    std::string text;
+};
+
+std::string attribute(const std::string& line, const std::string& name) {
+    const std::size_t at = line.find(name + "=\"");
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + name.size() + 2;
+    return line.substr(start, line.find('"', start) - start);
+}
+
+std::string unescape_html(std::string text) {
+    const std::pair<std::string_view, std::string_view> entities[] = {
+        {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
+    for (const auto& [entity, c] : entities) {
+        for (std::size_t at; (at = text.find(entity)) != std::string::npos;) {
+            text.replace(at, entity.size(), c);
+        }
+    }
+    return text;
+}
+
+// The words of a compiled source with their pages and boxes, or why it did not compile.
+struct Compiled {
+    std::vector<Word> words;
+    std::string failure;
+};
+
+Compiled compile(const std::string& tex, const std::string& engine) {
+    std::string tmpl = (fs::temp_directory_path() / "qw-latex-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) return {{}, "no temporary folder"};
+    const fs::path dir = tmpl;
+    std::ofstream(dir / "piece.tex", std::ios::binary) << tex;
+    Compiled out;
+    if (!run_in(dir, {engine, "-interaction=nonstopmode", "-halt-on-error", "piece.tex"})) {
+        const std::string log = test::read_file(dir / "piece.log");
+        out.failure = engine + " failed: " + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    } else if (!run_in(dir, {"pdftotext", "-bbox", "piece.pdf", "piece.html"})) {
+        out.failure = "pdftotext failed";
+    } else {
+        std::istringstream lines(test::read_file(dir / "piece.html"));
+        std::string line;
+        int page = 0;
+        while (std::getline(lines, line)) {
+            if (line.find("<page ") != std::string::npos) ++page;
+            const std::size_t open = line.find("<word ");
+            if (open == std::string::npos) continue;
+            const std::size_t text_start = line.find('>', open) + 1;
+            out.words.push_back(
+                {page, std::stod(attribute(line, "yMax")),
+                 unescape_html(line.substr(text_start, line.find("</word>") - text_start))});
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return out;
+}
+
+class LatexCompiled : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"pdflatex", "lualatex", "pdftotext", "kpsewhich"}) {
+            if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
+        }
+        if (!tex_has_the_packages()) GTEST_SKIP() << "TeX lacks a package the exports load";
+    }
+
+    // Those the exports load, Courier Prime aside, which they can do without.
+    static bool tex_has_the_packages() {
+        static const bool found = [] {
+            std::string tmpl = (fs::temp_directory_path() / "qw-kpse-XXXXXX").string();
+            if (::mkdtemp(tmpl.data()) == nullptr) return false;
+            const bool all = run_in(
+                tmpl, {"kpsewhich", "memoir.cls", "microtype.sty", "ulem.sty", "lettrine.sty",
+                       "british.ldf", "courier.sty", "ebgaramond.sty", "newtxtext.sty"});
+            std::error_code ec;
+            fs::remove_all(tmpl, ec);
+            return all;
+        }();
+        return found;
+    }
+};
+
+TEST_F(LatexCompiled, ScreenplayUnderBothEngines) {
+    Document d;
+    d.paragraphs = {Paragraph::make(K::SceneHeading, "INT. ATTIC - NIGHT"),
+                    Paragraph::make(K::Action, "Dust everywhere."),
+                    Paragraph::make(K::Character, "Ruth"),
+                    Paragraph::make(K::Parenthetical, "(quietly)"),
+                    Paragraph::make(K::Dialogue, "I kept it."),
+                    Paragraph::make(K::Transition, "CUT TO:")};
+    const std::string tex = export_latex(d, preset("bbc-screenplay"));
+    for (const char* engine : {"pdflatex", "lualatex"}) {
+        const Compiled c = compile(tex, engine);
+        ASSERT_TRUE(c.failure.empty()) << c.failure;
+        EXPECT_TRUE(std::any_of(c.words.begin(), c.words.end(), [](const Word& w) {
+            return w.text == "RUTH";
+        })) << engine;
+    }
+}
+
+// Two chapters of body text: "alpha" words in the first, "omega" words in the second.
+Document two_chapters() {
+    Document d;
+    d.metadata = {{"author", "Ann Smith"}, {"title", "Harbour"}};
+    for (const char* word : {"alpha", "omega"}) {
+        d.paragraphs.push_back(Paragraph::make(K::Chapter, word[0] == 'a' ? "First" : "Second"));
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += std::string(word) + " keeper walks the stair, ";
+        for (int i = 0; i < 4; ++i) d.paragraphs.push_back(Paragraph::make(K::Body, text));
+    }
+    return d;
+}
+
+// For each page where `word` stands on three lines or more, the median distance between them.
+std::vector<double> line_pitches(const std::vector<Word>& words, const std::string& word) {
+    std::vector<double> pitches;
+    const int pages = words.empty() ? 0 : words.back().page;
+    for (int page = 1; page <= pages; ++page) {
+        std::vector<double> lines;
+        for (const Word& w : words) {
+            if (w.page != page || w.text.find(word) == std::string::npos) continue;
+            if (lines.empty() || std::none_of(lines.begin(), lines.end(), [&w](double y) {
+                    return std::abs(y - w.y_max) < 0.5;
+                })) {
+                lines.push_back(w.y_max);
+            }
+        }
+        if (lines.size() < 3) continue;
+        std::sort(lines.begin(), lines.end());
+        std::vector<double> gaps;
+        for (std::size_t i = 1; i < lines.size(); ++i) gaps.push_back(lines[i] - lines[i - 1]);
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        pitches.push_back(gaps[gaps.size() / 2]);
+    }
+    return pitches;
+}
+
+TEST_F(LatexCompiled, BodyKeepsItsSizeAndSpacing) {
+    const struct {
+        std::string_view preset;
+        double pitch;
+    } cases[] = {{"a4-manuscript", 27.6}, {"demy", 16.0}};
+    for (const auto& c : cases) {
+        const Compiled compiled =
+            compile(export_latex(two_chapters(), preset(c.preset)), "lualatex");
+        ASSERT_TRUE(compiled.failure.empty()) << compiled.failure;
+        for (const char* word : {"alpha", "omega"}) {
+            const std::vector<double> pitches = line_pitches(compiled.words, word);
+            ASSERT_FALSE(pitches.empty()) << c.preset << " " << word;
+            for (double pitch : pitches)
+                EXPECT_NEAR(pitch, c.pitch, 0.2) << c.preset << " " << word;
+        }
+    }
+}
+
+TEST_F(LatexCompiled, StraightQuotesStayStraight) {
+    Document d;
+    d.paragraphs = {Paragraph::make(K::Body, "\"Hello,\" she said.")};
+    const std::string tex = export_latex(d, preset("demy"));
+    for (const char* engine : {"pdflatex", "lualatex"}) {
+        const Compiled c = compile(tex, engine);
+        ASSERT_TRUE(c.failure.empty()) << c.failure;
+        std::string text;
+        for (const Word& w : c.words) text += w.text + " ";
+        EXPECT_TRUE(contains(text, "\"Hello,\" she said.")) << engine << ": " << text;
+        EXPECT_FALSE(contains(text, "\u201D")) << engine << ": " << text;
+    }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ struct WordParagraph {
     std::vector<Run> runs;   // neighbours with equal flags merged, no empty run
     std::optional<std::uint8_t> outline_level;
     bool style_italic = false;
+    bool rule = false;  // holds a horizontal rule drawn as a shape, outside deleted text
 };
 
 // The style sheet of "word/styles.xml"; what was read before a fault in the XML is kept.

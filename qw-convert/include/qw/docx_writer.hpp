@@ -23,6 +23,10 @@ std::string docx_style(std::string_view style_id, std::string_view style_name,
                        std::uint8_t outline_level);
 std::string docx_style_run_properties(const ParagraphStyle& style);
 
+// What a manuscript's running head shows before the page number: the author's surname and the
+// title in capitals, each followed by " / ", each only when there is one.
+std::string manuscript_head_text(const Metadata& metadata);
+
 // The running head (or foot) part with the page-number field, in the preset's manner.
 std::string docx_header_footer(const Metadata& metadata, PageNumbers page_numbers, bool head);
 
