@@ -36,6 +36,12 @@ std::optional<std::string_view> kind_name(ParagraphKind kind) {
     return kind_names[n];
 }
 
+std::optional<std::string_view> kind_enumerator_name(ParagraphKind kind) {
+    const auto n = static_cast<std::size_t>(kind);
+    if (n >= kind_enumerator_names.size()) return std::nullopt;
+    return kind_enumerator_names[n];
+}
+
 std::optional<ParagraphKind> kind_from_name(std::string_view name) {
     for (std::size_t n = 1; n < kind_names.size(); ++n) {
         if (kind_names[n] == name) return static_cast<ParagraphKind>(n);

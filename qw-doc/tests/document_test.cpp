@@ -20,47 +20,57 @@ ParagraphKind kind_of(int n) {
 }
 
 TEST(ParagraphKind, NameTable) {
-    const std::vector<std::pair<ParagraphKind, std::string>> table = {
-        {ParagraphKind::Part, "Part"},
-        {ParagraphKind::Chapter, "Chapter"},
-        {ParagraphKind::SceneBreak, "Scene"},
-        {ParagraphKind::Epigraph, "Epigraph"},
-        {ParagraphKind::BlockQuote, "Quote"},
-        {ParagraphKind::SceneHeading, "SceneHeading"},
-        {ParagraphKind::Action, "Action"},
-        {ParagraphKind::Character, "Character"},
-        {ParagraphKind::Parenthetical, "Parenthetical"},
-        {ParagraphKind::Dialogue, "Dialogue"},
-        {ParagraphKind::Transition, "Transition"},
-        {ParagraphKind::SenderAddress, "From"},
-        {ParagraphKind::LetterDate, "Date"},
-        {ParagraphKind::InsideAddress, "To"},
-        {ParagraphKind::Salutation, "Salutation"},
-        {ParagraphKind::Closing, "Closing"},
-        {ParagraphKind::Signature, "Signature"},
-        {ParagraphKind::Headline, "Headline"},
-        {ParagraphKind::Standfirst, "Standfirst"},
-        {ParagraphKind::Byline, "Byline"},
-        {ParagraphKind::Crosshead, "Crosshead"},
-        {ParagraphKind::PullQuote, "PullQuote"},
-        {ParagraphKind::VerseCentred, "Centred"},
-        {ParagraphKind::VerseRight, "Right"},
-        {ParagraphKind::VerseIndented, "Indented"},
-        {ParagraphKind::ProsePoem, "Prose"},
-        {ParagraphKind::Dedication, "Dedication"},
+    struct Row {
+        ParagraphKind kind;
+        std::string name;             // in the piece text format
+        std::string enumerator_name;  // as commands print it
+    };
+    const std::vector<Row> table = {
+        {ParagraphKind::Part, "Part", "Part"},
+        {ParagraphKind::Chapter, "Chapter", "Chapter"},
+        {ParagraphKind::SceneBreak, "Scene", "SceneBreak"},
+        {ParagraphKind::Epigraph, "Epigraph", "Epigraph"},
+        {ParagraphKind::BlockQuote, "Quote", "BlockQuote"},
+        {ParagraphKind::SceneHeading, "SceneHeading", "SceneHeading"},
+        {ParagraphKind::Action, "Action", "Action"},
+        {ParagraphKind::Character, "Character", "Character"},
+        {ParagraphKind::Parenthetical, "Parenthetical", "Parenthetical"},
+        {ParagraphKind::Dialogue, "Dialogue", "Dialogue"},
+        {ParagraphKind::Transition, "Transition", "Transition"},
+        {ParagraphKind::SenderAddress, "From", "SenderAddress"},
+        {ParagraphKind::LetterDate, "Date", "LetterDate"},
+        {ParagraphKind::InsideAddress, "To", "InsideAddress"},
+        {ParagraphKind::Salutation, "Salutation", "Salutation"},
+        {ParagraphKind::Closing, "Closing", "Closing"},
+        {ParagraphKind::Signature, "Signature", "Signature"},
+        {ParagraphKind::Headline, "Headline", "Headline"},
+        {ParagraphKind::Standfirst, "Standfirst", "Standfirst"},
+        {ParagraphKind::Byline, "Byline", "Byline"},
+        {ParagraphKind::Crosshead, "Crosshead", "Crosshead"},
+        {ParagraphKind::PullQuote, "PullQuote", "PullQuote"},
+        {ParagraphKind::VerseCentred, "Centred", "VerseCentred"},
+        {ParagraphKind::VerseRight, "Right", "VerseRight"},
+        {ParagraphKind::VerseIndented, "Indented", "VerseIndented"},
+        {ParagraphKind::ProsePoem, "Prose", "ProsePoem"},
+        {ParagraphKind::Dedication, "Dedication", "Dedication"},
     };
     ASSERT_EQ(table.size(), 27u);
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const auto& [kind, name] = table[i];
+        const auto& [kind, name, enumerator_name] = table[i];
         EXPECT_EQ(static_cast<std::size_t>(kind), i + 1);
         EXPECT_EQ(qw::kind_name(kind), name);
         EXPECT_EQ(qw::kind_from_name(name), kind) << name;
+        EXPECT_EQ(qw::kind_enumerator_name(kind), enumerator_name);
     }
+    EXPECT_EQ(qw::kind_enumerator_name(ParagraphKind::Body), "Body");
 }
 
 TEST(ParagraphKind, NoNameOutsideOneTo27) {
     for (int n : {0, 28, 29, 100, 255}) {
         EXPECT_FALSE(qw::kind_name(kind_of(n)).has_value()) << n;
+    }
+    for (int n : {28, 29, 100, 255}) {
+        EXPECT_FALSE(qw::kind_enumerator_name(kind_of(n)).has_value()) << n;
     }
 }
 

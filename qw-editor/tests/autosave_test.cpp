@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "writing_fixture.hpp"
 #include "qw/storage/recovery.hpp"
 #include "qw/storage/save.hpp"
+#include "writing_fixture.hpp"
 
 namespace qw {
 namespace {
@@ -103,12 +103,12 @@ TEST_F(AutosaveTest, WithAutosaveOffQuitAsksAndNKeepsAVersion) {
     EXPECT_FALSE(autosave_due_on_tick(app, now(), 1h));
     EXPECT_FALSE(app.rescue_unsaved_words().is<Screen::Closing>()) << "stay";
     EXPECT_TRUE(app.screen.is<Screen::Closing>()) << "the leave question";
-    EXPECT_FALSE(app.answer_leave_question(KeyEvent{Key::F7}));
-    EXPECT_FALSE(app.answer_leave_question(KeyEvent{Key::Char, U'q', true}));
+    EXPECT_FALSE(app.answer_leave_question(KeyEvent{Key::function(7)}));
+    EXPECT_FALSE(app.answer_leave_question(KeyEvent{Key::typed(U'q'), true}));
     EXPECT_TRUE(app.screen.is<Screen::Closing>());
-    EXPECT_FALSE(app.answer_leave_question(KeyEvent{Key::Escape}));
+    EXPECT_FALSE(app.answer_leave_question(KeyEvent{Key::plain(Key::Tag::Esc)}));
     EXPECT_TRUE(app.screen.is<Screen::Writing>());
-    EXPECT_TRUE(app.answer_leave_question(KeyEvent{Key::Char, U'n'}));
+    EXPECT_TRUE(app.answer_leave_question(KeyEvent{Key::typed(U'n')}));
     EXPECT_EQ(read_file(writing / "Auto.qw"), "Start\n");
     ASSERT_EQ(kept_versions(writing / "Auto.qw").size(), 1u);
     EXPECT_EQ(

@@ -234,7 +234,7 @@ TEST_F(BringIn, OpeningAWordFileTwiceOffersItsPiece) {
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1) << rows;
 
     // Enter carries on with the piece; nothing else opens.
-    again.brought_in_before_key(KeyEvent{.key = Key::Enter});
+    again.brought_in_before_key(KeyEvent{.key = Key::plain(Key::Tag::Enter)});
     EXPECT_TRUE(again.screen.is<Screen::Writing>());
     EXPECT_FALSE(again.switch_to);
 }
@@ -291,19 +291,19 @@ TEST_F(BringIn, BringingInWhileWriting) {
     EXPECT_EQ(std::get<Screen::BroughtInBefore>(app.screen.value).byte, 0);
 
     // Enter opens the recorded piece; Tab forgets the record and brings the file in afresh.
-    app.brought_in_before_key(KeyEvent{.key = Key::Enter});
+    app.brought_in_before_key(KeyEvent{.key = Key::plain(Key::Tag::Enter)});
     EXPECT_EQ(app.switch_to, path_text(writing / "old.qw"));
     app.switch_to.reset();
     app.bring_in_file(source);
-    app.brought_in_before_key(KeyEvent{.key = Key::Tab});
+    app.brought_in_before_key(KeyEvent{.key = Key::plain(Key::Tag::Tab)});
     EXPECT_EQ(app.switch_to, path_text(source));
     EXPECT_FALSE(find_brought_in(source));
     // Other keys leave the card; Esc closes it.
     record_brought_in(source, writing / "old.qw");
     app.bring_in_file(source);
-    app.brought_in_before_key(KeyEvent{.key = Key::Char, .character = U'x'});
+    app.brought_in_before_key(KeyEvent{.key = Key::typed(U'x')});
     EXPECT_TRUE(app.screen.is<Screen::BroughtInBefore>());
-    app.brought_in_before_key(KeyEvent{.key = Key::Escape});
+    app.brought_in_before_key(KeyEvent{.key = Key::plain(Key::Tag::Esc)});
     EXPECT_TRUE(app.screen.is<Screen::Writing>());
 }
 

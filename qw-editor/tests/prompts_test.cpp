@@ -43,6 +43,14 @@ TEST_F(Prompts, PastingIntoAPromptKeepsOneLineButTheFeedbackBoxKeepsAll) {
     EXPECT_TRUE(app.paste_into_field("first\r\nsecond\nthird"));
     EXPECT_EQ(field_of(app).text, "first second third");
 
+    // The field scrolls so that the cursor shows: 60 characters on one line, 8 rows of 56.
+    app.screen = prompt(FieldKind::BringIn);
+    EXPECT_TRUE(app.paste_into_field(std::string(100, 'a')));
+    EXPECT_EQ(field_of(app).scroll, 41u);
+    app.screen = prompt(FieldKind::Feedback);
+    EXPECT_TRUE(app.paste_into_field(std::string(1000, 'a')));
+    EXPECT_EQ(field_of(app).scroll, 10u);
+
     app.screen = Screen::Writing{};
     EXPECT_TRUE(app.paste_into_field("into the piece"));
     EXPECT_EQ(test::text_of(app, 0), "into the piece");

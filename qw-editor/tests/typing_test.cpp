@@ -225,8 +225,8 @@ TEST_F(Typing, ReadOnlyPiecesRefuse) {
 // Every place any operation leaves lies on a character boundary of an existing paragraph.
 TEST_F(Typing, RandomisedEditsStayOnCharacterBoundaries) {
     const std::u32string alphabet = U"aé日😀ß  \u00A0\"'-.(),:\u2019bcxyz";
-    const Key keys[] = {Key::Left, Key::Right, Key::Up,     Key::Down,
-                        Key::Home, Key::End,   Key::PageUp, Key::PageDown};
+    const Key::Tag keys[] = {Key::Tag::Left, Key::Tag::Right, Key::Tag::Up,     Key::Tag::Down,
+                             Key::Tag::Home, Key::Tag::End,   Key::Tag::PageUp, Key::Tag::PageDown};
     for (const std::string_view preset : {"demy", "bbc-screenplay"}) {
         App app = make_app({body("Café naïve — “quoted” 日本語 text"), body(""),
                             body("😀 emoji and ß and more words to fill a line or two here"),
@@ -248,7 +248,7 @@ TEST_F(Typing, RandomisedEditsStayOnCharacterBoundaries) {
                 case 4:
                 case 5:
                 case 6:
-                    app.move_cursor(keys[pick(std::size(keys))], pick(3) == 0);
+                    app.move_cursor(Key::plain(keys[pick(std::size(keys))]), pick(3) == 0);
                     break;
                 case 7:
                     undo(app);

@@ -67,8 +67,8 @@ TEST_F(Undo, WhereTypingSplitsIntoSteps) {
 TEST_F(Undo, MovingTheCursorStartsANewStep) {
     App app = make_app({body("")});
     type_text(app, "ab");
-    app.move_cursor(Key::Left, false);
-    app.move_cursor(Key::Right, false);
+    app.move_cursor(Key::plain(Key::Tag::Left), false);
+    app.move_cursor(Key::plain(Key::Tag::Right), false);
     type_text(app, "c");
     EXPECT_EQ(app.undo_stack.size(), 2u);
 }

@@ -1,9 +1,9 @@
-#include "qw/unicode.hpp"
 #include "qw/edit/utilities.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "qw/unicode.hpp"
 #include "test_home.hpp"
 
 namespace qw {
@@ -26,12 +26,6 @@ TEST(Utilities, ErrorTextDropsTheOsErrorNumber) {
                                                 "b"),
                                "none"),
               "a\uFFFDb");
-}
-
-TEST(Utilities, CommandNameIsTheVariantAlone) {
-    EXPECT_EQ(Command::with_index(Command::Tag::PasteScrap, 12).name(), "PasteScrap");
-    EXPECT_EQ(Command::with_kind(Command::Tag::Style, ParagraphKind::Chapter).name(), "Style");
-    EXPECT_EQ(Command::plain(Command::Tag::DeleteWordForward).name(), "DeleteWordForward");
 }
 
 TEST(Utilities, DesktopWording) {

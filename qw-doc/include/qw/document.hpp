@@ -1,5 +1,6 @@
 #pragma once
 // The piece in memory: paragraphs of styled runs and a small metadata map.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -41,6 +42,19 @@ enum class ParagraphKind : std::uint8_t {
     ProsePoem = 26,
     Dedication = 27,
 };
+
+// The enumerators' own names, index = kind number, as commands print their kind. Nine of them
+// differ from the text names below ("SceneBreak", not "Scene"); keep both tables in step with
+// the enum.
+inline constexpr std::array<std::string_view, 28> kind_enumerator_names = {
+    "Body",          "Part",          "Chapter",       "SceneBreak",    "Epigraph",  "BlockQuote",
+    "SceneHeading",  "Action",        "Character",     "Parenthetical", "Dialogue",  "Transition",
+    "SenderAddress", "LetterDate",    "InsideAddress", "Salutation",    "Closing",   "Signature",
+    "Headline",      "Standfirst",    "Byline",        "Crosshead",     "PullQuote", "VerseCentred",
+    "VerseRight",    "VerseIndented", "ProsePoem",     "Dedication",
+};
+// The enumerator's name of kinds 0 to 27; none for any other byte.
+std::optional<std::string_view> kind_enumerator_name(ParagraphKind kind);
 
 // The text name of kinds 1 to 27 (also the kind prefix of the text format); none otherwise.
 std::optional<std::string_view> kind_name(ParagraphKind kind);

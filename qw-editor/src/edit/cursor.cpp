@@ -281,25 +281,25 @@ void App::move_by_page(int d) {
 void App::move_cursor(Key key, bool ctrl) {
     const auto [p, o] = cursor;
     const std::size_t last = doc.paragraphs.size() - 1;
-    switch (key) {
-        case Key::Left:
+    switch (key.tag) {
+        case Key::Tag::Left:
             ctrl ? word_left(*this) : move_left();
             break;
-        case Key::Right:
+        case Key::Tag::Right:
             if (ctrl) {
                 word_right(*this);
             } else if (!accept_suggestion(*this)) {
                 move_right();
             }
             break;
-        case Key::Up:
+        case Key::Tag::Up:
             if (ctrl) {
                 set_cursor(o == 0 && p > 0 ? p - 1 : p, 0);
             } else {
                 move_by_line(-1);
             }
             break;
-        case Key::Down:
+        case Key::Tag::Down:
             if (!ctrl) {
                 move_by_line(1);
             } else if (p < last) {
@@ -308,16 +308,16 @@ void App::move_cursor(Key key, bool ctrl) {
                 to_piece_end(*this);
             }
             break;
-        case Key::Home:
+        case Key::Tag::Home:
             ctrl ? set_cursor(0, 0) : line_start(*this);
             break;
-        case Key::End:
+        case Key::Tag::End:
             ctrl ? to_piece_end(*this) : line_end(*this);
             break;
-        case Key::PageUp:
+        case Key::Tag::PageUp:
             move_by_page(-1);
             break;
-        case Key::PageDown:
+        case Key::Tag::PageDown:
             move_by_page(1);
             break;
         default:

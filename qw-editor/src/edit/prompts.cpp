@@ -100,13 +100,7 @@ void App::open_bring_in_field() {
 
 void App::ask_name_first_time() {
     if (settings.author || settings.name_asked) return;
-    Field field;
-    field.text = user_full_name().value_or("");
-    if (!field.text.empty()) {
-        field.anchor = 0;  // the whole name selected, so typing replaces it
-        field.cursor = field.text.size();
-    }
-    screen = field_screen_of(FieldKind::YourName, std::move(field));
+    screen = field_screen_of(FieldKind::YourName, Field::with_text(user_full_name().value_or("")));
 }
 
 bool App::paste_into_field(std::string_view clipboard) {
@@ -114,11 +108,8 @@ bool App::paste_into_field(std::string_view clipboard) {
     if (auto* prompt = screen.get<Screen::Field>()) {
         const bool feedback = prompt->kind == FieldKind::Feedback;
         prompt->field.insert_str(feedback ? lines_joined(clipboard) : first_line(clipboard));
-        if (feedback) {
-            prompt->field.wrapped_view(kFeedbackWidth, kFeedbackRows);
-        } else {
-            prompt->field.line_view(kLineWidth);
-        }
+        prompt->field.scroll = feedback ? prompt->field.wrapped_view(kFeedbackWidth, kFeedbackRows)
+                                        : prompt->field.line_view(kLineWidth);
         return true;
     }
     if (screen.is<Screen::Writing>()) {

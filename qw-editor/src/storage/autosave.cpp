@@ -136,8 +136,9 @@ Screen App::rescue_unsaved_words() {
 }
 
 bool App::answer_leave_question(const KeyEvent& key) {
-    const bool plain_char = key.key == Key::Char && !key.ctrl && !key.alt;
-    if ((plain_char && (key.character == U'y' || key.character == U'Y')) || key.key == Key::Enter) {
+    const char letter = key.key.letter();
+    const bool plain = !key.ctrl && !key.alt;
+    if ((plain && letter == 'y') || key.key.tag == Key::Tag::Enter) {
         if (std::expected<void, std::string> saved = save_piece(SaveOptions::all()); !saved) {
             screen = Screen::Writing{};
             status = save_error_message(saved.error(), path);
@@ -146,14 +147,13 @@ bool App::answer_leave_question(const KeyEvent& key) {
         autosaved_since_full_save = false;
         return true;
     }
-    if (plain_char && (key.character == U'n' || key.character == U'N')) {
+    if (plain && letter == 'n') {
         if (path) (void)keep_version(*path, doc.to_text());
         forget_recovery_copies();
         return true;
     }
-    const bool ctrl_q = key.key == Key::Char && key.ctrl && !key.alt &&
-                        (key.character == U'q' || key.character == U'Q');
-    if (key.key == Key::F7 || ctrl_q) return false;
+    const bool ctrl_q = key.ctrl && !key.alt && letter == 'q';
+    if (key.key == Key::function(7) || ctrl_q) return false;
     screen = Screen::Writing{};
     return false;
 }

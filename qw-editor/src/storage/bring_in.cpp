@@ -348,8 +348,8 @@ void App::brought_in_before_key(const KeyEvent& key) {
     const auto* card = std::get_if<Screen::BroughtInBefore>(&screen.value);
     if (card == nullptr) return;
     const Screen::BroughtInBefore shown = *card;
-    switch (key.key) {
-        case Key::Enter:
+    switch (key.key.tag) {
+        case Key::Tag::Enter:
             if (shown.byte == 1 || (path && paths_equal(*path, shown.piece) && !is_home)) {
                 screen = Screen::Writing{};
             } else if (is_open_elsewhere(shown.piece)) {
@@ -359,15 +359,16 @@ void App::brought_in_before_key(const KeyEvent& key) {
                 switch_to = path_text(*next);
             }
             break;
-        case Key::Tab:
+        case Key::Tag::Tab:
             // Brought in again as a new piece.
             forget_brought_in(shown.file);
             if (std::optional<fs::path> next = save_then_open(shown.file)) {
                 switch_to = path_text(*next);
             }
             break;
-        case Key::Escape:
-        case Key::F7: {
+        case Key::Tag::Esc:
+        case Key::Tag::F: {
+            if (key.key.tag == Key::Tag::F && key.key.number != 7) break;  // F7 only, like Esc
             const bool menu_open = menu_overlay.has_value();
             screen = menu_open ? Screen(Screen::Menu{}) : Screen(Screen::Writing{});
             const bool letters_open = letter_app != nullptr || letter_view.has_value();

@@ -1,62 +1,149 @@
 #pragma once
-// The editor's command set, shared by keys, menus, macros and help. One byte tag; a few commands
-// carry a payload (an index, a submenu, a paragraph kind, a direction).
+// The editor's one vocabulary of actions, shared by keys, menus, macros and help. A command is a
+// one-byte tag and at most one payload (a list index, a paragraph kind, a direction or a
+// submenu); it owns nothing, so it is copied and compared freely.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "qw/document.hpp"
 
 namespace qw {
 
-// Which submenu of the main menu a submenu command opens.
-enum class Submenu : std::uint8_t { Styles, Export, More, New, Find, Edit };
+// The submenus a command can open. Find and Edit are declared only: no command carries them.
+enum class Submenu : std::uint8_t { Styles, Find, Export, More, New, Edit };
+
+std::string_view submenu_name(Submenu submenu);
+
+// The presets a new piece can take, as NewDocumentAs and SetPreset index them: every built-in
+// preset but "pocketletter", in table order.
+inline constexpr std::array<std::string_view, 9> new_piece_presets = {
+    "a4-manuscript", "demy",    "b-format", "bbc-screenplay", "letter",
+    "loveletter",    "article", "journal",  "poetry",
+};
 
 struct Command {
+    // Declared in the order of the tags, 0 to 102.
     enum class Tag : std::uint8_t {
-        Undo,
-        Redo,
-        Submenu,
-        OpenMenu,
-        OpenFile,
-        ChooseFolder,
-        Help,
+        MainMenu,
+        Lock,
+        NextLock,
+        PrevLock,
+        ToggleSlips,
+        NextUpdates,
+        BiggerText,
+        SmallerText,
+        ToggleUsage,
+        Tour,
+        TourAway,
+        PrevUpdates,
         LookForUpdates,
+        RestartIntoUpdate,
+        SaveCopy,
+        ChangeName,
+        ChooseFlourish,
+        Close,
+        Feedback,
+        PickFlourish,  // index into the ornament table
+        WhatsNew,
+        VersionHistory,
+        NextExportLayout,
+        BringIn,
+        PrevExportLayout,
+        Licences,
+        YourLetters,
+        PostLetter,
+        PreviewLetter,
+        FindPrev,
+        SaveWp,
+        RevealCodes,
+        DeleteWordBack,
+        DeleteWordForward,
+        MacroMenu,
+        GotoPage,
+        TrueView,
+        OpenMenu,
+        TitlePage,
+        OpenFile,  // index into the path list of the list on screen
+        NewDocument,
+        ArticleLength,
+        NewDocumentAs,  // index into new_piece_presets
+        ChooseFolder,
+        LayoutMenu,
+        SetPreset,  // index into new_piece_presets
+        Outline,
+        Goto,  // paragraph index
         NewChapter,
+        Dialogue,
+        Style,  // kind
+        TabTo,  // kind
         SceneBreak,
+        Bold,
+        Italic,
+        Underline,
+        SelectAll,
         Copy,
         Cut,
         Paste,
         Scrapbook,
         ScrapMenu,
-        PasteScrap,
+        PasteScrap,  // index into the clip list on screen
         ScrapsHereAll,
+        NextChapterNumbers,
+        QuickPaste,
+        ToggleShortcuts,
+        WastePaperFiles,
+        PutBack,  // index into the Deleted list
+        ToggleDeleted,
+        TogglePosted,
+        ReadPosted,  // index into the Posted letters list
         ScrapDocs,
-        ScrapsFromDoc,
-        CloudPick,
-        Style,
-        TabTo,
-        MoveParagraphs,
+        ScrapsFromDoc,  // index into the list of other pieces
         GrowSelection,
-        Bold,
-        Italic,
-        Underline,
-        DeleteWordBack,
-        DeleteWordForward,
+        MoveParagraphs,  // direction
+        Find,
+        FindNext,
+        Replace,
+        Undo,
+        Redo,
+        Save,
+        ExportPdf,
+        ToggleDropCaps,
+        NextBreakOrnament,
+        NextChapterOrnament,
+        Versions,
+        RestoreVersion,  // index into the version list
+        VersionChoice,   // index into the version list
+        LookAtVersion,   // index into the version list
         CloudMenu,
+        CloudPick,  // index into the list of back-up remotes
         CloudOff,
+        ToggleSceneNumbers,
+        ExportDocx,
+        ExportLatex,
+        ExportFdx,
+        ExportFountain,
+        ExportText,
+        Submenu,  // submenu
         RestoreBackup,
-        PutBack,
-        ReadPosted,
+        Help,
+        Quit,
     };
+    static constexpr std::size_t tag_count = 103;
 
-    Tag tag = Tag::Undo;
-    // The payload of the commands that carry one; zero for the others, so equality of the whole
-    // record is the tag and, where there is one, the payload.
-    std::size_t index = 0;  // OpenFile, PasteScrap, ScrapsFromDoc, CloudPick, PutBack, ReadPosted
+    // What a variant carries.
+    enum class Payload : std::uint8_t { None, Index, Kind, Direction, Submenu };
+    static Payload payload_of(Tag tag);
+
+    Tag tag = Tag::MainMenu;
+    // Only the member the variant carries means anything; the others are left as they are and
+    // never compared.
+    std::size_t index = 0;
     qw::Submenu submenu = qw::Submenu::Styles;
-    ParagraphKind kind = ParagraphKind::Body;  // Style, TabTo
-    bool up = false;                           // MoveParagraphs
+    ParagraphKind kind = ParagraphKind::Body;
+    bool up = false;  // the direction: true moves up
 
     static constexpr Command plain(Tag tag) { return Command{tag}; }
     static constexpr Command open_submenu(qw::Submenu which) {
@@ -80,11 +167,16 @@ struct Command {
         return c;
     }
 
-    // The variant's name: "PasteScrap" for a PasteScrap of any index.
-    std::string_view name() const;
+    // The same tag and, for a variant with a payload, the same payload.
+    bool eq(const Command& other) const;
+    bool operator==(const Command& other) const { return eq(other); }
 
-    bool eq(const Command& other) const { return *this == other; }
-    bool operator==(const Command&) const = default;
+    // The variant's name alone: "PasteScrap" for a PasteScrap of any index. The feature name in
+    // the usage counters and the id of the tour's items.
+    std::string_view name() const;
+    // The name with the payload in parentheses: "OpenFile(3)", "Style(SceneBreak)",
+    // "MoveParagraphs(true)", "Submenu(More)".
+    std::string to_text() const;
 };
 
 }  // namespace qw
