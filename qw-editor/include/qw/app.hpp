@@ -418,6 +418,18 @@ struct App {
     bool letter_preview = false;            // the letter preview is offered
     std::uint8_t letter_preview_state = 2;  // of an App showing a letter; 2: none
     bool beside_writing = false;            // drawn beside the writing as one of a stack of sheets
+
+    // Switches the desktop shell sets for the window's editor state, and what the key handling
+    // and the views share.
+    bool lock_available = false;     // the desktop can check the writer's identity
+    bool updates_available = false;  // the Settings menu offers the usage and update rows
+    bool shortcuts_shown = false;    // the Shortcuts panel shows beside the writing
+    bool help_beside = false;        // the help list shows beside the writing
+    std::size_t reader_top = 0;      // the Help and Reader screens' scroll, in rows
+    // The find match shown by the last find step, as (start, end); it lives one further key,
+    // moving into match_before_key at the start of each.
+    std::optional<std::pair<Position, Position>> current_match;
+    std::optional<std::pair<Position, Position>> match_before_key;
     bool letter_arriving = false;           // the arrival animation is showing a letter
     bool answered_overlay = false;          // the letter being answered is drawn over the writing
     std::size_t pending_letter_page = 0;    // the page of the pending letter to show first
