@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "writing_fixture.hpp"
 #include "qw/storage/recovery.hpp"
 #include "qw/storage/save.hpp"
+#include "writing_fixture.hpp"
 
 namespace qw {
 namespace {

@@ -160,6 +160,8 @@ TEST(PasteSpacing, SpacesAroundAPastedWord) {
         {U'x', U'y', "\u201Cword\u201D", {false, false}},
         {U'.', U'y', "\u201Cword\u201D", {true, true}},
         {U'.', U'y', "\u2014", {false, false}},
+        {U'\u4E00', U' ', "word", {false, false}},
+        {U'(', U'c', "word", {false, true}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(paste_spacing(c.before, c.next, c.text), c.want)
@@ -285,6 +287,7 @@ TEST_F(Clipboard, DesktopTextArrivesAsTidyParagraphs) {
     EXPECT_EQ(pasted("page\fnext"), (V{"page", "next"}));
     EXPECT_EQ(pasted("cats - dogs"), (V{"cats – dogs"}));
     EXPECT_EQ(pasted("'20 years"), (V{"’20 years"}));
+    EXPECT_EQ(pasted("x\xFF\xFEy"), (V{"x\uFFFD\uFFFDy"}));  // bytes that are no UTF-8
 
     App app = make_app({body("abcdef")});
     select(app, {0, 1}, {0, 5});
@@ -325,6 +328,33 @@ TEST_F(Clipboard, HeadingsGoInBeforeAHeading) {
               (std::vector<std::string>{"Chapter One", "Chapter Two", "Chapter Three", "Text"}));
     EXPECT_EQ(app.cursor, (Position{1, 11}));
     EXPECT_EQ(app.undo_stack.back().count, 3u);
+}
+
+// Cutting an empty line files nothing, so undoing that cut leaves the cut before it waiting.
+TEST_F(Clipboard, UndoingABlankCutLeavesTheWaitingCutAlone) {
+    App app = make_app({body("Cut me"), body(""), body("Rest")});
+    select(app, {0, 0}, {0, 6});
+    cut_selection(app);
+    ASSERT_EQ(app.scrapbook.entries.size(), 1u);
+    select(app, {0, 0}, {1, 0});
+    cut_selection(app);
+    EXPECT_EQ(app.scrapbook.entries.size(), 1u);
+    undo(app);
+    EXPECT_FALSE(app.scrapbook.entries[0].placed);
+    undo(app);  // the first cut itself: its words are back
+    EXPECT_TRUE(app.scrapbook.entries[0].placed);
+}
+
+// A whole entry of no paragraphs (an entry file holding only its header) pasted into an empty
+// paragraph leaves the paragraphs as they were.
+TEST_F(Clipboard, AnEmptyWholeEntryChangesNothing) {
+    App app = make_app({body("a"), body(""), body("b")});
+    ScrapbookEntry empty = clip({}, true);
+    app.scrapbook.entries = {empty};
+    app.set_cursor(1, 0);
+    paste_paragraphs(app, 0);
+    EXPECT_EQ(texts(app), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(app.cursor, (Position{1, 0}));
 }
 
 }  // namespace

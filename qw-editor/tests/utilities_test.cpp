@@ -1,9 +1,9 @@
-#include "qw/unicode.hpp"
 #include "qw/edit/utilities.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "qw/unicode.hpp"
 #include "test_home.hpp"
 
 namespace qw {
