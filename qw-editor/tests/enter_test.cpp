@@ -35,11 +35,13 @@ struct Case {
     Shape want;
     Position cursor_after;
     std::optional<std::string> status;
+    std::optional<Position> anchor = std::nullopt;  // a selection from here to the cursor
 };
 
 void run_cases(std::span<const Case> cases) {
     for (const Case& c : cases) {
         App app = app_at(c.paragraphs, c.cursor, c.preset);
+        app.anchor = c.anchor;
         press_enter(app);
         EXPECT_EQ(shape(app), c.want) << c.name;
         EXPECT_EQ(app.cursor, c.cursor_after) << c.name;
@@ -366,25 +368,18 @@ TEST_F(Enter, PartOfAHeadingSelected) {
          {0, 11},
          {{K::Chapter, "Chapter"}, {K::Body, ""}},
          {1, 0},
-         std::nullopt},
+         std::nullopt,
+         Position{0, 7}},
         {"a middle stretch",
          "",
          {para(K::Chapter, "Chapter One Rain"), body("Text.")},
          {0, 12},
          {{K::Chapter, "Chapter "}, {K::Body, "Rain"}, {K::Body, "Text."}},
          {1, 0},
-         std::nullopt},
+         std::nullopt,
+         Position{0, 8}},
     };
-    const Position anchors[] = {{0, 7}, {0, 8}};
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        App app = app_at(c.paragraphs, c.cursor, c.preset);
-        app.anchor = anchors[i];
-        press_enter(app);
-        EXPECT_EQ(shape(app), c.want) << c.name;
-        EXPECT_EQ(app.cursor, c.cursor_after) << c.name;
-        EXPECT_EQ(app.status, c.status) << c.name;
-    }
+    run_cases(cases);
 }
 
 }  // namespace
