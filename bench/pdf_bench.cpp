@@ -19,13 +19,15 @@ qw::Document novel() {
     for (std::string line; std::getline(file, line);) {
         if (line.empty()) continue;
         const bool chapter = line.starts_with("Chapter ");
-        document.paragraphs.push_back(
-            qw::Paragraph::make(chapter ? qw::ParagraphKind::Chapter : qw::ParagraphKind::Body, line));
+        document.paragraphs.push_back(qw::Paragraph::make(
+            chapter ? qw::ParagraphKind::Chapter : qw::ParagraphKind::Body, line));
     }
     return document;
 }
 
-const qw::Preset& demy() { return *qw::Preset::by_name("demy"); }
+const qw::Preset& demy() {
+    return *qw::Preset::by_name("demy");
+}
 
 void BM_TypesetDemy(benchmark::State& state) {
     const qw::Document document = novel();

@@ -27,7 +27,8 @@ std::vector<std::string> novel_paragraphs() {
 
 Document novel() {
     Document document;
-    document.metadata = {{"preset", "demy"}, {"title", "Pride and Prejudice"}, {"author", "Jane Austen"}};
+    document.metadata = {
+        {"preset", "demy"}, {"title", "Pride and Prejudice"}, {"author", "Jane Austen"}};
     for (const std::string& text : novel_paragraphs())
         document.paragraphs.push_back(
             Paragraph::make(text.starts_with("Chapter ") ? K::Chapter : K::Body, text));
@@ -38,8 +39,8 @@ Document novel() {
 // before every chapter.
 Document screenplay() {
     Document document;
-    document.metadata = {{"preset", "bbc-screenplay"}, {"title", "Pride and Prejudice"},
-                         {"scenenumbers", "on"}};
+    document.metadata = {
+        {"preset", "bbc-screenplay"}, {"title", "Pride and Prejudice"}, {"scenenumbers", "on"}};
     int speaker = 0;
     for (const std::string& text : novel_paragraphs()) {
         if (text.starts_with("Chapter ")) {
@@ -102,7 +103,9 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
     state.counters["pages"] = static_cast<double>(layout->pages->size());
 }
 
-void keystroke_novel(benchmark::State& state) { keystroke(state, novel(), "demy", K::Body); }
+void keystroke_novel(benchmark::State& state) {
+    keystroke(state, novel(), "demy", K::Body);
+}
 void keystroke_screenplay(benchmark::State& state) {
     keystroke(state, screenplay(), "bbc-screenplay", K::Dialogue);
 }

@@ -2,6 +2,7 @@
 
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
+#include <utf8proc.h>
 
 #include <memory>
 
@@ -102,6 +103,76 @@ std::size_t char_count(std::string_view text) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size(); i += decode_utf8_at(text, i).bytes) ++n;
     return n;
+}
+
+namespace {
+
+bool is_pictographic(char32_t cp) {
+    const auto bound = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
+    return bound == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC ||
+           bound == UTF8PROC_BOUNDCLASS_E_BASE || bound == UTF8PROC_BOUNDCLASS_E_BASE_GAZ ||
+           bound == UTF8PROC_BOUNDCLASS_E_ZWG;
+}
+
+// The width of one cluster, given its code points.
+std::size_t cluster_width(const std::u32string& cluster) {
+    const char32_t base = cluster.front();
+    bool emoji = false;
+    for (std::size_t i = 1; i < cluster.size(); ++i) {
+        const char32_t c = cluster[i];
+        if (c == 0xFE0F || (c >= 0x1F3FB && c <= 0x1F3FF) || (c == 0x200D && is_pictographic(base)))
+            emoji = true;
+    }
+    if (emoji) return 2;
+    std::size_t width = 0;
+    for (const char32_t c : cluster) {
+        const int w = utf8proc_charwidth(static_cast<utf8proc_int32_t>(c));
+        if (w > 0) width += static_cast<std::size_t>(w);
+    }
+    return width;
+}
+
+// Calls `each(cluster_end_bytes, width)` for every cluster in order until it answers false.
+template <class Each>
+void for_each_cluster(std::string_view text, Each each) {
+    std::u32string cluster;
+    utf8proc_int32_t state = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        if (!cluster.empty() &&
+            utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(cluster.back()),
+                                             static_cast<utf8proc_int32_t>(c.code_point), &state)) {
+            if (!each(i, cluster_width(cluster))) return;
+            cluster.clear();
+        }
+        cluster.push_back(c.code_point);
+        i += c.bytes;
+    }
+    if (!cluster.empty()) each(i, cluster_width(cluster));
+}
+
+}  // namespace
+
+std::size_t display_width(std::string_view text) {
+    std::size_t width = 0;
+    for_each_cluster(text, [&](std::size_t, std::size_t w) {
+        width += w;
+        return true;
+    });
+    return width;
+}
+
+std::size_t display_width_prefix(std::string_view text, std::size_t columns) {
+    std::size_t width = 0;
+    std::size_t bytes = 0;
+    for_each_cluster(text, [&](std::size_t end, std::size_t w) {
+        if (width + w > columns) return false;
+        width += w;
+        bytes = end;
+        return true;
+    });
+    return bytes;
 }
 
 bool is_white_space(char32_t cp) {

@@ -104,3 +104,31 @@ TEST(Unicode, Trim) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Unicode, DisplayWidthCountsClusters) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"\u2764\uFE0F", 2},                                // heart with emoji presentation
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 2},  // a ZWJ family
+        {"\U0001F44D\U0001F3FB", 2},                        // thumbs up, light skin tone
+        {"a\r\nb", 2},                                      // CR LF is one cluster of width 0
+        {"\uE000", 1},                                      // private use
+        {"\u4E2D", 2},                                      // a wide ideograph
+        {"", 0},
+        {"e\u0301", 1},  // a combining accent adds nothing
+        {"\xFF", 1},     // a stray byte reads as U+FFFD
+    };
+    for (const auto& [text, width] : cases) EXPECT_EQ(qw::display_width(text), width) << text;
+}
+
+TEST(Unicode, DisplayWidthPrefixKeepsClustersWhole) {
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    EXPECT_EQ(qw::display_width_prefix("abc", 2), 2u);
+    EXPECT_EQ(qw::display_width_prefix("\u4E00\u4E01\u4E02", 5), 6u);  // two ideographs
+    EXPECT_EQ(qw::display_width_prefix("a" + family, 2), 1u);          // the family needs 2
+    EXPECT_EQ(qw::display_width_prefix("a" + family, 3), 1 + family.size());
+    EXPECT_EQ(qw::display_width_prefix("abc", 0), 0u);
+}
+
+}  // namespace

@@ -1,11 +1,13 @@
 #include "qw/edit/chapters.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <utility>
 
 #include "edit_fixture.hpp"
 #include "qw/storage/labels.hpp"
+#include "qw/text.hpp"
 #include "qw/tools/journal.hpp"
 
 namespace qw {
@@ -364,6 +366,37 @@ TEST(RenumberChapterHeadings, RewritesOnlyWhatMovedKeepingStyles) {
     EXPECT_EQ(moved[1].text(), "1");
     std::vector<Paragraph> none;
     EXPECT_FALSE(renumber_chapter_headings({}, none));
+}
+
+// The whole novel: a new chapter after the first renumbers the sixty after it, and one undo
+// gives the sixty-one back.
+TEST_F(Chapters, ANewChapterInTheNovelRenumbersTheRest) {
+    App app(import_text(test::read_file(QW_NOVEL_PATH)), std::nullopt);
+    const auto headings = [&app] {
+        std::vector<std::string> out;
+        for (const Paragraph& p : app.doc.paragraphs)
+            if (p.kind == K::Chapter) out.push_back(p.text());
+        return out;
+    };
+    const auto numbered = [](std::size_t n) {
+        std::vector<std::string> out;
+        for (std::size_t i = 1; i <= n; ++i) out.push_back(fmt::format("Chapter {}", i));
+        return out;
+    };
+    ASSERT_EQ(headings(), numbered(61));
+    const std::vector<Paragraph> before = app.doc.paragraphs;
+    std::vector<std::size_t> at;  // where the first two chapters begin
+    for (std::size_t i = 0; at.size() < 2; ++i)
+        if (app.doc.paragraphs[i].kind == K::Chapter) at.push_back(i);
+    const std::size_t second = at[1];
+    app.set_cursor(second - 1, app.paragraph_len(second - 1));
+
+    new_chapter(app);
+    EXPECT_EQ(headings(), numbered(62));
+    EXPECT_EQ(text_of(app, second), "Chapter 2");
+    undo(app);
+    EXPECT_EQ(headings(), numbered(61));
+    EXPECT_EQ(app.doc.paragraphs, before);
 }
 
 }  // namespace

@@ -8,30 +8,30 @@ namespace qw {
 namespace {
 
 using test::body;
-using test::make_app;
 using test::kinds;
-using test::texts;
-using test::select;
+using test::make_app;
 using test::para;
+using test::select;
 using test::text_of;
+using test::texts;
 using K = ParagraphKind;
 
 class Clipboard : public test::EditorTest {};
 
 ScrapbookEntry clip(std::vector<Paragraph> paragraphs, bool whole,
-                    ScrapbookKind kind = ScrapbookKind::Copied) {
-    ScrapbookEntry e = ScrapbookEntry::make(std::move(paragraphs), kind, "Other.qw", "", "");
+                    ScrapKind kind = ScrapKind::Copied) {
+    ScrapbookEntry e = ScrapbookEntry::make(std::move(paragraphs), kind, "Other.qw", "");
     e.whole = whole;
     return e;
 }
 
 TEST_F(Clipboard, CopyWithoutSelectionOnlyExplains) {
     App app = make_app({para(K::SceneBreak, ""), body("Text")});
-    EXPECT_FALSE(copy_selection(app, ScrapbookKind::Copied));
+    EXPECT_FALSE(copy_selection(app, ScrapKind::Copied));
     EXPECT_EQ(app.status, "A scene break moves with Alt+↑ ↓, and Backspace takes it out");
     app.cursor = {1, 2};
     app.anchor = Position{1, 2};
-    EXPECT_FALSE(copy_selection(app, ScrapbookKind::Copied));
+    EXPECT_FALSE(copy_selection(app, ScrapKind::Copied));
     EXPECT_EQ(app.status, "Select some text first  ·  A word (Shift+→)  ·  A paragraph (Shift+↓)");
     EXPECT_TRUE(app.scrapbook.entries.empty());
     EXPECT_FALSE(app.clipboard_out);
@@ -40,7 +40,7 @@ TEST_F(Clipboard, CopyWithoutSelectionOnlyExplains) {
 TEST_F(Clipboard, CopyFilesAClipAndPutsTheTextOnTheClipboard) {
     App app = make_app({para(K::Chapter, "Chapter One"), body("The quiet word"), body("Next one")});
     select(app, {1, 4}, {1, 9});
-    EXPECT_TRUE(copy_selection(app, ScrapbookKind::Copied));
+    EXPECT_TRUE(copy_selection(app, ScrapKind::Copied));
     EXPECT_EQ(app.status, "Copied 1 word");
     EXPECT_EQ(app.clipboard_out, "quiet");
     EXPECT_EQ(app.last_copied, "quiet");
@@ -48,13 +48,13 @@ TEST_F(Clipboard, CopyFilesAClipAndPutsTheTextOnTheClipboard) {
     const ScrapbookEntry& e = app.scrapbook.entries[0];
     EXPECT_EQ(e.text(), "quiet");
     EXPECT_EQ(e.place, "Chapter One");
-    EXPECT_EQ(e.kind, ScrapbookKind::Copied);
+    EXPECT_EQ(e.kind, ScrapKind::Copied);
     EXPECT_FALSE(e.whole);
     EXPECT_EQ(app.doc.paragraphs.size(), 3u);  // copying changes nothing
     EXPECT_TRUE(app.undo_stack.empty());
 
     select(app, {1, 4}, {2, 4});
-    copy_selection(app, ScrapbookKind::Copied);
+    copy_selection(app, ScrapKind::Copied);
     EXPECT_EQ(app.clipboard_out, "quiet word\nNext");
     EXPECT_EQ(app.status, "Copied 3 words");
 }
@@ -73,8 +73,9 @@ TEST_F(Clipboard, WhichSelectionsAreWhole) {
     };
     for (const Case& c : cases) {
         App app = make_app({body("First"), body("Two"), body(""), body("")});
+        app.scrapbook = Scrapbook{};  // not the entry files the cases before wrote
         select(app, c.from, c.to);
-        ASSERT_TRUE(copy_selection(app, ScrapbookKind::Copied) || c.from == c.to);
+        ASSERT_TRUE(copy_selection(app, ScrapKind::Copied) || c.from == c.to);
         if (app.scrapbook.entries.empty()) continue;  // a blank passage is not kept
         EXPECT_EQ(app.scrapbook.entries[0].whole, c.whole)
             << c.from.paragraph << "," << c.from.offset << " " << c.to.paragraph << ","
@@ -89,7 +90,7 @@ TEST_F(Clipboard, CutDeletesAndTiesTheClipToItsEdit) {
     EXPECT_EQ(app.status, "Cut 2 words  ·  Paste (Ctrl+V)");
     EXPECT_EQ(text_of(app, 0), "Keep these here");
     ASSERT_EQ(app.scrapbook.entries.size(), 1u);
-    EXPECT_EQ(app.scrapbook.entries[0].kind, ScrapbookKind::Cut);
+    EXPECT_EQ(app.scrapbook.entries[0].kind, ScrapKind::Cut);
     EXPECT_EQ(app.scrapbook.entries[0].cut_depth, app.undo_stack.size());
     EXPECT_FALSE(app.anchor);
 
@@ -111,7 +112,7 @@ TEST_F(Clipboard, CutOnAReadOnlyPieceKeepsTheClipAndTheRefusal) {
 
 TEST_F(Clipboard, CutOfBlankTextLeavesOlderClipsAlone) {
     App app = make_app({body("Word   more")});
-    app.scrapbook.add(clip({body("earlier")}, false, ScrapbookKind::Cut));
+    app.scrapbook.add(clip({body("earlier")}, false, ScrapKind::Cut));
     select(app, {0, 4}, {0, 7});
     cut_selection(app);
     EXPECT_EQ(app.scrapbook.entries.size(), 1u);
@@ -125,7 +126,7 @@ TEST_F(Clipboard, PasteTakesTheNewestClipThatMayBePasted) {
 
     app.scrapbook.entries.push_back(clip({body("below")}, false));
     app.scrapbook.entries.insert(app.scrapbook.entries.begin(),
-                                 clip({body("deleted")}, false, ScrapbookKind::Deleted));
+                                 clip({body("deleted")}, false, ScrapKind::Deleted));
     paste(app);
     EXPECT_EQ(text_of(app, 0), "below");
     EXPECT_EQ(app.status, "Pasted “below” (1 word)");
@@ -134,7 +135,7 @@ TEST_F(Clipboard, PasteTakesTheNewestClipThatMayBePasted) {
     EXPECT_EQ(top.text(), "below");
     EXPECT_TRUE(top.placed);
     EXPECT_NE(top.used, 0);
-    EXPECT_EQ(top.paste_depth, app.undo_stack.size());
+    EXPECT_EQ(top.placed_depth, app.undo_stack.size());
 }
 
 TEST(PasteSpacing, SpacesAroundAPastedWord) {
@@ -159,6 +160,8 @@ TEST(PasteSpacing, SpacesAroundAPastedWord) {
         {U'x', U'y', "\u201Cword\u201D", {false, false}},
         {U'.', U'y', "\u201Cword\u201D", {true, true}},
         {U'.', U'y', "\u2014", {false, false}},
+        {U'\u4E00', U' ', "word", {false, false}},
+        {U'(', U'c', "word", {false, true}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(paste_spacing(c.before, c.next, c.text), c.want)
@@ -169,7 +172,7 @@ TEST(PasteSpacing, SpacesAroundAPastedWord) {
 TEST_F(Clipboard, PastedWordGetsTheSpaceItNeeds) {
     App app = make_app({body("One two")});
     select(app, {0, 4}, {0, 7});
-    copy_selection(app, ScrapbookKind::Copied);
+    copy_selection(app, ScrapKind::Copied);
     app.anchor.reset();
     app.set_cursor(0, 3);  // after "One", before the space
     paste(app);
@@ -284,6 +287,7 @@ TEST_F(Clipboard, DesktopTextArrivesAsTidyParagraphs) {
     EXPECT_EQ(pasted("page\fnext"), (V{"page", "next"}));
     EXPECT_EQ(pasted("cats - dogs"), (V{"cats – dogs"}));
     EXPECT_EQ(pasted("'20 years"), (V{"’20 years"}));
+    EXPECT_EQ(pasted("x\xFF\xFEy"), (V{"x\uFFFD\uFFFDy"}));  // bytes that are no UTF-8
 
     App app = make_app({body("abcdef")});
     select(app, {0, 1}, {0, 5});
@@ -324,6 +328,33 @@ TEST_F(Clipboard, HeadingsGoInBeforeAHeading) {
               (std::vector<std::string>{"Chapter One", "Chapter Two", "Chapter Three", "Text"}));
     EXPECT_EQ(app.cursor, (Position{1, 11}));
     EXPECT_EQ(app.undo_stack.back().count, 3u);
+}
+
+// Cutting an empty line files nothing, so undoing that cut leaves the cut before it waiting.
+TEST_F(Clipboard, UndoingABlankCutLeavesTheWaitingCutAlone) {
+    App app = make_app({body("Cut me"), body(""), body("Rest")});
+    select(app, {0, 0}, {0, 6});
+    cut_selection(app);
+    ASSERT_EQ(app.scrapbook.entries.size(), 1u);
+    select(app, {0, 0}, {1, 0});
+    cut_selection(app);
+    EXPECT_EQ(app.scrapbook.entries.size(), 1u);
+    undo(app);
+    EXPECT_FALSE(app.scrapbook.entries[0].placed);
+    undo(app);  // the first cut itself: its words are back
+    EXPECT_TRUE(app.scrapbook.entries[0].placed);
+}
+
+// A whole entry of no paragraphs (an entry file holding only its header) pasted into an empty
+// paragraph leaves the paragraphs as they were.
+TEST_F(Clipboard, AnEmptyWholeEntryChangesNothing) {
+    App app = make_app({body("a"), body(""), body("b")});
+    ScrapbookEntry empty = clip({}, true);
+    app.scrapbook.entries = {empty};
+    app.set_cursor(1, 0);
+    paste_paragraphs(app, 0);
+    EXPECT_EQ(texts(app), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(app.cursor, (Position{1, 0}));
 }
 
 }  // namespace

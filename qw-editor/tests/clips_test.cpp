@@ -19,13 +19,12 @@ class ClipsList : public test::EditorTest {
     }
     // A clip from this piece (by path) or from another piece (by name alone).
     static ScrapbookEntry entry(std::string from, std::string text,
-                                ScrapbookKind kind = ScrapbookKind::Copied,
-                                std::string from_path = "") {
-        ScrapbookEntry e =
-            ScrapbookEntry::make({body(text)}, kind, std::move(from), std::move(from_path), "");
+                                ScrapKind kind = ScrapKind::Copied, std::string from_path = "") {
+        ScrapbookEntry e = ScrapbookEntry::make({body(text)}, kind, std::move(from), "");
+        e.from_path = std::move(from_path);
         return e;
     }
-    ScrapbookEntry ours(std::string text, ScrapbookKind kind = ScrapbookKind::Copied) {
+    ScrapbookEntry ours(std::string text, ScrapKind kind = ScrapKind::Copied) {
         return entry("Mine.qw", std::move(text), kind, (writing / "Mine.qw").string());
     }
 };
@@ -75,7 +74,7 @@ TEST_F(ClipsList, ThisPieceOffersTheLatestFromElsewhereAndTheWaysOn) {
 TEST_F(ClipsList, ClipRowsSayHowMuchTheyHoldAndWhetherTheyWait) {
     App app = piece();
     const PieceIdentity id = app.piece_name_and_path();
-    ScrapbookEntry cut = ours("two words", ScrapbookKind::Cut);
+    ScrapbookEntry cut = ours("two words", ScrapKind::Cut);
     MenuEntry row = clip_row(id, std::nullopt, 3, cut);
     EXPECT_EQ(row.label, "two words");
     EXPECT_EQ(row.keys, "2 words, not pasted yet");
@@ -106,8 +105,8 @@ TEST_F(ClipsList, DeletedAndDroppedEntriesAreNeverClips) {
     App app = piece();
     ScrapbookEntry dropped = entry("Other.qw", "dropped");
     dropped.dropped = true;
-    app.scrapbook.entries = {entry("Other.qw", "deleted", ScrapbookKind::Deleted), dropped,
-                             ours("deleted here", ScrapbookKind::Deleted)};
+    app.scrapbook.entries = {entry("Other.qw", "deleted", ScrapKind::Deleted), dropped,
+                             ours("deleted here", ScrapKind::Deleted)};
     app.run_command(Command::plain(Command::Tag::ScrapMenu));
     EXPECT_EQ(labels(app),
               (std::vector<std::string>{std::string(other_writing), std::string(whole_book)}));
@@ -162,7 +161,7 @@ TEST_F(ClipsList, WhichEntriesAreThisPiecesOwn) {
         {"Other.qw", "", false},
     };
     for (const Case& c : cases) {
-        ScrapbookEntry e = entry(c.from, "x", ScrapbookKind::Copied, c.from_path);
+        ScrapbookEntry e = entry(c.from, "x", ScrapKind::Copied, c.from_path);
         EXPECT_EQ(entry_is_from(e, id), c.ours) << c.from << " " << c.from_path;
     }
 }

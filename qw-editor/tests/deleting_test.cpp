@@ -11,9 +11,9 @@ namespace {
 using test::advance_clock;
 using test::body;
 using test::make_app;
-using test::texts;
 using test::para;
 using test::text_of;
+using test::texts;
 using test::type_text;
 using K = ParagraphKind;
 using namespace std::chrono_literals;
@@ -247,6 +247,40 @@ TEST_F(Deleting, ReadOnlyPiecesRefuseButGuardsStillMove) {
     backspace(app);
     EXPECT_EQ(app.cursor, (Position{0, 3}));
     EXPECT_TRUE(app.undo_stack.empty());
+}
+
+// Whole paragraphs selected by hand: never no paragraph, and never the cursor inside a heading
+// that now stands where the text was.
+TEST_F(Deleting, WholeSelectionsLeaveTheRightPlace) {
+    App all = make_app({para(K::Chapter, "Chapter One"), body("Some words here.")});
+    test::select(all, {0, 0}, {1, 16});
+    backspace(all);
+    EXPECT_EQ(test::shape(all), (test::Shape{{K::Chapter, ""}}));
+    EXPECT_EQ(all.cursor, (Position{0, 0}));
+
+    App middle =
+        make_app({body("First"), body("Two"), body("Three"), para(K::Chapter, "Chapter 2")});
+    test::select(middle, {1, 0}, {2, 5});
+    backspace(middle);
+    EXPECT_EQ(texts(middle), (std::vector<std::string>{"First", "Chapter 2"}));
+    EXPECT_EQ(middle.cursor, (Position{0, 5}));
+}
+
+// A save in the middle of a run of Backspaces or Deletes starts a new step, so the file's text
+// stays one undo away and the piece counts as changed.
+TEST_F(Deleting, ASaveEndsARunOfDeletions) {
+    for (const bool forward : {false, true}) {
+        App app = make_app({body("abcdef")});
+        app.set_cursor(0, forward ? 0 : 6);
+        const auto press = [&] { forward ? delete_forward(app) : backspace(app); };
+        press();
+        test::simulate_save(app);
+        advance_clock(200ms);
+        press();
+        EXPECT_EQ(app.undo_stack.size(), 2u) << forward;
+        EXPECT_TRUE(app.modified) << forward;
+        EXPECT_EQ(text_of(app, 0), forward ? "cdef" : "abcd");
+    }
 }
 
 }  // namespace

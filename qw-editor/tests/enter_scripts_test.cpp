@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -211,6 +212,65 @@ TEST_F(EnterInLetter, ReadOnlyLetterKeepsTheRefusal) {
     EXPECT_EQ(shape(app), (Shape{{K::SenderAddress, ""}}));
     EXPECT_EQ(app.status,
               "Written by a newer Quenwick: update to change it  ·  Save a copy (Ctrl+Shift+S)");
+}
+
+TEST_F(EnterInScreenplay, ACueRecognisedAndTakenBack) {
+    App app = make_app({para(K::Action, "JOHN")}, "bbc-screenplay");
+    app.set_cursor(0, 4);
+    press_enter(app);
+    EXPECT_EQ(shape(app), (Shape{{K::Character, "JOHN"}, {K::Dialogue, ""}}));
+    EXPECT_EQ(app.status,
+              fmt::format("Character recognised  ·  Undo (Ctrl+Z)  ·  {}", dialogue_hint));
+    undo(app);
+    EXPECT_EQ(shape(app), (Shape{{K::Action, "JOHN"}, {K::Action, ""}}));
+}
+
+TEST_F(EnterInScreenplay, TheOfferedNameIsWrittenOut) {
+    const std::vector<Paragraph> speeches = {para(K::Character, "JOHN"), para(K::Dialogue, "Hi."),
+                                             para(K::Character, "MARY"),
+                                             para(K::Dialogue, "Hello.")};
+    {  // an empty cue after two speakers: the one whose turn it is
+        std::vector<Paragraph> ps = speeches;
+        ps.push_back(para(K::Character, ""));
+        App app = make_app(ps, "bbc-screenplay");
+        app.set_cursor(4, 0);
+        press_enter(app);
+        EXPECT_EQ(text_of(app, 4), "JOHN");
+        EXPECT_EQ(app.doc.paragraphs[5].kind, K::Dialogue);
+        EXPECT_EQ(text_of(app, 5), "");
+    }
+    {  // a name begun in an action line
+        App app =
+            make_app({para(K::Character, "JOHN"), para(K::Dialogue, "Hi."), para(K::Action, "Jo")},
+                     "bbc-screenplay");
+        app.set_cursor(2, 2);
+        app.last_key_typed = true;
+        press_enter(app);
+        EXPECT_EQ(app.doc.paragraphs[2].kind, K::Character);
+        EXPECT_EQ(text_of(app, 2), "JOHN");
+    }
+}
+
+TEST_F(EnterInScreenplay, ACueInTheMiddleOfASpeechGivesTheLinesBack) {
+    App app = make_app({para(K::Character, "JOHN"), para(K::Dialogue, "One."),
+                        para(K::Action, "MARY"), para(K::Dialogue, "Two.")},
+                       "bbc-screenplay");
+    app.set_cursor(2, 4);
+    press_enter(app);
+    EXPECT_EQ(shape(app), (Shape{{K::Character, "JOHN"},
+                                 {K::Dialogue, "One."},
+                                 {K::Character, "MARY"},
+                                 {K::Dialogue, ""},
+                                 {K::Character, "JOHN"},
+                                 {K::Dialogue, "Two."}}));
+    EXPECT_EQ(app.status,
+              "Character recognised  ·  The lines after go back to JOHN  ·  Undo (Ctrl+Z)");
+    undo(app);  // the cue written back and the recognition together
+    EXPECT_EQ(shape(app), (Shape{{K::Character, "JOHN"},
+                                 {K::Dialogue, "One."},
+                                 {K::Action, "MARY"},
+                                 {K::Action, ""},
+                                 {K::Dialogue, "Two."}}));
 }
 
 }  // namespace

@@ -35,11 +35,13 @@ struct Case {
     Shape want;
     Position cursor_after;
     std::optional<std::string> status;
+    std::optional<Position> anchor = std::nullopt;  // a selection from here to the cursor
 };
 
 void run_cases(std::span<const Case> cases) {
     for (const Case& c : cases) {
         App app = app_at(c.paragraphs, c.cursor, c.preset);
+        app.anchor = c.anchor;
         press_enter(app);
         EXPECT_EQ(shape(app), c.want) << c.name;
         EXPECT_EQ(app.cursor, c.cursor_after) << c.name;
@@ -342,6 +344,42 @@ TEST(EnterSuccessor, KindsThatGoOn) {
                 K::Crosshead, K::Dedication}) {
         EXPECT_EQ(enter_successor(k), K::Body);
     }
+}
+
+// The scene-break message names the ornament the piece prints, its spaces made single.
+TEST_F(Enter, ARecognisedSceneBreakSaysHowItPrints) {
+    App demy = app_at({body("Text."), body("* * *")}, {1, 5}, "demy");
+    press_enter(demy);
+    EXPECT_EQ(demy.status,
+              "Made that a scene break, printed as \u2619 \u2767  \u00B7  Undo (Ctrl+Z)");
+
+    App plain = app_at({body("Text."), body("#")}, {1, 1}, "demy");
+    plain.doc.metadata["breaks"] = "none";
+    press_enter(plain);
+    EXPECT_EQ(plain.status, "Made that a scene break, printed as a space  \u00B7  Undo (Ctrl+Z)");
+    EXPECT_EQ(shape(plain), (Shape{{K::Body, "Text."}, {K::SceneBreak, ""}, {K::Body, ""}}));
+}
+
+TEST_F(Enter, PartOfAHeadingSelected) {
+    const Case cases[] = {
+        {"the second half, at the piece's end",
+         "",
+         {para(K::Chapter, "Chapter One")},
+         {0, 11},
+         {{K::Chapter, "Chapter"}, {K::Body, ""}},
+         {1, 0},
+         std::nullopt,
+         Position{0, 7}},
+        {"a middle stretch",
+         "",
+         {para(K::Chapter, "Chapter One Rain"), body("Text.")},
+         {0, 12},
+         {{K::Chapter, "Chapter "}, {K::Body, "Rain"}, {K::Body, "Text."}},
+         {1, 0},
+         std::nullopt,
+         Position{0, 8}},
+    };
+    run_cases(cases);
 }
 
 }  // namespace

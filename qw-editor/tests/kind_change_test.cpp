@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "qw/edit/utilities.hpp"
 #include "qw/edit/kind_names.hpp"
 #include "qw/edit/todays_date.hpp"
+#include "qw/edit/utilities.hpp"
 
 namespace qw {
 namespace {
@@ -336,6 +336,27 @@ TEST_F(KindChange, KindChooserOfANovelsEmptyLineAfterAHeading) {
     const auto lone = kind_menu_entries(script);
     ASSERT_EQ(lone.size(), 1u);
     EXPECT_EQ(lone[0].label, "Action");
+}
+
+TEST_F(KindChange, AClosingTypedOverGoesBackWithoutItsEmptyName) {
+    App app = make_app({para(K::Salutation, "Dear Jo,"), body("News."), body("")}, "letter");
+    app.set_cursor(2, 0);
+    cycle_kind(app, false);
+    ASSERT_EQ(text_of(app, 2), "With love,");
+    type_text(app, "Yours,");
+    cycle_kind(app, true);
+    EXPECT_EQ(test::shape(app),
+              (test::Shape{{K::Salutation, "Dear Jo,"}, {K::Body, "News."}, {K::Body, "Yours,"}}));
+}
+
+// A read-only piece is refused before anything else, even where Tab would only explain itself.
+TEST_F(KindChange, ReadOnlyPiecesGetTheRefusalFirst) {
+    App app = make_app({para(K::Headline, "No cycle here")}, "bbc-screenplay");
+    app.newer_format = true;
+    cycle_kind(app, false);
+    EXPECT_EQ(app.status,
+              "Written by a newer Quenwick: update to change it  ·  Save a copy (Ctrl+Shift+S)");
+    EXPECT_EQ(kinds(app), (Kinds{K::Headline}));
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ TEST_F(KindRecognition, WhatEnterRecognises) {
         {"bbc-screenplay", K::Dialogue, "JOHN", std::nullopt},
         // Novels: scene breaks and headings, not sentences that begin like one.
         {"a4-manuscript", K::Body, "* * *", K::SceneBreak},
+        {"a4-manuscript", K::Body, "#", K::SceneBreak},
+        {"a4-manuscript", K::Body, "Chapter Twelve \u2013 Rain", K::Chapter},
         {"a4-manuscript", K::Body, "Chapter 12", K::Chapter},
         {"a4-manuscript", K::Body, "Chapter 12: The Storm", K::Chapter},
         {"a4-manuscript", K::Body, "Chapter 12 was the longest of them.", std::nullopt},
@@ -52,6 +54,8 @@ TEST_F(KindRecognition, WhatEnterRecognises) {
         {"article", K::Body, "Chapter 12", std::nullopt},
         // Letters: the salutation and the closing only.
         {"letter", K::Body, "Dear Jo,", K::Salutation},
+        {"letter", K::Body, "Dear Ann", K::Salutation},
+        {"letter", K::Body, "with love.", K::Closing},
         {"letter", K::Body, "Yours sincerely,", K::Closing},
         {"letter", K::Body, "With love.", K::Closing},
         {"letter", K::Body, "KIND REGARDS,.", K::Closing},

@@ -10,8 +10,8 @@ namespace {
 
 using test::body;
 using test::make_app;
-using test::texts;
 using test::para;
+using test::texts;
 using test::type_text;
 using K = ParagraphKind;
 
@@ -199,6 +199,21 @@ TEST_F(Moving, ReadOnlyRefuses) {
     EXPECT_TRUE(app.undo_stack.empty());
     EXPECT_EQ(app.status,
               "Written by a newer Quenwick: update to change it  ·  Save a copy (Ctrl+Shift+S)");
+}
+
+// A speech moved down past an action line and then past another speech of its scene leaves two
+// speeches of one character with the action between them: nothing to join.
+TEST_F(Moving, SpeechesApartAreNotJoined) {
+    App app =
+        make_app({para(K::Character, "ANNA"), para(K::Dialogue, "One."), para(K::Character, "BOB"),
+                  para(K::Dialogue, "Two."), para(K::Action, "Rain."), para(K::Character, "ANNA"),
+                  para(K::Dialogue, "Three.")},
+                 "bbc-screenplay");
+    app.set_cursor(2, 0);
+    move_block(app, false);
+    move_block(app, false);
+    move_paragraph(app);
+    EXPECT_EQ(texts(app), (Texts{"ANNA", "One.", "Rain.", "ANNA", "Three.", "BOB", "Two."}));
 }
 
 }  // namespace

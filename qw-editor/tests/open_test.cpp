@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "writing_fixture.hpp"
 #include "qw/edit/protocol.hpp"
 #include "qw/storage/open_lock.hpp"
 #include "qw/storage/recovery.hpp"
 #include "qw/storage/save.hpp"
+#include "writing_fixture.hpp"
 
 namespace qw {
 namespace {

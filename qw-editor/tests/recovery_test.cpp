@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "writing_fixture.hpp"
 #include "qw/edit/protocol.hpp"
+#include "writing_fixture.hpp"
 
 namespace qw {
 namespace {

@@ -12,13 +12,13 @@
 
 #include <cstdlib>
 
-#include "writing_fixture.hpp"
 #include "qw/edit/todays_date.hpp"
 #include "qw/process.hpp"
 #include "qw/storage/autosave.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/open_lock.hpp"
 #include "qw/storage/recovery.hpp"
+#include "writing_fixture.hpp"
 
 namespace qw {
 namespace {

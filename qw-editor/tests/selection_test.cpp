@@ -5,6 +5,8 @@
 #include <random>
 
 #include "edit_fixture.hpp"
+#include "qw/edit/deleting.hpp"
+#include "qw/edit/protocol.hpp"
 
 namespace qw {
 namespace {
@@ -61,6 +63,8 @@ TEST(SentenceRules, Boundaries) {
         {"It cost 3.5 pounds", B{}},
         {"Wait?! Yes", B{{6, 7}}},
         {"So e.g. this", B{}},
+        {"e.g. The end", B{}},
+        {"i.e. The end", B{}},
         {"Well\u2026 then", B{}},
         {"Well\u2026 Then", B{{7, 8}}},
         {"Done. \u00C9mile", B{{5, 6}}},
@@ -165,6 +169,7 @@ TEST_F(Selection, SnapToWholeParagraphsAndBack) {
     extend_selection(app, S::ParagraphUp);
     EXPECT_EQ(app.anchor, (Position{0, 4}));
     EXPECT_EQ(app.cursor, (Position{1, 5}));
+    EXPECT_EQ(app.status, "2 words selected  ·  A word more (Shift+→)  ·  Less (Shift+←)");
 
     // Any change in between and Shift+↑ is an ordinary step.
     extend_selection(app, S::ParagraphDown);
@@ -271,24 +276,49 @@ TEST_F(Selection, SelectedParagraphsAreCutToTheSelection) {
 }
 
 // Every step leaves both ends on character boundaries, whatever the text.
-TEST_F(Selection, RandomStepsStayOnCharacterBoundaries) {
+// Thousands of selection steps mixed with deletions, undo, redo and jumps over text of several
+// byte lengths: the cursor and anchor stay on character boundaries of existing paragraphs, and a
+// paragraph is always left.
+TEST_F(Selection, MixedStepsStayOnCharacterBoundaries) {
     App app = make_app({body("\u201CCaf\u00E9,\u201D she said\u2026 \u00C9t\u00E9. Mr. Ng\u2019s."),
-                        body(""), para(K::Chapter, "Two"),
-                        body("\u00A0\u00A0na\u00EFve \u2014 r\u00E9sum\u00E9? Oui! 3.5 \u2026")});
+                        body(""), para(K::Chapter, "Two"), para(K::SceneBreak, ""),
+                        body("\u00A0\u00A0na\u00EFve \u2014 r\u00E9sum\u00E9? Oui! 3.5 \u2026"),
+                        body("\u4E00\u4E01 \U0001F600 end.")});
     std::mt19937 rng(7);
-    for (int i = 0; i < 3000; ++i) {
-        if (rng() % 7 == 0) {
-            app.anchor.reset();
-            const std::size_t p = rng() % app.doc.paragraphs.size();
-            const std::string text = text_of(app, p);
-            std::size_t o = text.empty() ? 0 : rng() % (text.size() + 1);
-            while (!is_char_boundary(text, o)) --o;
-            app.set_cursor(p, o);
+    for (int i = 0; i < 4000; ++i) {
+        switch (const unsigned r = rng() % 14; r) {
+            case 6:
+                backspace(app);
+                break;
+            case 7:
+                delete_forward(app);
+                break;
+            case 8:
+                delete_word(app, rng() % 2 == 0);
+                break;
+            case 9:
+            case 10:
+                undo(app);
+                break;
+            case 11:
+                redo(app);
+                break;
+            case 12: {
+                app.anchor.reset();
+                const std::size_t p = rng() % app.doc.paragraphs.size();
+                const std::string text = text_of(app, p);
+                std::size_t o = text.empty() ? 0 : rng() % (text.size() + 1);
+                while (!is_char_boundary(text, o)) --o;
+                app.set_cursor(p, o);
+                break;
+            }
+            default:
+                extend_selection(app, static_cast<S>(r % 6));
         }
-        extend_selection(app, static_cast<S>(rng() % 6));
+        ASSERT_FALSE(app.doc.paragraphs.empty()) << i;
         for (const auto at : {std::optional(app.cursor), app.anchor}) {
             if (!at) continue;
-            ASSERT_LT(at->paragraph, app.doc.paragraphs.size());
+            ASSERT_LT(at->paragraph, app.doc.paragraphs.size()) << i;
             ASSERT_TRUE(is_char_boundary(text_of(app, at->paragraph), at->offset)) << i;
         }
     }

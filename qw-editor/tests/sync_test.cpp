@@ -9,9 +9,9 @@
 
 #include <fstream>
 
-#include "writing_fixture.hpp"
 #include "qw/process.hpp"
 #include "qw/storage/full_name.hpp"
+#include "writing_fixture.hpp"
 
 namespace qw {
 namespace {

@@ -241,12 +241,12 @@ TEST_F(Undo, ScrapbookClipsFollowTheDepth) {
     App app = make_app({body("")});
     type_text(app, "a", 2s);
     ScrapbookEntry cut;
-    cut.kind = ScrapbookKind::Cut;
+    cut.kind = ScrapKind::Cut;
     cut.cut_depth = app.undo_stack.size();
     ScrapbookEntry pasted;
-    pasted.kind = ScrapbookKind::Copied;
+    pasted.kind = ScrapKind::Copied;
     pasted.placed = true;
-    pasted.paste_depth = app.undo_stack.size();
+    pasted.placed_depth = app.undo_stack.size();
     app.scrapbook.entries = {cut, pasted};
 
     undo(app);
@@ -258,7 +258,7 @@ TEST_F(Undo, ScrapbookClipsFollowTheDepth) {
 
     undo(app);
     type_text(app, "b", 2s);  // the redo history goes, and with it the paste's position
-    EXPECT_FALSE(app.scrapbook.entries[1].paste_depth);
+    EXPECT_FALSE(app.scrapbook.entries[1].placed_depth);
 }
 
 TEST_F(Undo, ModifiedSinceIsTheFirstChange) {

@@ -37,6 +37,14 @@ std::size_t prev_char_boundary(std::string_view text, std::size_t offset_bytes);
 // Code points in `text` (a byte of no well-formed sequence counts as one).
 std::size_t char_count(std::string_view text);
 
+// Terminal columns, summed over extended grapheme clusters: a cluster that shows as an emoji
+// (U+FE0F after its base, a ZWJ sequence of pictographs, a skin-tone modifier) takes 2; any other
+// cluster the widths of its code points (CR LF is one cluster of width 0).
+std::size_t display_width(std::string_view text);
+// The byte length of the longest beginning of whole clusters whose display width is at most
+// `columns`.
+std::size_t display_width_prefix(std::string_view text, std::size_t columns);
+
 // The Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 // The Unicode Alphabetic property.

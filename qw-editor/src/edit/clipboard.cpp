@@ -149,14 +149,15 @@ std::string pasted_message(const App& app, const ScrapbookEntry& entry) {
     }
     const std::string m =
         fmt::format("{}\u201C{}\u201D ({})", label, trim_white_space(preview), size);
-    if (!waiting_snippets(app.scrapbook.entries, app.piece_name_and_path()).empty())
+    const Scrapbook& book = app.scrapbook;
+    if (!waiting_snippets(book, 0, book.entries.size(), app.piece_name_and_path()).empty())
         return fmt::format("Pasted {}. More waiting (Ctrl+Shift+V)", m);
     return fmt::format("Pasted {}", m);
 }
 
 }  // namespace
 
-bool copy_selection(App& app, ScrapbookKind kind) {
+bool copy_selection(App& app, ScrapKind kind) {
     const auto range = app.selection_range();
     if (!range) {
         const bool on_break = app.doc.paragraphs[app.cursor.paragraph].kind == K::SceneBreak;
@@ -175,9 +176,9 @@ bool copy_selection(App& app, ScrapbookKind kind) {
     const std::uint64_t words = words_in(paragraphs);
 
     auto [name, path] = app.piece_name_and_path();
-    ScrapbookEntry entry =
-        ScrapbookEntry::make(std::move(paragraphs), kind, std::move(name), std::move(path),
-                             chapter_title_at(app, start.paragraph));
+    ScrapbookEntry entry = ScrapbookEntry::make(std::move(paragraphs), kind, std::move(name),
+                                                chapter_title_at(app, start.paragraph));
+    entry.from_path = std::move(path);
     entry.whole = start.offset == 0 && end.offset == app.paragraph_len(end.paragraph) &&
                   (end.offset != 0 || start.paragraph != end.paragraph);
     app.scrapbook.add(std::move(entry));
@@ -188,7 +189,7 @@ bool copy_selection(App& app, ScrapbookKind kind) {
 }
 
 void cut_selection(App& app) {
-    if (!copy_selection(app, ScrapbookKind::Cut)) return;
+    if (!copy_selection(app, ScrapKind::Cut)) return;
     std::string message = app.status.value_or("");
     if (const std::size_t at = message.find("Copied"); at != std::string::npos)
         message.replace(at, 6, "Cut");
@@ -197,7 +198,7 @@ void cut_selection(App& app) {
     // Only a clip that was filed ties itself to the cut: a blank one was not, and the newest
     // entry is then another clip.
     auto& entries = app.scrapbook.entries;
-    if (!entries.empty() && entries.front().kind == ScrapbookKind::Cut &&
+    if (!entries.empty() && entries.front().kind == ScrapKind::Cut &&
         entries.front().text() == cut_text) {
         entries.front().cut_depth = app.undo_stack.size();
     }
@@ -207,7 +208,7 @@ void cut_selection(App& app) {
 void paste(App& app) {
     const auto& entries = app.scrapbook.entries;
     const auto found = std::find_if(entries.begin(), entries.end(), [](const ScrapbookEntry& e) {
-        return !e.dropped && (e.kind != ScrapbookKind::Deleted || e.used != 0);
+        return !e.dropped && (e.kind != ScrapKind::Deleted || e.used != 0);
     });
     if (found == entries.end()) {
         app.status = std::string(nothing_to_paste);
@@ -233,7 +234,9 @@ void paste_paragraphs(App& app, std::size_t index) {
             if (is_screenplay_kind(p.kind)) p.kind = K::Body;
     }
 
-    const bool inline_paste = !entry.whole || (o > 0 && o < len && !screenplay);
+    // A passage of no paragraphs goes in as text: as whole paragraphs it would take the place of
+    // an empty one and leave nothing.
+    const bool inline_paste = passage.empty() || !entry.whole || (o > 0 && o < len && !screenplay);
     if (inline_paste) {
         if (!passage.empty()) {
             const std::string here = app.paragraph_text(c);
@@ -254,10 +257,10 @@ void paste_paragraphs(App& app, std::size_t index) {
     Scrapbook& book = app.scrapbook;
     if (!book.entries[index].placed) {
         book.entries[index].placed = true;
-        book.save_entry(index);
+        (void)book.save_entry(index);
     }
     book.mark_used(index);
-    book.entries.front().paste_depth = app.undo_stack.size();
+    book.entries.front().placed_depth = app.undo_stack.size();
     app.status = pasted_message(app, entry);
 }
 

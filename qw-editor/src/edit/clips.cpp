@@ -18,12 +18,7 @@ constexpr std::string_view more = "More";
 
 // Dropped entries and deleted text are not offered as clips.
 bool is_listed(const ScrapbookEntry& e) {
-    return !e.dropped && e.kind != ScrapbookKind::Deleted;
-}
-
-// A cut not pasted anywhere yet.
-bool is_fresh(const ScrapbookEntry& e) {
-    return e.kind == ScrapbookKind::Cut && !e.placed && !e.dropped && !e.aside;
+    return !e.dropped && e.kind != ScrapKind::Deleted;
 }
 
 MenuEntry in_section(MenuEntry row, std::string_view section) {
@@ -40,7 +35,7 @@ MenuEntry clip_row(const PieceIdentity& piece, const std::optional<PasteRecord>&
     std::string size = count_with_noun(words, "word", "words");
     if (entry.passage.size() >= 2)
         size = fmt::format("{} paragraphs, {}", entry.passage.size(), size);
-    const bool fresh = is_fresh(entry);
+    const bool fresh = is_waiting_cut(entry);
     std::string keys = fresh ? fmt::format("{}, not pasted yet", size) : size;
 
     std::string caption = entry.caption(piece);

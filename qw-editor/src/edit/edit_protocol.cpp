@@ -21,7 +21,7 @@ void shift_depths_down(App& app) {
         }
     }
     for (ScrapbookEntry& entry : app.scrapbook.entries) {
-        for (std::optional<std::size_t>* position : {&entry.cut_depth, &entry.paste_depth}) {
+        for (std::optional<std::size_t>* position : {&entry.cut_depth, &entry.placed_depth}) {
             if (*position && **position > 0) --**position;
         }
     }
@@ -32,10 +32,10 @@ void clear_redo(App& app) {
     if (app.redo_stack.empty()) return;
     const std::size_t depth = app.undo_stack.size();
     for (ScrapbookEntry& entry : app.scrapbook.entries) {
-        if (!entry.placed && entry.paste_depth && *entry.paste_depth >= depth) {
-            entry.paste_depth.reset();
+        if (!entry.placed && entry.placed_depth && *entry.placed_depth >= depth) {
+            entry.placed_depth.reset();
         }
-        if (entry.placed && entry.kind == ScrapbookKind::Cut && entry.cut_depth &&
+        if (entry.placed && entry.kind == ScrapKind::Cut && entry.cut_depth &&
             *entry.cut_depth >= depth) {
             entry.cut_depth.reset();
         }

@@ -9,11 +9,11 @@
 #include "qw/app.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/edit/completions.hpp"
-#include "qw/edit/utilities.hpp"
 #include "qw/edit/kind_cycles.hpp"
 #include "qw/edit/kind_names.hpp"
 #include "qw/edit/protocol.hpp"
 #include "qw/edit/todays_date.hpp"
+#include "qw/edit/utilities.hpp"
 
 namespace qw {
 
@@ -267,6 +267,8 @@ bool App::is_untouched_date_line(std::size_t paragraph) const {
 }
 
 void cycle_kind(App& app, bool backward) {
+    // A piece that can't be changed gets the refusal and no tour tick.
+    if (refuse_read_only(app)) return;
     app.tick_tour_item("Tab");
     if (piece_kind(app.preset()) == PieceKind::Poetry) {
         cycle_in_poem(app, backward);

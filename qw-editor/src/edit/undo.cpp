@@ -22,7 +22,7 @@ bool above_and_at_most(const std::optional<std::size_t>& position, std::size_t l
 }
 
 void save_changed(App& app, const std::vector<std::size_t>& changed) {
-    for (const std::size_t i : changed) app.scrapbook.save_entry(i);
+    for (const std::size_t i : changed) (void)app.scrapbook.save_entry(i);
 }
 
 // Undo took the stack from `old_depth` down to `new_depth`.
@@ -30,15 +30,13 @@ void scrapbook_after_undo(App& app, std::size_t old_depth, std::size_t new_depth
     std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < app.scrapbook.entries.size(); ++i) {
         ScrapbookEntry& entry = app.scrapbook.entries[i];
-        if (entry.placed && above_and_at_most(entry.paste_depth, new_depth, old_depth)) {
+        if (entry.placed && above_and_at_most(entry.placed_depth, new_depth, old_depth)) {
             entry.placed = false;  // its paste was undone
             changed.push_back(i);
         }
         if (entry.cut_depth && *entry.cut_depth > new_depth) {
-            const bool waiting_cut =
-                entry.kind == ScrapbookKind::Cut && !entry.placed && !entry.dropped && !entry.aside;
-            const bool deleted = entry.kind == ScrapbookKind::Deleted && !entry.placed;
-            if (waiting_cut || deleted) {
+            const bool deleted = entry.kind == ScrapKind::Deleted && !entry.placed;
+            if (is_waiting_cut(entry) || deleted) {
                 entry.placed = true;  // the cut or deleted text is back in the piece
                 if (changed.empty() || changed.back() != i) changed.push_back(i);
             }
@@ -53,8 +51,8 @@ void scrapbook_after_redo(App& app, std::size_t old_depth, std::size_t new_depth
     for (std::size_t i = 0; i < app.scrapbook.entries.size(); ++i) {
         ScrapbookEntry& entry = app.scrapbook.entries[i];
         const bool cut_redone = above_and_at_most(entry.cut_depth, old_depth, new_depth);
-        const bool paste_redone = above_and_at_most(entry.paste_depth, old_depth, new_depth);
-        if (entry.placed && entry.kind == ScrapbookKind::Cut && cut_redone && !paste_redone) {
+        const bool paste_redone = above_and_at_most(entry.placed_depth, old_depth, new_depth);
+        if (entry.placed && entry.kind == ScrapKind::Cut && cut_redone && !paste_redone) {
             entry.placed = false;
             changed.push_back(i);
         } else if (!entry.placed && paste_redone) {

@@ -397,10 +397,10 @@ std::string App::keep_brought_in_extras(const std::vector<ImportExtra>& extras) 
         entry.passage = {Paragraph::make(ParagraphKind::Body, extra.text)};
         entry.from = file_stem();
         entry.from_path = path ? path_text(*path) : std::string();
-        entry.created = now;
-        entry.kind = ScrapbookKind::Kept;
+        entry.when = static_cast<std::uint64_t>(now);
+        entry.kind = ScrapKind::Kept;
         scrapbook.entries.insert(scrapbook.entries.begin(), std::move(entry));
-        scrapbook.save_entry(0);
+        (void)scrapbook.save_entry(0);
         if (extra.kind == "note") ++notes;
         if (extra.kind == "cut passage") ++cuts;
         if (extra.kind == "synopsis") ++synopses;

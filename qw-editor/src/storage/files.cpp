@@ -59,6 +59,16 @@ int open_locked_temporary(const fs::path& tmp) {
     }
 }
 
+// Moves the temporary to the path only when nothing has that name; a file system without the
+// flag gets a hard link, which fails on a taken name just the same.
+int rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (::link(from.c_str(), to.c_str()) != 0) return -1;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 }  // namespace
 
 void inject_atomic_write_failure(AtomicWriteStep step, int errnum) {
@@ -83,26 +93,39 @@ void sync_parent_dir(const fs::path& path) {
 
 std::expected<void, std::string> write_atomically(const fs::path& path, std::string_view bytes,
                                                   std::optional<mode_t> mode) {
+    auto written = write_atomically(path, bytes, IfNameTaken::Replace, mode);
+    if (!written) return std::unexpected(std::move(written.error().text));
+    return {};
+}
+
+std::expected<void, AtomicWriteError> write_atomically(const fs::path& path, std::string_view bytes,
+                                                       IfNameTaken taken,
+                                                       std::optional<mode_t> mode) {
     fs::path tmp = path;
     tmp += ".writing";
     int fd = open_locked_temporary(tmp);
     if (fd < 0) {
         // Nothing of ours was created, unless a test failed the open after the fact.
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(AtomicWriteError{os_error_text(errno)});
     }
-    auto fail = [&]() -> std::expected<void, std::string> {
+    bool placing = false;
+    auto fail = [&]() -> std::expected<void, AtomicWriteError> {
         int e = errno;
+        const bool name_taken = placing && taken == IfNameTaken::Refuse && e == EEXIST;
         // Removed while still locked, so a waiting writer sees it gone and starts afresh.
         ::unlink(tmp.c_str());
         ::close(fd);
-        return std::unexpected(os_error_text(e));
+        return std::unexpected(AtomicWriteError{os_error_text(e), name_taken});
     };
     if (::ftruncate(fd, 0) != 0) return fail();
     if (injected(AtomicWriteStep::Write) || !write_all(fd, bytes)) return fail();
     if (mode && ::fchmod(fd, *mode) != 0) return fail();
     if (injected(AtomicWriteStep::Sync) || ::fsync(fd) != 0) return fail();
-    if (injected(AtomicWriteStep::Rename) || ::rename(tmp.c_str(), path.c_str()) != 0)
-        return fail();
+    if (injected(AtomicWriteStep::Rename)) return fail();
+    placing = true;
+    const int placed = taken == IfNameTaken::Refuse ? rename_no_replace(tmp, path)
+                                                    : ::rename(tmp.c_str(), path.c_str());
+    if (placed != 0) return fail();
     ::close(fd);
     sync_parent_dir(path);
     return {};

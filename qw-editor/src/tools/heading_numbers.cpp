@@ -1,5 +1,5 @@
-// Stand-in until chapter numbers are built whole: numbers in words, figures and Roman
-// numerals, with letter case told by ASCII alone.
+// Numbers in chapter and part headings: words, figures and Roman numerals, read with where they
+// stand and how they are written, and written back.
 #include "qw/tools/heading_numbers.hpp"
 
 #include <fmt/format.h>
@@ -25,19 +25,6 @@ struct Word {
     std::size_t start = 0;
     std::size_t end = 0;  // after the trailing punctuation is stripped
 };
-
-const std::unordered_map<std::string, std::uint64_t>& number_words_map() {
-    static const auto* map = [] {
-        auto* m = new std::unordered_map<std::string, std::uint64_t>;
-        for (std::uint64_t n = 1; n <= 999; ++n) {
-            std::string key = ascii_lower(*number_in_words(n));
-            std::replace(key.begin(), key.end(), '-', ' ');
-            m->emplace(std::move(key), n);
-        }
-        return m;
-    }();
-    return *map;
-}
 
 std::vector<Word> words_of(std::string_view text) {
     std::vector<Word> words;
@@ -80,11 +67,8 @@ bool ends_well(std::string_view text, std::size_t end, bool label_led) {
     return rest.starts_with(" - ");
 }
 
-std::uint8_t word_case(std::string_view text) {
-    const bool any_lower =
-        std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    if (!any_lower) return 1;
-    return !text.empty() && text.front() >= 'a' && text.front() <= 'z' ? 2 : 0;
+bool is_lower_letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= 170 && is_lowercase(c));
 }
 
 std::uint64_t roman_letter(char c) {
@@ -135,6 +119,31 @@ std::optional<HeadingNumber> roman_at(std::string_view text, const Word& w, bool
 }
 
 }  // namespace
+
+const std::unordered_map<std::string, std::uint64_t>& number_words_map() {
+    // Built on first use and never torn down, so no thread meets it half gone at exit.
+    static const auto* map = [] {
+        auto* m = new std::unordered_map<std::string, std::uint64_t>;
+        for (std::uint64_t n = 1; n <= 999; ++n) {
+            std::string key = ascii_lower(*number_in_words(n));
+            std::replace(key.begin(), key.end(), '-', ' ');
+            m->emplace(std::move(key), n);
+        }
+        return m;
+    }();
+    return *map;
+}
+
+std::uint8_t word_case(std::string_view text) {
+    bool any_lower = false;
+    for (std::size_t i = 0; i < text.size() && !any_lower;) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        any_lower = is_lower_letter(c.code_point);
+        i += c.bytes;
+    }
+    if (!any_lower) return 1;
+    return is_lower_letter(decode_utf8_at(text, 0).code_point) ? 2 : 0;
+}
 
 std::string roman_numeral(std::uint64_t value) {
     static constexpr std::pair<std::uint64_t, std::string_view> pairs[] = {
@@ -219,19 +228,50 @@ std::optional<std::string> number_text(NumberStyle style, std::uint8_t letter_ca
 
 std::optional<std::string> next_chapter_heading(std::string_view text) {
     const auto number = parse_heading_number(text);
-    if (!number) return {};
+    // A number past 64 bits can't be written: no next heading rather than one that wraps to 0.
+    if (!number || number->value == UINT64_MAX) return {};
     const auto next = number_text(number->style, number->letter_case, number->value + 1);
     if (!next) return {};
     return std::string(text.substr(0, number->start)) + *next;
 }
 
+namespace {
+
+std::optional<std::string> with_number_written(std::string_view text, const HeadingNumber& number,
+                                               NumberStyle style, std::uint8_t letter_case,
+                                               std::uint64_t value) {
+    const auto written = number_text(style, letter_case, value);
+    if (!written) return {};
+    return std::string(text.substr(0, number.start)) + *written +
+           std::string(text.substr(number.end));
+}
+
+}  // namespace
+
 std::optional<std::string> heading_with_number(std::string_view text, std::uint64_t value) {
     const auto number = parse_heading_number(text);
     if (!number) return {};
-    const auto written = number_text(number->style, number->letter_case, value);
-    if (!written) return {};
-    return std::string(text.substr(0, number->start)) + *written +
-           std::string(text.substr(number->end));
+    return with_number_written(text, *number, number->style, number->letter_case, value);
+}
+
+std::optional<std::string> heading_with_number_in_style(std::string_view text, std::uint64_t value,
+                                                        std::optional<std::string_view> style) {
+    const auto number = parse_heading_number(text);
+    if (!number) return {};
+    // The case the heading is written in: a figure takes it from the words before it.
+    std::uint8_t c = number->letter_case;
+    if (number->style == NumberStyle::Figures) {
+        c = word_case(text.substr(0, number->start));
+    } else if (number->style == NumberStyle::Roman) {
+        c = number->letter_case == 1 ? 1 : 2;
+    }
+    if (style == "words")
+        return with_number_written(text, *number, NumberStyle::HyphenatedWords, c, value);
+    if (style == "Roman")
+        return with_number_written(text, *number, NumberStyle::Roman, c == 2 ? 2 : 1, value);
+    if (style == "figures")
+        return with_number_written(text, *number, NumberStyle::Figures, 0, value);
+    return with_number_written(text, *number, number->style, number->letter_case, value);
 }
 
 }  // namespace qw

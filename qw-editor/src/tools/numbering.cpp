@@ -1,10 +1,43 @@
-// How a piece's chapters are numbered.
+// How a piece's chapters are numbered, read from its numbered chapter headings.
 #include "qw/tools/numbering.hpp"
+
+#include <vector>
+
+#include "qw/tools/heading_numbers.hpp"
 
 namespace qw {
 
-std::uint8_t chapter_numbering_mode(const Document& /*document*/) {
-    return 0;
+namespace {
+
+bool runs_on_by_one(const std::vector<std::uint64_t>& values) {
+    for (std::size_t k = 1; k < values.size(); ++k) {
+        if (values[k - 1] == UINT64_MAX || values[k] != values[k - 1] + 1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint8_t chapter_numbering_mode(const Document& document) {
+    // The numbers of the chapters, in stretches between part headings.
+    std::vector<std::vector<std::uint64_t>> stretches(1);
+    std::vector<std::uint64_t> all;
+    for (const Paragraph& p : document.paragraphs) {
+        if (p.kind == ParagraphKind::Part) {
+            if (!stretches.back().empty()) stretches.emplace_back();
+        } else if (p.kind == ParagraphKind::Chapter) {
+            if (const auto number = parse_heading_number(p.text())) {
+                stretches.back().push_back(number->value);
+                all.push_back(number->value);
+            }
+        }
+    }
+    if (runs_on_by_one(all)) return 0;
+    if (stretches.back().empty()) stretches.pop_back();
+    for (const auto& stretch : stretches) {
+        if (stretch.front() != stretches.front().front() || !runs_on_by_one(stretch)) return 2;
+    }
+    return 1;
 }
 
 }  // namespace qw

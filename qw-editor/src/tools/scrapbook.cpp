@@ -1,11 +1,10 @@
-// The scrapbook store.
+// The scrapbook store in memory: entries, what waits where, captions and previews.
 #include "qw/tools/scrapbook.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
-#include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/counts.hpp"
@@ -17,54 +16,58 @@ namespace {
 // Entries kept in memory; older ones stay on disk.
 constexpr std::size_t kEntriesInMemory = 200;
 // A repeat of the top entry within this many seconds replaces it.
-constexpr std::int64_t kRepeatSeconds = 599;
+constexpr std::uint64_t kRepeatSeconds = 599;
 
-bool waiting_cut(const ScrapbookEntry& e) {
-    return e.kind == ScrapbookKind::Cut && !e.placed && !e.dropped && !e.aside;
+std::uint64_t now_seconds() {
+    return static_cast<std::uint64_t>(unix_seconds_now().value_or(0));
 }
 
-std::string_view kind_word(ScrapbookKind kind) {
-    switch (kind) {
-        case ScrapbookKind::Cut:
-            return "cut";
-        case ScrapbookKind::Copied:
-            return "copied";
-        case ScrapbookKind::Deleted:
-            return "deleted";
-        case ScrapbookKind::Kept:
-            return "kept";
-    }
-    return "copied";
+// By path when both paths are known, else by name.
+bool belongs(std::string_view name, std::string_view path, const PieceIdentity& piece) {
+    if (!path.empty() && !piece.second.empty()) return path == piece.second;
+    return name == piece.first;
 }
 
-std::string age_text(std::int64_t created, std::int64_t now) {
-    const std::int64_t age = now > created ? now - created : 0;
+std::string age_text(std::uint64_t when, std::int64_t now) {
+    const std::uint64_t age = now > 0 && static_cast<std::uint64_t>(now) > when
+                                  ? static_cast<std::uint64_t>(now) - when
+                                  : 0;
     if (age < 60) return "just now";
     if (age < 120) return "a minute ago";
     if (age < 3600) return fmt::format("{} minutes ago", age / 60);
     if (age < 7200) return "an hour ago";
-    if (age < 12 * 3600) return fmt::format("{} hours ago", age / 3600);
-    return relative_date_label(created, now, local_utc_offset());
+    if (age < 43200) return fmt::format("{} hours ago", age / 3600);
+    return relative_date_label(static_cast<std::int64_t>(when), now, local_utc_offset());
+}
+
+bool is_trailing_mark(char c) {
+    return c == ' ' || c == ',' || c == '.' || c == ':' || c == ';';
 }
 
 }  // namespace
 
-Scrapbook Scrapbook::load() {
-    Scrapbook book;
-    if (std::optional<std::filesystem::path> data = data_dir()) book.folder = *data / "scrapbook";
-    return book;
+std::string_view scrap_kind_word(ScrapKind kind) {
+    switch (kind) {
+        case ScrapKind::Cut:
+            return "cut";
+        case ScrapKind::Copied:
+            return "copied";
+        case ScrapKind::Deleted:
+            return "deleted";
+        case ScrapKind::Kept:
+            return "kept";
+    }
+    return "deleted";
 }
 
-ScrapbookEntry ScrapbookEntry::make(std::vector<Paragraph> paragraphs, ScrapbookKind kind,
-                                    std::string piece_name, std::string piece_path,
-                                    std::string place) {
+ScrapbookEntry ScrapbookEntry::make(std::vector<Paragraph> passage, ScrapKind kind,
+                                    std::string from, std::string place) {
     ScrapbookEntry e;
-    e.passage = std::move(paragraphs);
+    e.passage = std::move(passage);
     e.kind = kind;
-    e.from = std::move(piece_name);
-    e.from_path = std::move(piece_path);
+    e.from = std::move(from);
     e.place = std::move(place);
-    e.created = unix_seconds_now().value_or(0);
+    e.when = now_seconds();
     return e;
 }
 
@@ -77,91 +80,108 @@ std::string ScrapbookEntry::text() const {
     return out;
 }
 
-std::string ScrapbookEntry::preview(std::size_t width) const {
-    std::string words;
-    const std::string all = text();
-    bool gap = false;
-    for (std::size_t i = 0; i < all.size();) {
-        const Utf8Char c = decode_utf8_at(all, i);
-        if (is_white_space(c.code_point)) {
-            gap = !words.empty();
-        } else {
-            if (gap) words += ' ';
-            gap = false;
-            words.append(all, i, c.bytes);
-        }
-        i += c.bytes;
-    }
-    if (char_count(words) <= width) return words;
-    std::size_t cut = 0;
-    for (std::size_t n = 0; n < width; ++n) cut = next_char_boundary(words, cut);
-    std::string out = words.substr(0, cut);
-    const std::size_t space = out.rfind(' ');
-    if (space != std::string::npos &&
-        char_count(std::string_view(out).substr(0, space)) > width / 2)
-        out.resize(space);
-    while (!out.empty() && std::string_view(" ,.:;").find(out.back()) != std::string_view::npos)
-        out.pop_back();
-    return out + "\u2026";
-}
-
-std::string ScrapbookEntry::caption(const PieceIdentity& piece) const {
-    const std::string age = age_text(created, unix_seconds_now().value_or(0));
-    if (entry_is_from(*this, piece)) return fmt::format("{} {}", kind_word(kind), age);
-    const std::string where = place.empty() ? from : fmt::format("{} in {}", place, from);
-    return fmt::format("{} from {}, {}", kind_word(kind), where, age);
+bool is_waiting_cut(const ScrapbookEntry& e) {
+    return e.kind == ScrapKind::Cut && !e.placed && !e.dropped && !e.aside;
 }
 
 bool entry_is_from(const ScrapbookEntry& entry, const PieceIdentity& piece) {
-    if (!entry.from_path.empty() && !piece.second.empty()) return entry.from_path == piece.second;
-    return entry.from == piece.first;
+    return belongs(entry.from, entry.from_path, piece);
+}
+
+bool ScrapbookEntry::waits_in(const PieceIdentity& piece) const {
+    if (is_waiting_cut(*this) && (cut_depth || entry_is_from(*this, piece))) return true;
+    return !bar.empty() && belongs(bar, bar_path, piece) && !placed && !dropped;
+}
+
+std::string ScrapbookEntry::caption(const PieceIdentity& piece) const {
+    return caption(piece, unix_seconds_now().value_or(0));
+}
+
+std::string ScrapbookEntry::caption(const PieceIdentity& piece, std::int64_t now) const {
+    std::string label = place;
+    if (!entry_is_from(*this, piece) && !from.empty())
+        label = place.empty() ? from : fmt::format("{} in {}", place, from);
+    const std::string age = age_text(when, now);
+    if (label.empty()) return fmt::format("{} {}", scrap_kind_word(kind), age);
+    return fmt::format("{} from {}, {}", scrap_kind_word(kind), label, age);
+}
+
+std::string ScrapbookEntry::preview(std::size_t width) const {
+    const std::string all = text();
+    std::string words;
+    for (const std::string_view word : split_white_space(all)) {
+        if (!words.empty()) words += ' ';
+        words += word;
+    }
+    if (display_width(words) <= width) return words;
+    std::string out = words.substr(0, display_width_prefix(words, width == 0 ? 0 : width - 1));
+    const std::size_t space = out.rfind(' ');
+    if (space != std::string::npos && space > width / 2) out.resize(space);
+    while (!out.empty() && is_trailing_mark(out.back())) out.pop_back();
+    return out + "\u2026";
 }
 
 void Scrapbook::add(ScrapbookEntry entry) {
-    const bool blank = std::all_of(entry.passage.begin(), entry.passage.end(), [](const auto& p) {
-        return trim_white_space(p.text()).empty();
-    });
-    if (blank) return;
+    const std::string text = entry.text();
+    if (trim_white_space(text).empty()) return;
     if (!entries.empty()) {
         ScrapbookEntry& top = entries.front();
-        const bool both_cuts = top.kind == ScrapbookKind::Cut && entry.kind == ScrapbookKind::Cut;
-        if (!both_cuts && top.text() == entry.text() && entry.created >= top.created &&
-            entry.created - top.created <= kRepeatSeconds) {
-            if (top.kind == ScrapbookKind::Cut) {
-                entry.kind = ScrapbookKind::Cut;
+        const std::uint64_t later = entry.when > top.when ? entry.when - top.when : 0;
+        const bool both_cuts = top.kind == ScrapKind::Cut && entry.kind == ScrapKind::Cut;
+        if (!both_cuts && later <= kRepeatSeconds && top.text() == text) {
+            entry.file = std::move(top.file);
+            if (top.kind == ScrapKind::Cut) {
+                entry.kind = ScrapKind::Cut;
                 entry.placed = top.placed;
             }
-            top = std::move(entry);
-            save_entry(0);
-            return;
+            entries.erase(entries.begin());
         }
     }
     entries.insert(entries.begin(), std::move(entry));
-    if (entries.size() > kEntriesInMemory) {
+    (void)save_entry(0);
+    while (entries.size() > kEntriesInMemory) {
         auto oldest = std::find_if(entries.rbegin(), entries.rend(),
-                                   [](const ScrapbookEntry& e) { return !waiting_cut(e); });
+                                   [](const ScrapbookEntry& e) { return !is_waiting_cut(e); });
         if (oldest == entries.rend()) oldest = entries.rbegin();
         entries.erase(std::next(oldest).base());
     }
-    save_entry(0);
 }
 
 void Scrapbook::mark_used(std::size_t index) {
-    if (index >= entries.size()) return;
+    if (index == 0 || index >= entries.size()) return;
     ScrapbookEntry entry = std::move(entries[index]);
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
-    entry.used = unix_seconds_now().value_or(0);
+    entry.used = now_seconds();
     entries.insert(entries.begin(), std::move(entry));
-    save_entry(0);
+    (void)save_entry(0);
 }
 
-std::vector<std::size_t> waiting_snippets(const std::vector<ScrapbookEntry>& entries,
+void Scrapbook::piece_renamed(const PieceIdentity& before, const PieceIdentity& after) {
+    if (before.second.empty()) return;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        ScrapbookEntry& e = entries[i];
+        bool changed = false;
+        if (e.from_path == before.second) {
+            e.from = after.first;
+            e.from_path = after.second;
+            changed = true;
+        }
+        if (e.bar_path == before.second) {
+            e.bar = after.first;
+            e.bar_path = after.second;
+            changed = true;
+        }
+        if (changed) (void)save_entry(i);
+    }
+}
+
+std::vector<std::size_t> waiting_snippets(const Scrapbook& book, std::size_t first, std::size_t end,
                                           const PieceIdentity& piece) {
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const ScrapbookEntry& e = entries[i];
-        if (e.dropped || e.kind == ScrapbookKind::Deleted) continue;
-        if (waiting_cut(e) && entry_is_from(e, piece)) out.push_back(i);
+    end = std::min(end, book.entries.size());
+    for (std::size_t i = first; i < end; ++i) {
+        const ScrapbookEntry& e = book.entries[i];
+        if (!e.dropped && e.kind != ScrapKind::Deleted && e.waits_in(piece)) out.push_back(i);
     }
     return out;
 }

@@ -15,7 +15,7 @@ namespace qw {
 struct App;
 
 // Copies the selection into the scrapbook and onto the clipboard; false when nothing is selected.
-bool copy_selection(App& app, ScrapbookKind kind);
+bool copy_selection(App& app, ScrapKind kind);
 // Copies the selection as a cut, then deletes it.
 void cut_selection(App& app);
 // Pastes the newest clip.

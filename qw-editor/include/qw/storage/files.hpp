@@ -24,6 +24,18 @@ std::expected<void, std::string> write_atomically(const std::filesystem::path& p
                                                   std::string_view bytes,
                                                   std::optional<mode_t> mode = std::nullopt);
 
+// The same write in a mode of its own: `Refuse` never replaces what has the name (a file, a
+// folder or a link, even one that appeared while writing) and tells a taken name apart from other
+// failures.
+enum class IfNameTaken : unsigned char { Replace, Refuse };
+struct AtomicWriteError {
+    std::string text;
+    bool name_taken = false;
+};
+std::expected<void, AtomicWriteError> write_atomically(const std::filesystem::path& path,
+                                                       std::string_view bytes, IfNameTaken taken,
+                                                       std::optional<mode_t> mode = std::nullopt);
+
 // Flushes the folder holding `path`, so that a rename inside it survives a power cut. Silent.
 void sync_parent_dir(const std::filesystem::path& path);
 

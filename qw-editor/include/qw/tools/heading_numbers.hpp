@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace qw {
 
@@ -31,5 +32,14 @@ std::string roman_numeral(std::uint64_t value);
 std::optional<std::string> next_chapter_heading(std::string_view text);
 // The text with its number replaced by `value` in the number's own style and case.
 std::optional<std::string> heading_with_number(std::string_view text, std::uint64_t value);
+// The same in a named style ("words", "figures" or "Roman", as the piece's "chapter_numbers"
+// holds it), in the heading's case; any other name or none keeps the number's own style.
+std::optional<std::string> heading_with_number_in_style(std::string_view text, std::uint64_t value,
+                                                        std::optional<std::string_view> style);
+
+// The case byte of a text: 1 with no lower-case letter, else 2 when it starts with one, else 0.
+std::uint8_t word_case(std::string_view text);
+// The lower-case words of 1 to 999, hyphens as spaces ("one hundred and five"), to the number.
+const std::unordered_map<std::string, std::uint64_t>& number_words_map();
 
 }  // namespace qw

@@ -1,0 +1,52 @@
+#pragma once
+// What the editor benchmarks share: a scratch home, so the editor's settings and scrapbook stay
+// out of the real one, and the novel read one paragraph a line.
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "qw/document.hpp"
+
+namespace qw::bench {
+
+// A fresh temporary folder made once per run, with HOME and the program's folders inside it.
+inline const std::filesystem::path& use_scratch_home() {
+    static const std::filesystem::path root = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "qw-bench-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+        const std::filesystem::path made(tmpl);
+        for (const auto& [name, sub] : {std::pair{"HOME", "home"},
+                                        {"QW_DATA_DIR", "data"},
+                                        {"QW_CONFIG_DIR", "config"},
+                                        {"QW_WRITING_DIR", "writing"}}) {
+            ::setenv(name, (made / sub).c_str(), 1);
+        }
+        return made;
+    }();
+    return root;
+}
+
+inline std::string novel_text() {
+    std::ifstream in(QW_BENCH_DATA "/pride-and-prejudice.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The novel as Body paragraphs, one a line, blank lines left out.
+inline Document novel(std::string_view preset = "") {
+    Document doc;
+    std::istringstream in(novel_text());
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) doc.paragraphs.push_back(Paragraph::make(ParagraphKind::Body, line));
+    if (!preset.empty()) doc.metadata["preset"] = std::string(preset);
+    return doc;
+}
+
+}  // namespace qw::bench
