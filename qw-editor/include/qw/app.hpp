@@ -427,9 +427,8 @@ struct App {
     bool help_beside = false;        // the help list shows beside the writing
     std::size_t reader_top = 0;      // the Help and Reader screens' scroll, in rows
     // The find match shown by the last find step, as (start, end); it lives one further key,
-    // moving into match_before_key at the start of each.
+    // moving into last_match at the start of each.
     std::optional<std::pair<Position, Position>> current_match;
-    std::optional<std::pair<Position, Position>> match_before_key;
     bool letter_arriving = false;           // the arrival animation is showing a letter
     bool answered_overlay = false;          // the letter being answered is drawn over the writing
     std::size_t pending_letter_page = 0;    // the page of the pending letter to show first
