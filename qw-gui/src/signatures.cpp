@@ -169,6 +169,18 @@ const std::vector<SampleStroke>& sample_signature_strokes() {
     return strokes;
 }
 
+PenPoint drawn_stroke_centre(const PenStroke& s, std::size_t k, float t) {
+    const PenPoint v{s.end_x - s.start_x, s.end_y - s.start_y};
+    const float length = std::fmax(std::hypot(v.x, v.y), 0.001f);
+    const PenPoint n{-v.y / length, v.x / length};
+    const float kf = static_cast<float>(k);
+    // A bow across the middle and the hand's tremor.
+    const float off =
+        4 * s.bow * t * (1 - t) +
+        (std::sin(9 * t + 1.7f * kf) + 0.5f * std::sin(23 * t + 1.7f * 2.3f * kf)) * s.wobble;
+    return {s.start_x + t * v.x + n.x * off, s.start_y + t * v.y + n.y * off};
+}
+
 void draw_drawn_signature(Frame& page, Length left, Length top, Length bottom,
                           float pixels_per_inch) {
     const Space space = space_in_pixels(left, top, bottom, pixels_per_inch);
@@ -185,18 +197,10 @@ void draw_drawn_signature(Frame& page, Length left, Length top, Length bottom,
     const std::vector<PenStroke>& strokes = drawn_signature_strokes();
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         const PenStroke& s = strokes[k];
-        const PenPoint p0{s.start_x, s.start_y};
         const PenPoint v{s.end_x - s.start_x, s.end_y - s.start_y};
         const float length = std::fmax(std::hypot(v.x, v.y), 0.001f);
         const PenPoint n{-v.y / length, v.x / length};
-        const float kf = static_cast<float>(k);
-        auto centre = [&](float t) {
-            const float off =
-                4 * s.bow * t * (1 - t) +
-                (std::sin(9 * t + 1.7f * kf) + 0.5f * std::sin(23 * t + 1.7f * 2.3f * kf)) *
-                    s.wobble;
-            return PenPoint{p0.x + t * v.x + n.x * off, p0.y + t * v.y + n.y * off};
-        };
+        auto centre = [&](float t) { return drawn_stroke_centre(s, k, t); };
         // The stroke swells over its first 6 %, then thins toward its end.
         auto half_width = [&](float t) {
             return 0.5f * s.width * (0.3f + 0.7f * std::pow(1 - t, 1.4f)) *
@@ -326,6 +330,7 @@ void draw_scaled_picture(Frame& page, const Frame& picture, Length left, Length 
                          float ppi, cairo_operator_t op) {
     const Space space = space_in_pixels(left, top, bottom, ppi);
     const double s = space.height / static_cast<double>(picture.height());
+    if (!std::isfinite(space.left) || !std::isfinite(space.top) || !std::isfinite(s)) return;
     FrameSurface source(picture);
     if (!source.surface) return;
     Canvas canvas(page);

@@ -42,6 +42,9 @@ struct SampleStroke {
 const std::vector<PenStroke>& drawn_signature_strokes();
 const std::vector<SampleStroke>& sample_signature_strokes();
 
+// Stroke k's centre line at t (0 to 1), in stroke units.
+PenPoint drawn_stroke_centre(const PenStroke& stroke, std::size_t k, float t);
+
 // The space's top left corner and its bottom are thousandths of a point from the page's top left.
 void draw_drawn_signature(Frame& page, Length left, Length top, Length bottom,
                           float pixels_per_inch);
