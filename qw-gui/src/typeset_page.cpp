@@ -12,7 +12,6 @@
 #include "qw/app.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/page_raster.hpp"
-#include "qw/paper.hpp"
 #include "qw/signatures.hpp"
 
 namespace qw {
@@ -74,8 +73,10 @@ std::optional<Frame> cut(const Frame& picture, std::int64_t x, std::int64_t y, s
     const auto cw = static_cast<std::uint32_t>(std::min<std::int64_t>(w, picture.width() - x));
     const auto ch = static_cast<std::uint32_t>(std::min<std::int64_t>(h, picture.height() - y));
     Frame out = make_frame_or_fault(cw, ch, "page has a size");
-    copy_rect(out, picture, static_cast<std::uint32_t>(x), cw, ch, 0,
-              -static_cast<std::int32_t>(y));
+    for (std::uint32_t row = 0; row < ch; ++row) {
+        const std::uint32_t* from = picture.row(static_cast<std::uint32_t>(y) + row) + x;
+        std::copy(from, from + cw, out.row(row));
+    }
     return out;
 }
 
