@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "novel.hpp"
 #include "qw/app.hpp"
 #include "qw/edit/typing.hpp"
 #include "qw/unicode.hpp"
@@ -17,31 +18,10 @@
 namespace {
 
 qw::Document novel(std::string_view preset) {
-    qw::Document doc;
-    std::ifstream in(QW_BENCH_DATA "/pride-and-prejudice.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty())
-            doc.paragraphs.push_back(qw::Paragraph::make(qw::ParagraphKind::Body, line));
-    }
-    doc.metadata["preset"] = std::string(preset);
-    return doc;
+    return qw::bench::novel_document(preset, false);
 }
 
-// The editor reads its settings and scrapbook at start: keep them out of the real home.
-void use_scratch_home() {
-    static const std::filesystem::path root = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qw-bench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-        return std::filesystem::path(tmpl);
-    }();
-    for (const auto& [name, sub] : {std::pair{"HOME", "home"},
-                                    {"QW_DATA_DIR", "data"},
-                                    {"QW_CONFIG_DIR", "config"},
-                                    {"QW_WRITING_DIR", "writing"}}) {
-        ::setenv(name, (root / sub).c_str(), 1);
-    }
-}
+using qw::bench::use_scratch_home;
 
 constexpr std::string_view typed_text =
     "She had a lively, playful disposition, which delighted in anything ridiculous. ";

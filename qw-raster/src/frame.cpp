@@ -8,10 +8,15 @@
 namespace qw {
 
 std::optional<Frame> Frame::make(std::uint32_t width, std::uint32_t height) {
+    return make(width, height, Rgba{});
+}
+
+std::optional<Frame> Frame::make(std::uint32_t width, std::uint32_t height, Rgba fill) {
     if (width == 0 || height == 0 || width > max_frame_side || height > max_frame_side)
         return std::nullopt;
     try {
-        return Frame(width, height, std::vector<std::uint32_t>(std::size_t{width} * height));
+        return Frame(width, height,
+                     std::vector<std::uint32_t>(std::size_t{width} * height, pack(fill)));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

@@ -176,6 +176,7 @@ void draw_line_at(GlyphCache& cache, Frame& frame, const Line& line, Colour colo
     if (!canvas.ok()) return;
     cairo_t* cr = canvas.cr();
     cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+    cairo_set_tolerance(cr, glyph_tolerance);
     for (const GlyphRun& run : line.runs) {
         const double em = units_per_em(key_of(run));
         const double baseline = y + static_cast<double>(run.y) * scale;

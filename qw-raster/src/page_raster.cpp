@@ -42,14 +42,15 @@ void draw_page_line(float resolution, Canvas& paint, GlyphCache& cache, Length x
 Frame rasterize_page(GlyphCache& cache, const PageLayout& layout, const Page& page,
                      float resolution) {
     std::optional<Frame> made =
-        Frame::make(page_pixels(layout.width, resolution), page_pixels(layout.height, resolution));
+        Frame::make(page_pixels(layout.width, resolution), page_pixels(layout.height, resolution),
+                    {255, 255, 255, 255});
     if (!made) internal_fault("page has a size");
     Frame frame = std::move(*made);
-    frame.fill({255, 255, 255, 255});
     {
         Canvas paint(frame);
         if (!paint.ok()) internal_fault("page has a size");
         cairo_set_source_rgb(paint.cr(), 0, 0, 0);
+        cairo_set_tolerance(paint.cr(), glyph_tolerance);
         for (const PlacedLine& placed : page.lines) {
             if (placed.paragraph >= layout.paragraphs.size()) continue;
             const LaidParagraph& paragraph = *layout.paragraphs[placed.paragraph];

@@ -7,6 +7,9 @@
 
 namespace qw {
 
+// Curves are flattened to within a quarter of a pixel: finer costs much and shows nothing.
+inline constexpr double glyph_tolerance = 0.25;
+
 // Where a run's glyphs go: glyph origins at origin_px + (pen + x offset) × unit_px across and
 // baseline_px − y offset × unit_px down, the pen starting at pen_units; outlines scaled by
 // glyph_scale pixels per font unit.

@@ -48,6 +48,8 @@ class Frame {
     // A new, fully transparent frame; none for a side of 0, a side beyond max_frame_side, or
     // memory that cannot be had.
     static std::optional<Frame> make(std::uint32_t width, std::uint32_t height);
+    // The same, every pixel `fill` (one pass over the memory, not two).
+    static std::optional<Frame> make(std::uint32_t width, std::uint32_t height, Rgba fill);
 
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
