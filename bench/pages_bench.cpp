@@ -2,8 +2,6 @@
 // two-page spread at 1920 × 1080, whose pages are all kept, so a frame only copies pictures.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 #include "novel.hpp"
 #include "qw/app.hpp"
 #include "qw/painter.hpp"
@@ -15,7 +13,6 @@ namespace {
 qw::App& novel_app() {
     static qw::App* app = [] {
         qw::bench::use_scratch_home();
-        ::setenv("QW_NO_ANIMATION", "1", 1);
         qw::Document doc = qw::bench::novel_document("demy", true);
         doc.metadata["title"] = "Pride and Prejudice";
         return new qw::App(std::move(doc), std::nullopt);

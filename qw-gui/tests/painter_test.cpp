@@ -252,5 +252,28 @@ TEST_F(PainterTest, TheSheetsOfAPieceWithACoverAreAskedForOnce) {
     EXPECT_EQ(p.marble_jobs[0].height, marble_sheet_height(391181, 612283));
 }
 
+TEST_F(PainterTest, TheLetterBesideTheWritingShowsOnlyOnTheOpenWritingScreen) {
+    App app = test::make_app({test::body("Dear Corran,")}, "letter");
+    EXPECT_EQ(app.answered_letter_view(), nullptr);
+    Document letter;
+    letter.paragraphs.push_back(test::body("Dear Ilvane,"));
+    app.answered_app = std::make_unique<App>(App::from_doc(letter));
+    EXPECT_EQ(app.answered_letter_view(), app.answered_app.get());
+    app.lock_state.stage = LockState::Stage::Locked;
+    EXPECT_EQ(app.answered_letter_view(), nullptr);
+    app.lock_state.stage = LockState::Stage::Open;
+    app.screen = Screen::Help{};
+    EXPECT_EQ(app.answered_letter_view(), nullptr);
+    app.screen = Screen::Writing{};
+    app.letter_app = std::make_unique<App>(App::from_doc(letter));
+    EXPECT_EQ(app.answered_letter_view(), nullptr);
+    app.letter_app.reset();
+    app.is_home = true;
+    EXPECT_EQ(app.answered_letter_view(), nullptr);
+    // The painters' other stand-ins: no print preview yet, not a letters-screen letter.
+    EXPECT_FALSE(app.print_preview());
+    EXPECT_FALSE(app.is_letter);
+}
+
 }  // namespace
 }  // namespace qw
