@@ -91,19 +91,21 @@ TEST_F(PainterTest, AnimationsRunByTheirClocks) {
     EXPECT_FALSE(p.is_animating());
     p.transition.reset();
 
-    p.letter_fade_at = fake_now;
-    advance_clock(390ms);
-    EXPECT_TRUE(p.is_animating());
-    advance_clock(10ms);
-    EXPECT_FALSE(p.is_animating());
-    p.letter_fade_at.reset();
-
-    p.hint_shown_at = fake_now;
-    advance_clock(840ms);
-    EXPECT_TRUE(p.is_animating());
-    advance_clock(10ms);
-    EXPECT_FALSE(p.is_animating());
-    p.hint_shown_at.reset();
+    // Timed effects: still running just before their end, over at it.
+    struct Timed {
+        std::optional<SteadyTime> Painter::*field;
+        std::chrono::milliseconds running, over;
+    };
+    for (const Timed t : {Timed{&Painter::letter_fade_at, 390ms, 400ms},
+                          Timed{&Painter::hint_shown_at, 840ms, 850ms},
+                          Timed{&Painter::letter_effect_at, 840ms, 850ms}}) {
+        p.*t.field = fake_now;
+        advance_clock(t.running);
+        EXPECT_TRUE(p.is_animating());
+        advance_clock(t.over - t.running);
+        EXPECT_FALSE(p.is_animating());
+        (p.*t.field).reset();
+    }
 
     p.letter_stack = SheetStack{fake_now, 2.0f};
     advance_clock(1900ms);

@@ -64,19 +64,28 @@ TEST(DrawText, ARepeatedPaintBuildsNoOutlineAndMovesWithItsOrigin) {
     EXPECT_FALSE(has_ink(empty));
 }
 
-TEST(DrawText, ALoneHeavyCheckMarkFallsBackToTheRootSignInLiberationSerif) {
+// A lone character its face lacks: EB Garamond is tried, then a substitute in Liberation Serif,
+// which draws what it lacks as its glyph 0.
+TEST(DrawText, ALoneMissingCharacterFallsBackToAnotherFace) {
     ASSERT_FALSE(face_has(courier, "\u2714"));
     ASSERT_FALSE(face_has(garamond, "\u2714"));
     ASSERT_TRUE(face_has(liberation, "\u221A"));
-    GlyphCache cache;
-    Frame f = *Frame::make(40, 40);
-    const float advance = draw_text(cache, f, "\u2714", courier, {0, 0, 0, 1}, 20, 5, 30);
-    const Length root = shape_text("\u221A", liberation, 20000, {1, 0, 0, 0}).at(0).advance;
-    EXPECT_FLOAT_EQ(advance, static_cast<float>(root) / 1000.0f);
-    EXPECT_TRUE(has_ink(f));
-    // The outline drawn is Liberation Serif's root sign.
-    EXPECT_TRUE(cache.outlines.contains(std::uint64_t{liberation.packed()} << 16 |
-                                        glyph_of(liberation, "\u221A")));
+    ASSERT_FALSE(face_has(liberation, "\uE123"));  // private use: no face has it
+    struct Case {
+        const char* text;
+        const char* drawn;  // in Liberation Serif
+        bool inked;         // its glyph 0 has no outline
+    };
+    for (const Case c : {Case{"\u2714", "\u221A", true}, Case{"\uE123", "\uE123", false}}) {
+        GlyphCache cache;
+        Frame f = *Frame::make(40, 40);
+        const float advance = draw_text(cache, f, c.text, courier, {0, 0, 0, 1}, 20, 5, 30);
+        const Glyph glyph = shape_text(c.drawn, liberation, 20000, {1, 0, 0, 0}).at(0);
+        EXPECT_FLOAT_EQ(advance, static_cast<float>(glyph.advance) / 1000.0f) << c.text;
+        EXPECT_TRUE(
+            cache.outlines.contains(std::uint64_t{liberation.packed()} << 16 | glyph.glyph_id));
+        EXPECT_EQ(has_ink(f), c.inked);
+    }
 }
 
 TEST(DrawText, AStringWithAMissingCharacterAddsTheSingleAdvances) {
@@ -90,17 +99,6 @@ TEST(DrawText, AStringWithAMissingCharacterAddsTheSingleAdvances) {
         parts += draw_text(cache, scratch, piece, garamond, {0, 0, 0, 1}, 20, parts, 30);
     EXPECT_FLOAT_EQ(whole, parts);
     EXPECT_EQ(f, scratch);
-}
-
-TEST(DrawText, ACharacterNoFaceHasIsLiberationSerifsMissingGlyph) {
-    // A private-use character: no face has it, and it has no substitute.
-    ASSERT_FALSE(face_has(liberation, "\uE123"));
-    GlyphCache cache;
-    Frame f = *Frame::make(40, 40);
-    const float advance = draw_text(cache, f, "\uE123", courier, {0, 0, 0, 1}, 20, 5, 30);
-    const Length notdef = shape_text("\uE123", liberation, 20000, {1, 0, 0, 0}).at(0).advance;
-    EXPECT_FLOAT_EQ(advance, static_cast<float>(notdef) / 1000.0f);
-    EXPECT_TRUE(cache.outlines.contains(std::uint64_t{liberation.packed()} << 16));
 }
 
 }  // namespace
