@@ -40,21 +40,22 @@ FrameSurface::~FrameSurface() {
     if (surface) cairo_surface_destroy(surface);
 }
 
-void append_path(cairo_t* cr, const Path& path) {
+void append_path(cairo_t* cr, const Path& path, double sx, double sy, double dx, double dy) {
     std::size_t p = 0;
+    auto x = [&](std::size_t i) { return sx * path.points[i].x + dx; };
+    auto y = [&](std::size_t i) { return sy * path.points[i].y + dy; };
     for (Path::Op op : path.ops) {
         switch (op) {
             case Path::Op::Move:
-                cairo_move_to(cr, path.points[p].x, path.points[p].y);
+                cairo_move_to(cr, x(p), y(p));
                 p += 1;
                 break;
             case Path::Op::Line:
-                cairo_line_to(cr, path.points[p].x, path.points[p].y);
+                cairo_line_to(cr, x(p), y(p));
                 p += 1;
                 break;
             case Path::Op::Cubic:
-                cairo_curve_to(cr, path.points[p].x, path.points[p].y, path.points[p + 1].x,
-                               path.points[p + 1].y, path.points[p + 2].x, path.points[p + 2].y);
+                cairo_curve_to(cr, x(p), y(p), x(p + 1), y(p + 1), x(p + 2), y(p + 2));
                 p += 3;
                 break;
             case Path::Op::Close:
@@ -62,6 +63,10 @@ void append_path(cairo_t* cr, const Path& path) {
                 break;
         }
     }
+}
+
+void append_path(cairo_t* cr, const Path& path) {
+    append_path(cr, path, 1, 1, 0, 0);
 }
 
 }  // namespace qw

@@ -152,10 +152,7 @@ void fill_run_glyphs(cairo_t* cr, GlyphCache& cache, const GlyphRun& run, const 
         if (const Path* outline = glyph_path(cache, key, glyph.glyph_id)) {
             const double ox = at.origin_px + static_cast<double>(pen + glyph.x_offset) * at.unit_px;
             const double oy = at.baseline_px - static_cast<double>(glyph.y_offset) * at.unit_px;
-            const cairo_matrix_t m{k, 0, 0, -k, ox, oy};
-            cairo_set_matrix(cr, &m);
-            append_path(cr, *outline);
-            cairo_identity_matrix(cr);
+            append_path(cr, *outline, k, -k, ox, oy);
             cairo_fill(cr);
         }
         pen += glyph.advance;

@@ -40,5 +40,8 @@ struct FrameSurface {
 
 // Adds the path to the context's current path under its current transform.
 void append_path(cairo_t* cr, const Path& path);
+// Adds the path scaled by (sx, sy) and then moved by (dx, dy), for a context whose transform is
+// the identity: the rasteriser then has no transform of its own to apply to every point.
+void append_path(cairo_t* cr, const Path& path, double sx, double sy, double dx, double dy);
 
 }  // namespace qw
