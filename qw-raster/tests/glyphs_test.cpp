@@ -101,5 +101,19 @@ TEST(DrawText, AStringWithAMissingCharacterAddsTheSingleAdvances) {
     EXPECT_EQ(f, scratch);
 }
 
+TEST(DrawText, SmallCapitalsAreShapedWhileTheSwitchIsOn) {
+    GlyphCache cache;
+    Frame plain = *Frame::make(120, 40);
+    Frame small = *Frame::make(120, 40);
+    const float plain_advance = draw_text(cache, plain, "abc", garamond, {0, 0, 0, 1}, 20, 5, 30);
+    const std::size_t plain_outlines = cache.outlines.size();
+    cache.small_caps = true;
+    const float small_advance = draw_text(cache, small, "abc", garamond, {0, 0, 0, 1}, 20, 5, 30);
+    // EB Garamond has small capitals: other glyphs, other widths.
+    EXPECT_EQ(cache.outlines.size(), plain_outlines + 3);
+    EXPECT_NE(plain_advance, small_advance);
+    EXPECT_NE(plain, small);
+}
+
 }  // namespace
 }  // namespace qw
