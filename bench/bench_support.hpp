@@ -38,13 +38,18 @@ inline std::string novel_text() {
     return text.str();
 }
 
-// The novel as Body paragraphs, one a line, blank lines left out.
-inline Document novel(std::string_view preset = "") {
+// The novel as Body paragraphs, one a line, blank lines left out; lines opening with "Chapter "
+// become chapter headings when `chapters` is set.
+inline Document novel(std::string_view preset = "", bool chapters = false) {
     Document doc;
     std::istringstream in(novel_text());
     std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) doc.paragraphs.push_back(Paragraph::make(ParagraphKind::Body, line));
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const bool chapter = chapters && line.starts_with("Chapter ");
+        doc.paragraphs.push_back(
+            Paragraph::make(chapter ? ParagraphKind::Chapter : ParagraphKind::Body, line));
+    }
     if (!preset.empty()) doc.metadata["preset"] = std::string(preset);
     return doc;
 }

@@ -187,6 +187,14 @@ struct SignatureOwner {
     std::optional<SignaturePicture> picture;  // First and Second, when the picture exists
 };
 
+// What stands in a letter's signature space: nothing, the built-in picture, pen strokes, the
+// bytes of a PNG picture, or the sample letter's strokes.
+struct SignatureMark {
+    enum class Kind : std::uint8_t { None, Builtin, Drawn, PictureFile, Sample };
+    Kind kind = Kind::None;
+    std::vector<unsigned char> picture;  // PictureFile: the PNG's bytes
+};
+
 struct TypingStyle {
     bool bold = false;
     bool italic = false;
@@ -433,6 +441,11 @@ struct App {
     bool answered_overlay = false;          // the letter being answered is drawn over the writing
     std::size_t pending_letter_page = 0;    // the page of the pending letter to show first
 
+    // Of the painters.
+    bool pages_side_by_side = false;  // the page view last drew two pages side by side
+    bool is_letter = false;           // a letter shown by the letters screen
+    SignatureMark signature_mark;     // what the painters draw in the signature space
+
     // Builds the state around a document. Never fails: an unknown preset is typeset as the
     // default one, missing scrapbook, macros or settings give empty values.
     App(Document document, std::optional<std::filesystem::path> path);
@@ -648,6 +661,11 @@ struct App {
     void close_open_letter();
     void close_side_app();
     bool letter_guide_active() const;
+    // The letter App being answered beside the writing, keyed by answered_letter's id; null
+    // when none is.
+    App* answered_letter_view();
+    // The printed-page view's status line; none when it shows none.
+    std::optional<std::string> print_preview() const;
     void set_view_geometry(const SheetGeometry& measured);
     std::pair<double, double> scroll_by(bool axis, double dx, double dy);
     void zoom_by(double factor, double x, double y);

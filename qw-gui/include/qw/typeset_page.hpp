@@ -1,0 +1,46 @@
+#pragma once
+// Page pictures of the typeset piece: each page drawn once at a resolution, tinted to the theme,
+// signed, cut to the size asked for and kept in the Painter.
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "qw/length.hpp"
+#include "qw/page_image.hpp"
+#include "qw/painter.hpp"
+
+namespace qw {
+
+struct App;
+
+// What the paper renderer hands over for every page of a frame.
+struct PageDrawContext {
+    const App& app;
+    const PageLayout& layout;
+    float pixels_per_inch = 0;
+    bool full_page = true;  // false on the single-page view, whose margins are trimmed
+    float crop_width = 0;
+    float crop_height = 0;
+};
+
+// Draws the page unless page_images already holds it; answers its key. The picture is then in
+// page_images (at the front when drawn now).
+PageImageKey draw_typeset_page(const PageDrawContext& context, Painter& painter,
+                               std::size_t page_index);
+
+// The laid-out paragraphs whose lines the page's placed lines come from, in order.
+std::vector<SharedParagraph> page_paragraph_ids(const Page& page, const PageLayout& layout);
+
+// Where the single-page view's cut of a page begins: a little left of the text block and above
+// its first line, in thousandths of a point.
+struct PageCutOrigin {
+    Length x0 = 0;
+    Length y0 = 0;
+};
+PageCutOrigin page_cut_origin(const App& app, std::size_t page_index);
+
+// A duration with one decimal and the unit that suits it: "850.0µs", "12.5ms", "1.2s".
+std::string duration_text(std::chrono::nanoseconds duration);
+
+}  // namespace qw

@@ -1,0 +1,39 @@
+#include "qw/painter_helpers.hpp"
+
+#include <algorithm>
+
+#include "qw/unicode.hpp"
+
+namespace qw {
+
+std::string take_chars(std::string_view text, std::size_t n) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < n && end < text.size(); ++i) end = next_char_boundary(text, end);
+    return std::string(text.substr(0, end));
+}
+
+namespace {
+
+bool same_pages(const SharedPages& a, const SharedPages& b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return *a == *b;
+}
+
+}  // namespace
+
+std::size_t pages_to_rasterise(std::vector<std::size_t>& page_numbers,
+                               const std::vector<PageImage>& cache, std::uint32_t resolution,
+                               const SharedPages& pages) {
+    auto drawn = [&](std::size_t number) {
+        return std::any_of(cache.begin(), cache.end(), [&](const PageImage& image) {
+            return image.key.page_index == number && image.key.resolution == resolution &&
+                   same_pages(image.key.pages, pages);
+        });
+    };
+    const auto end = std::stable_partition(page_numbers.begin(), page_numbers.end(),
+                                           [&](std::size_t n) { return !drawn(n); });
+    return static_cast<std::size_t>(end - page_numbers.begin());
+}
+
+}  // namespace qw

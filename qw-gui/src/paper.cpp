@@ -1,0 +1,354 @@
+#include "qw/paper.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "qw/app.hpp"
+#include "qw/edit/clock.hpp"
+#include "qw/fault.hpp"
+#include "qw/painter_helpers.hpp"
+#include "qw/typeset_page.hpp"
+
+namespace qw {
+namespace {
+
+constexpr Rgb board_colour{46, 69, 59};
+constexpr Rgb spine_colour{39, 59, 50};
+// One centimetre below the type area.
+constexpr Length below_the_type = 28346;
+
+std::uint8_t scaled_channel(std::uint8_t c, float factor) {
+    return static_cast<std::uint8_t>(std::clamp(std::round(c * factor), 0.0f, 255.0f));
+}
+
+Rgb scaled(Rgb c, float factor) {
+    return {scaled_channel(c.r, factor), scaled_channel(c.g, factor), scaled_channel(c.b, factor)};
+}
+
+std::int32_t whole(float v) {
+    return saturating_cast<std::int32_t>(v);
+}
+
+// The sheet resampled bilinearly to width × height, opaque.
+Frame fit_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height) {
+    Frame out = make_frame_or_fault(std::max<std::uint32_t>(width, 1),
+                                    std::max<std::uint32_t>(height, 1), "a size");
+    const float sx = static_cast<float>(sheet.width()) / static_cast<float>(out.width());
+    const float sy = static_cast<float>(sheet.height()) / static_cast<float>(out.height());
+    const auto last_x = static_cast<std::int64_t>(sheet.width()) - 1;
+    const auto last_y = static_cast<std::int64_t>(sheet.height()) - 1;
+    for (std::uint32_t y = 0; y < out.height(); ++y) {
+        const float fy = static_cast<float>(y) * sy;
+        const auto y0 = static_cast<std::int64_t>(std::floor(fy));
+        const float ty = fy - static_cast<float>(y0);
+        const std::uint32_t* r0 =
+            sheet.row(static_cast<std::uint32_t>(std::clamp<std::int64_t>(y0, 0, last_y)));
+        const std::uint32_t* r1 =
+            sheet.row(static_cast<std::uint32_t>(std::clamp<std::int64_t>(y0 + 1, 0, last_y)));
+        std::uint32_t* dst = out.row(y);
+        for (std::uint32_t x = 0; x < out.width(); ++x) {
+            const float fx = static_cast<float>(x) * sx;
+            const auto x0 = static_cast<std::int64_t>(std::floor(fx));
+            const float tx = fx - static_cast<float>(x0);
+            const auto c0 = static_cast<std::size_t>(std::clamp<std::int64_t>(x0, 0, last_x));
+            const auto c1 = static_cast<std::size_t>(std::clamp<std::int64_t>(x0 + 1, 0, last_x));
+            const Rgba a = Frame::unpack(r0[c0]), b = Frame::unpack(r0[c1]);
+            const Rgba c = Frame::unpack(r1[c0]), d = Frame::unpack(r1[c1]);
+            auto mix = [&](std::uint8_t p, std::uint8_t q, std::uint8_t r, std::uint8_t s) {
+                const float top = p + (q - p) * tx;
+                const float bottom = r + (s - r) * tx;
+                return static_cast<std::uint8_t>(
+                    std::clamp(std::round(top + (bottom - top) * ty), 0.0f, 255.0f));
+            };
+            dst[x] = Frame::pack(
+                {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), 255});
+        }
+    }
+    return out;
+}
+
+// The marbled sheet of this seed fitted to the size: from marble_sheets, or fitted now from a
+// finished render. None while it is being rendered (marble_pending is then set) or when its
+// render failed, which leaves the boards showing.
+std::optional<Frame> fitted_sheet(Painter& painter, std::uint64_t seed, std::uint32_t width,
+                                  std::uint32_t height, std::uint32_t sheet_height) {
+    for (const MarbleSheet& sheet : painter.marble_sheets)
+        if (sheet.seed == seed && sheet.width == width && sheet.height == height)
+            return sheet.frame;
+    MarbleRender render = start_marble_render(painter, seed, sheet_height);
+    if (render.state == MarbleState::Pending) painter.marble_pending = true;
+    if (render.state != MarbleState::Ready || !render.sheet) return std::nullopt;
+    Frame fitted = fit_sheet(*render.sheet, width, height);
+    painter.marble_sheets.insert(painter.marble_sheets.begin(),
+                                 MarbleSheet{seed, width, height, fitted});
+    if (painter.marble_sheets.size() > 2)
+        painter.marble_sheets.erase(painter.marble_sheets.begin() + 2, painter.marble_sheets.end());
+    return fitted;
+}
+
+}  // namespace
+
+void copy_rect(Frame& destination, const Frame& source, std::uint32_t source_x, std::uint32_t width,
+               std::uint32_t height, std::int32_t x, std::int32_t y) {
+    for (std::uint32_t row = 0; row < height && row < source.height(); ++row) {
+        const std::int64_t dy = std::int64_t{y} + row;
+        if (dy < 0) continue;
+        if (dy >= destination.height()) break;
+        // Columns: within the source from source_x, within the destination from x.
+        std::int64_t first = 0;
+        if (x < 0) first = -std::int64_t{x};
+        std::int64_t count = width;
+        count = std::min<std::int64_t>(count, std::int64_t{source.width()} - source_x);
+        count = std::min<std::int64_t>(count, std::int64_t{destination.width()} - x);
+        if (count <= first) continue;
+        const std::uint32_t* from = source.row(row) + source_x + first;
+        std::uint32_t* to = destination.row(static_cast<std::uint32_t>(dy)) + (x + first);
+        std::copy(from, from + (count - first), to);
+    }
+}
+
+void shade_gutter(Frame& frame, std::int32_t x, std::int32_t y, std::int32_t width,
+                  std::int32_t height, bool right) {
+    const auto n =
+        saturating_cast<std::int64_t>(std::fmax(0.07f * static_cast<float>(width), 2.0f));
+    if (n < 1) return;
+    const std::int64_t first_row = std::max<std::int64_t>(y, 0);
+    const std::int64_t end_row = std::min<std::int64_t>(std::int64_t{y} + height, frame.height());
+    for (std::int64_t i = 0; i < n; ++i) {
+        const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(n);
+        const auto factor = static_cast<std::uint32_t>((1.0f - 0.16f * fade * fade) * 256.0f);
+        const std::int64_t column = right ? std::int64_t{x} + width - 1 - i : std::int64_t{x} + i;
+        if (column < 0 || column >= frame.width()) continue;
+        for (std::int64_t row = first_row; row < end_row; ++row) {
+            std::uint32_t& word = frame.row(static_cast<std::uint32_t>(row))[column];
+            const Rgba p = Frame::unpack(word);
+            auto darker = [&](std::uint8_t c) {
+                return static_cast<std::uint8_t>(c * factor / 256);
+            };
+            word = Frame::pack({darker(p.r), darker(p.g), darker(p.b), p.a});
+        }
+    }
+}
+
+std::vector<std::size_t> neighbour_pages(std::size_t first, std::size_t count,
+                                         const ShownPages& shown, const App& app) {
+    const std::size_t pages = app.page_count();
+    std::vector<std::size_t> out;
+    auto consider = [&](std::size_t index) {
+        if (index < pages && std::find(shown.begin(), shown.end(), index) == shown.end())
+            out.push_back(index);
+    };
+    for (std::size_t i = first + count; i < first + 2 * count; ++i) consider(i);
+    for (std::size_t i = first >= count ? first - count : 0; i < first; ++i) consider(i);
+    return out;
+}
+
+ShownPages draw_paper(Painter& painter, Frame& frame, App& app, std::size_t page_index,
+                      PageViewMode mode, float W, float H) {
+    // 1.
+    painter.marble_pending = false;
+    app.pages_side_by_side = false;
+    const std::optional<std::uint64_t> cover = app.marbling_seed();
+    const PageLayout& layout = *app.layout;
+    const Preset& preset = app.preset();
+    const float pw = static_cast<float>(layout.width);
+    const float ph = static_cast<float>(layout.height);
+    const float label = painter.label_size;
+
+    // 2. The band under the book for the hint line.
+    const float unit = std::fmax(0.85f * label, 12.0f * painter.scale);
+    float band = 0;
+    if (app.print_preview())
+        band = unit * 1.6f;
+    else if (app.is_letter)
+        band = unit * 2.4f;
+    const float Ha = H - band;
+
+    // 3. Whether two pages fit side by side.
+    float m = 2.2f * label;
+    bool two_up = false;
+    if (layout.two_sided) {
+        const float f = std::fmin((W - 2 * m) / (pw / 72000.0f), (Ha - 2 * m) / (ph / 72000.0f));
+        two_up = W - 2 * m >= 2 * (pw / 72000.0f) * f + m;
+    }
+    // 4.
+    bool full_page = two_up || (!layout.two_sided && W > Ha);
+    if (painter.paper_override && app.is_letter) full_page = painter.paper_override->full_page;
+    if (!full_page) m = std::fmax(0.6f * label, 4.0f);
+    // 5.
+    const float g = two_up ? std::fmax(std::round(0.25f * label), 2.0f) : m;
+
+    // 6. The box shown, in thousandths of a point.
+    Length box_w = layout.width;
+    Length box_h = layout.height;
+    if (!full_page) {
+        const PageCutOrigin origin = page_cut_origin(app, page_index);
+        const Length d = preset.width / 25;
+        const Length spacing = line_spacing(preset.style(ParagraphKind::Body));
+        box_w = std::min(preset.width - origin.x0,
+                         preset.width + 2 * d - (preset.margin_inner + preset.margin_outer));
+        const Length y1 = std::min(preset.height - preset.margin_bottom + spacing + below_the_type,
+                                   preset.height);
+        box_h = y1 - origin.y0;
+    }
+    const float box_w_in = static_cast<float>(box_w) / 72000.0f;
+    const float box_h_in = static_cast<float>(box_h) / 72000.0f;
+
+    // 7. The resolution.
+    float r = std::fmin((W - 2 * m) / box_w_in, (Ha - 2 * m) / box_h_in);
+    if (painter.paper_override && app.is_letter)
+        r = painter.paper_override->pixels_per_inch;
+    else if (app.is_letter && painter.letter_layout)
+        r = std::fmin(r, painter.letter_layout->sheet_dpi);
+    const float w = std::floor(box_w_in * r);
+    const float h = std::floor(box_h_in * r);
+
+    // 8. The pages.
+    ShownPages shown;
+    if (two_up) {
+        const std::size_t first =
+            page_index % 2 == 0 && page_index != 0 ? page_index - 1 : page_index;
+        shown = first == 0 ? ShownPages{0} : ShownPages{first, first + 1};
+    } else {
+        shown = {page_index};
+    }
+    const auto n = static_cast<float>(shown.size());
+    float left_x = (W - n * w - (n - 1) * g) / 2;
+    if (two_up && shown == ShownPages{0}) left_x = W / 2 + g / 2;
+    std::erase_if(shown, [&](std::size_t i) { return mode != 2 || i >= app.page_count(); });
+
+    // 9. A turn in flight draws the pages itself.
+    const bool cache_matches = painter.paper_cache &&
+                               painter.paper_cache->page_index == page_index &&
+                               painter.paper_cache->mode == mode;
+    const bool turning =
+        painter.page_turn && seconds_since(painter.page_turn->started_at) < 0.55f && cache_matches;
+
+    // 10.
+    const float y = m + std::fmax((Ha - 2 * m - h) / 2, 0.0f);
+
+    // 11. Boards, spine, leaf edges and endpapers around a spread.
+    const float s = std::round(std::fmax(0.65f * m, 8.0f));
+    if (two_up) {
+        const float xl = (W - 2 * w - g) / 2;
+        const float xr = xl + w + g;
+        fill_rect(frame, board_colour, xl - s, y - s, 2 * w + g + 2 * s, h + 2 * s);
+        fill_rect(frame, spine_colour, xl + w, y - s, g, h + 2 * s);
+
+        std::vector<float> empty;
+        if (shown.empty())
+            empty = {xl, xr};
+        else if (shown == ShownPages{0})
+            empty = {xl};
+        else if (shown.size() == 1)
+            empty = {xr};
+
+        std::optional<Frame> sheets[2];
+        if (cover) {
+            const auto fw = saturating_cast<std::uint32_t>(2 * w + g);
+            const auto fh = saturating_cast<std::uint32_t>(h);
+            const std::uint32_t sheet_height = marble_sheet_height(layout.width, layout.height);
+            sheets[0] = fitted_sheet(painter, *cover, fw, fh, sheet_height);
+            sheets[1] = fitted_sheet(painter, *cover ^ second_marble_seed, fw, fh, sheet_height);
+        }
+        const std::optional<Frame>* sheet = &sheets[0];
+        if (mode == 0) {
+            // The last leaf lies blank on the left; the back endpaper fills the right.
+            fill_rect(frame, painter.theme.paper, xl, y, w, h);
+            shade_gutter(frame, whole(xl), whole(y), whole(w), whole(h), true);
+            sheet = &sheets[1];
+            empty = {xr};
+        } else if (mode == 2 && std::find(shown.begin(), shown.end(), 0) == shown.end()) {
+            sheet = &sheets[1];
+        }
+
+        const Rgb leaf_edge = scaled(painter.theme.paper, 0.8f);
+        auto is_empty = [&](float slot) {
+            return std::find(empty.begin(), empty.end(), slot) != empty.end();
+        };
+        for (const float k : {2.0f, 4.0f, 6.0f}) {
+            if (!is_empty(xl)) {
+                fill_rect(frame, leaf_edge, xl - k, y + k, 1, h);
+                fill_rect(frame, leaf_edge, xl - k, y + h + k - 1, w, 1);
+            }
+            if (!is_empty(xr)) {
+                fill_rect(frame, leaf_edge, xr + w + k - 1, y + k, 1, h);
+                fill_rect(frame, leaf_edge, xr + k, y + h + k - 1, w, 1);
+            }
+        }
+        if (*sheet)
+            for (const float slot : empty)
+                copy_rect(frame, **sheet,
+                          saturating_cast<std::uint32_t>(std::fmax(std::round(slot - xl), 0.0f)),
+                          saturating_cast<std::uint32_t>(w), (*sheet)->height(), whole(slot),
+                          whole(y));
+    } else if (full_page) {
+        fill_rect(frame, scaled(painter.theme.paper, 0.93f), 0, 0, W, H);
+    }
+
+    // 12. The pages, framed, with the fold's shadow on a spread.
+    const PageDrawContext context{app, layout, r, full_page, w, h};
+    float x = left_x;
+    for (const std::size_t index : shown) {
+        const PageImageKey key = draw_typeset_page(context, painter, index);
+        const auto found = std::find_if(painter.page_images.begin(), painter.page_images.end(),
+                                        [&](const PageImage& image) { return image.key == key; });
+        if (found == painter.page_images.end()) internal_fault("just drawn");
+        const Frame& picture = found->picture;
+        const auto pw_px = static_cast<float>(picture.width());
+        const auto ph_px = static_cast<float>(picture.height());
+        fill_rect(frame, painter.theme.shade, x - 1, y - 1, pw_px + 2, 1);
+        fill_rect(frame, painter.theme.shade, x - 1, y + ph_px, pw_px + 2, 1);
+        fill_rect(frame, painter.theme.shade, x - 1, y, 1, ph_px);
+        fill_rect(frame, painter.theme.shade, x + pw_px, y, 1, ph_px);
+        if (!turning) {
+            copy_rect(frame, picture, 0, picture.width(), picture.height(), whole(x), whole(y));
+            if (two_up)
+                shade_gutter(frame, whole(x), whole(y), static_cast<std::int32_t>(picture.width()),
+                             static_cast<std::int32_t>(picture.height()), x + pw_px / 2 < W / 2);
+        }
+        x += w + g;
+    }
+
+    // 13. One page ahead a frame, once the page view has kept this drawing. With nothing shown
+    // (the endpapers) nothing waits to be drawn.
+    if (cache_matches && !painter.page_turn) {
+        painter.paper_pending = false;
+        if (!shown.empty()) {
+            std::vector<std::size_t> ahead =
+                neighbour_pages(shown.front(), shown.size(), shown, app);
+            const std::size_t remaining = pages_to_rasterise(
+                ahead, painter.page_images, std::bit_cast<std::uint32_t>(r), layout.pages);
+            if (remaining > 0) draw_typeset_page(context, painter, ahead.front());
+            painter.paper_pending = remaining >= 2;
+        }
+    } else {
+        painter.paper_pending = true;
+    }
+
+    // 14.
+    if (painter.page_images.size() > 8)
+        painter.page_images.erase(painter.page_images.begin() + 8, painter.page_images.end());
+
+    // 15.
+    app.pages_side_by_side = two_up;
+    painter.below_book_y = two_up ? y + h + s : y + h + 1;
+    const auto gap = saturating_cast<std::uint32_t>(std::round(g));
+    if (two_up)
+        painter.book_placement = BookPlacement{
+            whole((W - 2 * w - g) / 2),        whole(y), saturating_cast<std::uint32_t>(w),
+            saturating_cast<std::uint32_t>(h), 2,        gap};
+    else if (!shown.empty())
+        painter.book_placement = BookPlacement{whole(left_x),
+                                               whole(y),
+                                               saturating_cast<std::uint32_t>(w),
+                                               saturating_cast<std::uint32_t>(h),
+                                               static_cast<std::uint32_t>(shown.size()),
+                                               gap};
+    else
+        painter.book_placement.reset();
+    return shown;
+}
+
+}  // namespace qw

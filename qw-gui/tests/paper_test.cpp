@@ -1,0 +1,324 @@
+#include "qw/paper.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "edit_fixture.hpp"
+#include "qw/app.hpp"
+
+namespace qw {
+namespace {
+
+using namespace std::chrono_literals;
+using test::make_app;
+using test::novel_paragraphs;
+
+constexpr Rgba board{46, 69, 59, 255};
+constexpr Rgba paper{248, 241, 227, 255};
+constexpr Rgba red{200, 0, 0, 255};
+constexpr Rgba blue{0, 0, 200, 255};
+
+Rgba opaque(Rgb c) {
+    return {c.r, c.g, c.b, 255};
+}
+
+class PaperTest : public test::EditorTest {
+  protected:
+    // A ready sheet of one colour in the slot of each of the piece's two seeds.
+    static void put_sheets(Painter& painter, App& app, Rgba first, Rgba second) {
+        const std::uint64_t seed = *app.marbling_seed();
+        const std::uint32_t height = marble_sheet_height(app.layout->width, app.layout->height);
+        for (const auto& [s, colour] :
+             {std::pair{seed, first}, std::pair{seed ^ second_marble_seed, second}}) {
+            auto slot = std::make_shared<MarbleSlot>();
+            Frame sheet = *Frame::make(marble_sheet_width, height);
+            sheet.fill(colour);
+            slot->publish(std::move(sheet));
+            painter.marble_jobs.push_back(MarbleJob{s, marble_sheet_width, height, slot});
+        }
+    }
+
+    // As the page view keeps it after drawing the book.
+    static void keep_paper(Painter& painter, std::size_t index, PageViewMode mode) {
+        painter.paper_cache = PaperCache{index, mode, *painter.book_placement, *Frame::make(1, 1)};
+    }
+
+    static ShownPages draw(Painter& painter, App& app, std::size_t index, PageViewMode mode,
+                           std::uint32_t w, std::uint32_t h, Frame* out = nullptr) {
+        Frame frame = take_frame(painter, w, h);
+        const ShownPages shown = draw_paper(painter, frame, app, index, mode, static_cast<float>(w),
+                                            static_cast<float>(h));
+        if (out) *out = std::move(frame);
+        return shown;
+    }
+};
+
+// A spread of the novel in Demy: 800 × 450 puts the left slot at x 153 and the pages at y 33,
+// both whole.
+constexpr std::uint32_t W = 800;
+constexpr std::uint32_t H = 450;
+constexpr std::uint32_t XL = 153;
+constexpr std::uint32_t Y = 33;
+
+TEST_F(PaperTest, OneSidedPiecesShowAWholePageOnlyInAWideWindow) {
+    App app = make_app(novel_paragraphs(20), "a4-manuscript");
+    Painter painter(24.0f, false);
+    Frame wide = *Frame::make(1, 1);
+    EXPECT_EQ(draw(painter, app, 0, 2, 1200, 800, &wide), ShownPages{0});
+    EXPECT_EQ(wide.pixel(2, 2), (Rgba{231, 224, 211, 255}));
+    EXPECT_FALSE(app.pages_side_by_side);
+    EXPECT_EQ(painter.page_images.front().key.cropped, false);
+    EXPECT_EQ(painter.book_placement->page_count, 1u);
+
+    Frame tall = *Frame::make(1, 1);
+    draw(painter, app, 0, 2, 800, 1200, &tall);
+    EXPECT_EQ(tall.pixel(2, 2), paper);
+    EXPECT_TRUE(painter.page_images.front().key.cropped);
+    const Frame& cut = painter.page_images.front().picture;
+    EXPECT_EQ(cut.width(), painter.book_placement->page_width);
+    EXPECT_EQ(cut.height(), painter.book_placement->page_height);
+}
+
+TEST_F(PaperTest, ATwoSidedPieceThatFindsNoRoomForASpreadShowsTheCutPage) {
+    App app = make_app(novel_paragraphs(150), "demy");
+    Painter painter(24.0f, false);
+    Frame frame = *Frame::make(1, 1);
+    ASSERT_EQ(draw(painter, app, 3, 2, 600, 900, &frame), ShownPages{3});
+    EXPECT_FALSE(app.pages_side_by_side);
+    EXPECT_TRUE(painter.page_images.front().key.cropped);
+    EXPECT_EQ(frame.pixel(2, 2), paper);
+}
+
+TEST_F(PaperTest, SpreadsPairPagesAndLeaveTheFrontEndpaperBesidePageZero) {
+    App app = make_app(novel_paragraphs(150), "demy");
+    ASSERT_GT(app.page_count(), 6u);
+    Painter painter(24.0f, false);
+    put_sheets(painter, app, red, blue);
+    Frame frame = *Frame::make(1, 1);
+    EXPECT_EQ(draw(painter, app, 2, 2, W, H, &frame), (ShownPages{1, 2}));
+    EXPECT_TRUE(app.pages_side_by_side);
+    EXPECT_EQ(draw(painter, app, 1, 2, W, H), (ShownPages{1, 2}));
+    EXPECT_EQ(draw(painter, app, 4, 2, W, H), (ShownPages{3, 4}));
+    const BookPlacement book = *painter.book_placement;
+    EXPECT_EQ(book.page_count, 2u);
+    EXPECT_EQ(book.gap, 4u);
+    EXPECT_EQ(book.x, static_cast<std::int32_t>(XL));
+    EXPECT_EQ(book.y, static_cast<std::int32_t>(Y));
+    EXPECT_FLOAT_EQ(painter.below_book_y, static_cast<float>(Y + book.page_height + 21));
+
+    // Page 0 on the right, the front endpaper (the first sheet) on the left.
+    EXPECT_EQ(draw(painter, app, 0, 2, W, H, &frame), ShownPages{0});
+    const std::uint32_t right = XL + book.page_width + 4;
+    EXPECT_EQ(frame.pixel(XL + 10, 100), red);
+    EXPECT_NE(frame.pixel(right + 100, 100), red);
+    EXPECT_EQ(frame.pixel(right + book.page_width / 2, 40), paper);  // the page's top margin
+
+    // The last page at an odd index stands on the left, the back endpaper (second sheet) right.
+    while (app.page_count() % 2 == 1) {
+        app.doc.paragraphs.pop_back();
+        app.after_edit();
+    }
+    const std::size_t last = app.page_count() - 1;
+    ASSERT_EQ(last % 2, 1u);
+    EXPECT_EQ(draw(painter, app, last, 2, W, H, &frame), ShownPages{last});
+    EXPECT_EQ(frame.pixel(right + 10, 100), blue);
+    EXPECT_EQ(frame.pixel(XL + book.page_width / 2, 40), paper);
+}
+
+TEST_F(PaperTest, EndpaperModesShowNoPages) {
+    App app = make_app(novel_paragraphs(20), "demy");
+    Painter painter(24.0f, false);
+    put_sheets(painter, app, red, blue);
+    Frame frame = *Frame::make(1, 1);
+    // The front endpapers: the first sheet across both slots and the spine.
+    EXPECT_TRUE(draw(painter, app, 0, 1, W, H, &frame).empty());
+    ASSERT_TRUE(painter.book_placement);
+    const std::uint32_t w = painter.book_placement->page_width;
+    EXPECT_EQ(frame.pixel(XL + 5, 100), red);
+    EXPECT_EQ(frame.pixel(XL + w + 2, 100), (Rgba{39, 59, 50, 255}));  // the spine
+    EXPECT_EQ(frame.pixel(XL + w + 4, 100), red);
+    EXPECT_EQ(frame.pixel(XL + 2 * w + 3, 100), red);
+    EXPECT_EQ(painter.pages_drawn, 0u);
+    // The back endpapers: a blank leaf with its fold's shadow on the left, the second sheet
+    // on the right.
+    draw(painter, app, 0, 0, W, H, &frame);
+    EXPECT_EQ(frame.pixel(XL + 5, 100), paper);
+    EXPECT_EQ(frame.pixel(XL + w - 1, 100).r, 248 * 215 / 256);
+    EXPECT_EQ(frame.pixel(XL + w + 4 + 5, 100), blue);
+    EXPECT_EQ(frame.pixel(XL + 2 * w + 3, 100), blue);
+    // Leaf edges under the blank leaf only.
+    EXPECT_EQ(frame.pixel(XL - 2, 100), (Rgba{198, 193, 182, 255}));
+    EXPECT_EQ(frame.pixel(XL + 2 * w + 4 + 1, 100), board);
+}
+
+TEST_F(PaperTest, LeafEdgesAndTheSpineAreExactOnWholePixels) {
+    App app = make_app(novel_paragraphs(150), "demy");
+    Painter painter(24.0f, false);
+    put_sheets(painter, app, red, blue);
+    Frame frame = *Frame::make(1, 1);
+    draw(painter, app, 2, 2, W, H, &frame);
+    const BookPlacement book = *painter.book_placement;
+    const std::uint32_t w = book.page_width, h = book.page_height;
+    const std::uint32_t xl = XL, y = Y, xr = xl + w + 4;
+    ASSERT_FLOAT_EQ((W - 2.0f * w - 4) / 2, static_cast<float>(xl));
+    const Rgba edge{198, 193, 182, 255};
+    for (std::uint32_t k : {2u, 4u, 6u}) {
+        EXPECT_EQ(frame.pixel(xl - k, y + h / 2), edge) << k;          // left, vertical
+        EXPECT_EQ(frame.pixel(xl + w / 2, y + h + k - 1), edge) << k;  // left, horizontal
+        EXPECT_EQ(frame.pixel(xr + w + k - 1, y + h / 2), edge) << k;  // right, vertical
+        EXPECT_EQ(frame.pixel(xr + w / 2, y + h + k - 1), edge) << k;  // right, horizontal
+    }
+    // Between the edges the boards show; the spine lies in the gap.
+    EXPECT_EQ(frame.pixel(xl - 3, y + h / 2), board);
+    EXPECT_EQ(frame.pixel(xl - 7, y + h / 2), board);
+    EXPECT_EQ(frame.pixel(xl + w + 2, y - 10), (Rgba{39, 59, 50, 255}));
+    // The shade frame round each page.
+    EXPECT_EQ(frame.pixel(xl + w / 2, y - 1), opaque(painter.theme.shade));
+}
+
+TEST_F(PaperTest, TheFoldDarkensTheEdgeColumnBy215Over256) {
+    Frame f = *Frame::make(100, 4);
+    f.fill(paper);
+    shade_gutter(f, 0, 1, 100, 2, true);  // 7 columns on the right edge
+    EXPECT_EQ(f.pixel(99, 1), (Rgba{248 * 215 / 256, 241 * 215 / 256, 227 * 215 / 256, 255}));
+    EXPECT_EQ(f.pixel(99, 0), paper);
+    EXPECT_EQ(f.pixel(92, 1), paper);
+    EXPECT_NE(f.pixel(93, 2), paper);
+    // Further in, the darkening fades: never darker than at the edge.
+    for (std::uint32_t x = 93; x < 99; ++x) EXPECT_GE(f.pixel(x, 1).r, f.pixel(x + 1, 1).r);
+    Frame left = *Frame::make(10, 1);
+    left.fill(paper);
+    shade_gutter(left, -1, 0, 30, 1, false);  // two columns, the first outside the frame
+    EXPECT_EQ(left.pixel(0, 0).r, 248 * 245 / 256);
+    EXPECT_EQ(left.pixel(1, 0), paper);
+}
+
+TEST_F(PaperTest, PagesAheadAreDrawnOneAFrameThenASteadySpreadDrawsNothing) {
+    App app = make_app(novel_paragraphs(150), "demy");
+    Painter painter(24.0f, false);
+    put_sheets(painter, app, red, blue);
+    draw(painter, app, 2, 2, W, H);
+    EXPECT_EQ(painter.pages_drawn, 2u);
+    EXPECT_TRUE(painter.paper_pending);  // the page view has not kept this drawing yet
+    keep_paper(painter, 2, 2);
+    // Ahead: pages 3 and 4, then page 0.
+    const std::uint64_t drawn_after[] = {3, 4, 5, 5, 5};
+    const bool pending_after[] = {true, true, false, false, false};
+    for (int frame = 0; frame < 5; ++frame) {
+        draw(painter, app, 2, 2, W, H);
+        EXPECT_EQ(painter.pages_drawn, drawn_after[frame]) << frame;
+        EXPECT_EQ(painter.paper_pending, pending_after[frame]) << frame;
+    }
+    EXPECT_FALSE(painter.is_animating());
+    EXPECT_LE(painter.page_images.size(), 8u);
+
+    // A turn in flight draws ahead nothing and keeps frames coming.
+    painter.page_turn = PageTurn{test::fake_now};
+    draw(painter, app, 2, 2, W, H);
+    EXPECT_TRUE(painter.paper_pending);
+    painter.page_turn.reset();
+
+    // Another window size draws every page shown again (and, the kept paper still naming this
+    // page, one ahead).
+    draw(painter, app, 2, 2, W - 100, H - 50);
+    EXPECT_EQ(painter.pages_drawn, 8u);
+    EXPECT_EQ(painter.page_images[1].key.page_index, 2u);
+    EXPECT_EQ(painter.page_images[2].key.page_index, 1u);
+}
+
+TEST_F(PaperTest, TheEndpapersOnceKeptWantNoMoreFrames) {
+    App app = make_app(novel_paragraphs(20), "demy");
+    Painter painter(24.0f, false);
+    put_sheets(painter, app, red, blue);
+    draw(painter, app, 0, 1, W, H);
+    painter.paper_cache = PaperCache{0, 1, BookPlacement{}, *Frame::make(1, 1)};
+    draw(painter, app, 0, 1, W, H);
+    EXPECT_FALSE(painter.paper_pending);
+    EXPECT_FALSE(painter.is_animating());
+}
+
+TEST_F(PaperTest, AFailedMarbledSheetLeavesTheBoardsAndWantsNoMoreFrames) {
+    App app = make_app(novel_paragraphs(150), "demy");
+    Painter painter(24.0f, false);  // the marbling's stand-in fails every sheet
+    Frame frame = *Frame::make(1, 1);
+    draw(painter, app, 0, 2, W, H, &frame);
+    // Wait until both renders have failed.
+    const std::uint32_t height = marble_sheet_height(app.layout->width, app.layout->height);
+    const std::uint64_t seed = *app.marbling_seed();
+    for (int i = 0; i < 2000; ++i) {
+        if (start_marble_render(painter, seed, height).state == MarbleState::Failed &&
+            start_marble_render(painter, seed ^ second_marble_seed, height).state ==
+                MarbleState::Failed)
+            break;
+        std::this_thread::sleep_for(1ms);
+    }
+    keep_paper(painter, 0, 2);
+    for (int i = 0; i < 4; ++i) draw(painter, app, 0, 2, W, H, &frame);
+    EXPECT_FALSE(painter.marble_pending);
+    EXPECT_FALSE(painter.paper_pending);
+    EXPECT_FALSE(painter.is_animating());
+    EXPECT_EQ(frame.pixel(XL + 10, 100), board);
+}
+
+TEST_F(PaperTest, ALetterWithAnOverrideDrawsAtItsResolution) {
+    App app = make_app(novel_paragraphs(5), "letter");
+    app.is_letter = true;
+    Painter painter(24.0f, false);
+    painter.paper_override = PaperOverride{50, true};
+    draw(painter, app, 0, 2, 1200, 800);
+    EXPECT_EQ(painter.page_images.front().key.resolution, std::bit_cast<std::uint32_t>(50.0f));
+    EXPECT_EQ(painter.book_placement->page_width,
+              static_cast<std::uint32_t>(std::floor(app.layout->width / 72000.0f * 50)));
+    // Capped by the letters screen's sheet resolution without an override.
+    painter.paper_override.reset();
+    painter.letter_layout = LetterLayout{};
+    painter.letter_layout->sheet_dpi = 40;
+    draw(painter, app, 0, 2, 1200, 800);
+    EXPECT_EQ(painter.page_images.front().key.resolution, std::bit_cast<std::uint32_t>(40.0f));
+}
+
+TEST(CopyRect, CopiesWhatLiesInBothFrames) {
+    Frame source = *Frame::make(4, 3);
+    for (std::uint32_t y = 0; y < 3; ++y)
+        for (std::uint32_t x = 0; x < 4; ++x)
+            source.set_pixel(x, y, {static_cast<std::uint8_t>(10 * y + x), 0, 0, 255});
+    struct Case {
+        std::uint32_t source_x, width, height;
+        std::int32_t x, y;
+        std::vector<std::pair<std::pair<std::uint32_t, std::uint32_t>, int>>
+            expect;  // (x, y) → red
+    };
+    const std::vector<Case> cases = {
+        {0, 4, 3, 1, 1, {{{1, 1}, 0}, {{4, 3}, 23}, {{0, 0}, -1}}},
+        // Rows above the top are skipped from the top of the source.
+        {0, 4, 3, 0, -2, {{{0, 0}, 20}, {{3, 0}, 23}, {{0, 1}, -1}}},
+        // A source narrower than the width copies what exists; columns left of 0 are skipped.
+        {2, 10, 1, -1, 0, {{{0, 0}, 3}, {{1, 0}, -1}}},
+        {0, 4, 3, 5, 0, {}},
+    };
+    for (const Case& c : cases) {
+        Frame dest = *Frame::make(5, 4);
+        copy_rect(dest, source, c.source_x, c.width, c.height, c.x, c.y);
+        for (const auto& [at, want] : c.expect) {
+            const Rgba p = dest.pixel(at.first, at.second);
+            if (want < 0)
+                EXPECT_EQ(p.a, 0) << at.first << "," << at.second;
+            else
+                EXPECT_EQ(p, (Rgba{static_cast<std::uint8_t>(want), 0, 0, 255}));
+        }
+    }
+}
+
+TEST_F(PaperTest, NeighboursAreTheNextSpreadThenThePreviousOne) {
+    App app = make_app(novel_paragraphs(150), "demy");
+    const std::size_t n = app.page_count();
+    EXPECT_EQ(neighbour_pages(3, 2, {3, 4}, app), (std::vector<std::size_t>{5, 6, 1, 2}));
+    EXPECT_EQ(neighbour_pages(0, 1, {0}, app), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(neighbour_pages(1, 2, {1, 2}, app), (std::vector<std::size_t>{3, 4, 0}));
+    EXPECT_EQ(neighbour_pages(n - 1, 2, {n - 1}, app), (std::vector<std::size_t>{n - 3, n - 2}));
+}
+
+}  // namespace
+}  // namespace qw
