@@ -12,13 +12,13 @@
 
 #include <cstdlib>
 
-#include "writing_fixture.hpp"
 #include "qw/edit/todays_date.hpp"
 #include "qw/process.hpp"
 #include "qw/storage/autosave.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/open_lock.hpp"
 #include "qw/storage/recovery.hpp"
+#include "writing_fixture.hpp"
 
 namespace qw {
 namespace {
@@ -53,7 +53,7 @@ TEST_F(SaveTest, KeepsTheModeAndLeavesNoTemporary) {
     struct stat st {};
     ASSERT_EQ(::stat(piece.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_FALSE(fs::exists(writing / "Story.qw.saving"));
+    EXPECT_FALSE(fs::exists(saving_path(piece)));
     EXPECT_FALSE(app.modified);
     EXPECT_EQ(app.saved_text, read_file(piece));
     EXPECT_EQ(app.doc.metadata.at("cursor"), "0:11");
@@ -62,8 +62,9 @@ TEST_F(SaveTest, KeepsTheModeAndLeavesNoTemporary) {
 }
 
 TEST_F(SaveTest, SavingPathReplacesTheExtension) {
-    EXPECT_EQ(saving_path("/w/Title.qw"), fs::path("/w/Title.qw.saving"));
-    EXPECT_EQ(saving_path("/w/Title"), fs::path("/w/Title.qw.saving"));
+    const std::string pid = std::to_string(::getpid());
+    EXPECT_EQ(saving_path("/w/Title.qw"), fs::path("/w/Title." + pid + ".qw.saving"));
+    EXPECT_EQ(saving_path("/w/Title"), fs::path("/w/Title." + pid + ".qw.saving"));
 }
 
 TEST_F(SaveTest, ASymbolicLinkIsSavedThroughToItsTarget) {
@@ -192,7 +193,7 @@ TEST_F(SaveTest, InjectedFailuresLeaveTheOldTextWhole) {
     for (Case c : {Case{AtomicWriteStep::Open, false}, Case{AtomicWriteStep::Write, false},
                    Case{AtomicWriteStep::Sync, false}, Case{AtomicWriteStep::Rename, true}}) {
         const fs::path piece = writing / "Fragile.qw";
-        fs::remove(writing / "Fragile.qw.saving");
+        fs::remove(saving_path(piece));
         App app = edited(piece, "Old words\n", " and new");
         const std::string before = read_file(piece);
         inject_piece_save_failure(c.step, EIO);
@@ -200,8 +201,7 @@ TEST_F(SaveTest, InjectedFailuresLeaveTheOldTextWhole) {
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error(), os_error_text(EIO));
         EXPECT_EQ(read_file(piece), before) << static_cast<int>(c.step);
-        EXPECT_EQ(fs::exists(writing / "Fragile.qw.saving"), c.leaves_temporary)
-            << static_cast<int>(c.step);
+        EXPECT_EQ(fs::exists(saving_path(piece)), c.leaves_temporary) << static_cast<int>(c.step);
         EXPECT_TRUE(app.modified);
 
         app.autosave();
@@ -260,7 +260,7 @@ TEST_F(SaveTest, AFullDiskLosesNothing) {
     EXPECT_EQ(save_error_message(saved.error(), app.path),
               "Couldn't save (no space left on device). Save a copy (Ctrl+Shift+S)");
     EXPECT_EQ(read_file(piece), "Old words\n");
-    EXPECT_FALSE(fs::exists(small / "Full.qw.saving"));
+    EXPECT_FALSE(fs::exists(saving_path(piece)));
     app.autosave();
     EXPECT_EQ(app.status,
               "Couldn't save (no space left on device). Save a copy (Ctrl+Shift+S). Your writing "

@@ -11,6 +11,7 @@
 #include "qw/edit/protocol.hpp"
 #include "qw/edit/typing.hpp"
 #include "qw/edit/utilities.hpp"
+#include "qw/text_format.hpp"
 #include "qw/tools/words.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/counts.hpp"
@@ -27,6 +28,22 @@ constexpr std::string_view scene_break_hint =
     "A scene break moves with Alt+↑ ↓, and Backspace takes it out";
 constexpr std::string_view nothing_to_paste =
     "Nothing to paste. Copy (Ctrl+C) or cut (Ctrl+X) something first";
+
+constexpr std::string_view too_much_to_paste =
+    "That's more than one piece can hold (10 MB): nothing was pasted";
+
+// Whether the piece, written out after `pasted` goes in, could pass the largest piece less 1 KB
+// (room for the cursor and format lines a save adds): the piece as written now plus the pasted
+// paragraphs as written, and the marks where they join. Opening refuses a larger piece, so the
+// program must never make one.
+bool paste_overflows(const App& app, const std::vector<Paragraph>& pasted) {
+    constexpr std::size_t kept_free = 1024;
+    constexpr std::size_t joints = 64;  // style marks closed and opened where the texts meet
+    Document added;
+    added.paragraphs = pasted;
+    const std::size_t after = app.doc.to_text().size() + added.to_text().size() + joints;
+    return after > largest_piece_bytes - kept_free;
+}
 
 bool one_of(char32_t c, std::u32string_view set) {
     return set.find(c) != std::u32string_view::npos;
@@ -221,6 +238,11 @@ void paste_paragraphs(App& app, std::size_t index) {
     if (refuse_read_only(app)) return;
     if (index >= app.scrapbook.entries.size()) return;
     const ScrapbookEntry entry = app.scrapbook.entries[index];
+    // Refused before the selection goes, so that a refusal changes nothing.
+    if (paste_overflows(app, entry.passage)) {
+        app.status = std::string(too_much_to_paste);
+        return;
+    }
     const std::uint64_t pushes_before = app.undo_pushes;
     app.delete_selected_text(entry.whole);
 
@@ -354,7 +376,6 @@ std::string smart_quotes_in_text(std::string_view text) {
 }
 
 void paste_plain_text(App& app, std::string_view text) {
-    app.delete_selected_text(false);
     std::string joined;
     joined.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -373,11 +394,21 @@ void paste_plain_text(App& app, std::string_view text) {
         if (nl == std::string::npos) break;
         from = nl + 1;
     }
+    // Refused before the selection goes, so that a refusal changes nothing.
+    if (app.selection_range() && paste_overflows(app, paragraphs)) {
+        app.status = std::string(too_much_to_paste);
+        return;
+    }
+    app.delete_selected_text(false);
     app.insert_text_at_cursor(std::move(paragraphs));
 }
 
 void App::insert_text_at_cursor(std::vector<Paragraph> P) {
     const auto [c, o] = cursor;
+    if (paste_overflows(*this, P)) {
+        status = std::string(too_much_to_paste);
+        return;
+    }
     if (!begin_edit(*this, {.first = c, .touched = 1})) return;
     auto& ps = doc.paragraphs;
     Paragraph& here = ps[c];

@@ -20,6 +20,7 @@
 #include "qw/storage/labels.hpp"
 #include "qw/storage/open_lock.hpp"
 #include "qw/storage/text.hpp"
+#include "qw/text_format.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/counts.hpp"
 
@@ -290,6 +291,33 @@ bool folder_is_writable(const fs::path& folder) {
     ::close(fd);
     ::unlink(probe.c_str());
     return true;
+}
+
+namespace {
+
+std::unexpected<std::string> too_big_to_bring_in(const fs::path& source, std::uint64_t bytes) {
+    return std::unexpected(fmt::format(
+        "{}: it would make a piece of {} MB, more than the {} MB a piece can hold",
+        path_text(source), megabytes_rounded_up(bytes), largest_piece_bytes / (1024 * 1024)));
+}
+
+}  // namespace
+
+std::expected<void, std::string> source_fits_a_piece(const fs::path& source) {
+    // A Word file is packed: only the text it holds can tell.
+    if (source_kind_name(source) == "Word file") return {};
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) > largest_piece_bytes)
+        return too_big_to_bring_in(source, static_cast<std::uint64_t>(st.st_size));
+    return {};
+}
+
+std::expected<void, std::string> brought_in_text_fits(const fs::path& source,
+                                                      std::string_view piece_text) {
+    if (piece_text.size() > largest_piece_bytes)
+        return too_big_to_bring_in(source, piece_text.size());
+    return {};
 }
 
 std::expected<void, std::string> create_piece_file(const fs::path& path, std::string_view text) {

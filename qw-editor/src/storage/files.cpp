@@ -59,6 +59,18 @@ int open_locked_temporary(const fs::path& tmp) {
     }
 }
 
+// The folder's name limit; a folder not made yet takes that of the nearest one that is there.
+long name_limit(const fs::path& folder) {
+    fs::path at = folder.empty() ? fs::path(".") : folder;
+    for (;;) {
+        const long limit = ::pathconf(at.c_str(), _PC_NAME_MAX);
+        if (limit > 0) return limit;
+        fs::path up = at.parent_path();
+        if (up.empty() || up == at) return -1;
+        at = std::move(up);
+    }
+}
+
 }  // namespace
 
 void inject_atomic_write_failure(AtomicWriteStep step, int errnum) {
@@ -70,6 +82,36 @@ std::expected<std::string, int> read_utf8_file(const fs::path& path) {
     auto bytes = read_file_bytes(path);
     if (bytes && !is_valid_utf8(*bytes)) return std::unexpected(EILSEQ);
     return bytes;
+}
+
+std::string fit_file_name(std::string_view stem, std::string_view tail, const fs::path& folder) {
+    const long limit = name_limit(folder);
+    const std::size_t most = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+    std::size_t keep = stem.size();
+    if (stem.size() + tail.size() > most) {
+        keep = tail.size() < most ? most - tail.size() : 0;
+        // Never in the middle of a character: continuation bytes go with the one they follow.
+        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    }
+    std::string name(stem.substr(0, keep));
+    name += tail;
+    return name;
+}
+
+ExclusiveFileLock::ExclusiveFileLock(const fs::path& lock_file) {
+    fd_ = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd_ < 0) return;
+    int rc;
+    do rc = ::flock(fd_, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+}
+
+ExclusiveFileLock::~ExclusiveFileLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
 }
 
 void sync_parent_dir(const fs::path& path) {
