@@ -202,6 +202,37 @@ TEST_F(TwoPrograms, SavesOfOnePieceNeverMeet) {
         EXPECT_FALSE(e.path().native().ends_with(".saving")) << e.path();
 }
 
+// A line feed in the piece's name once shifted the lock's lines: the start time was read from
+// the wrong one and the held piece opened twice, and the release left the lock behind.
+TEST_F(TwoPrograms, ALineBreakInTheNameIsOneLineOfTheLock) {
+    const fs::path piece = writing / "two\nlines.qw";
+    write_file(piece, "Words\n");
+    Gate done;
+    Reports reports;
+    const pid_t holder = fork_child([&] {
+        {
+            App app(Document{}, std::nullopt);
+            reports.send(app.open_piece(piece, true) ? kOpened : kRefused);
+            done.wait();
+        }  // the lock goes with the App
+        return true;
+    });
+    ASSERT_GT(holder, 0);
+    ASSERT_EQ(reports.receive(), kOpened);
+    const fs::path lock = *open_lock_path(piece);
+    const std::string held = read_file(lock);
+    const std::vector<std::string_view> lines = split_lines(held);
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines.at(1), writing.string() + "/two\uFFFDlines.qw");
+    App second(Document{}, std::nullopt);
+    const auto refused = second.open_piece(piece, true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "it's open in another Quenwick window");
+    done.open();
+    EXPECT_TRUE(child_succeeded(holder));
+    EXPECT_FALSE(fs::exists(lock)) << "released with the App";
+}
+
 // The keys of a settings file's lines, as `set_setting` writes them.
 std::set<std::string> keys_in(const std::string& text) {
     std::set<std::string> keys;

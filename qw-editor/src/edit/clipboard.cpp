@@ -32,17 +32,34 @@ constexpr std::string_view nothing_to_paste =
 constexpr std::string_view too_much_to_paste =
     "That's more than one piece can hold (10 MB): nothing was pasted";
 
-// Whether the piece, written out after `pasted` goes in, could pass the largest piece less 1 KB
-// (room for the cursor and format lines a save adds): the piece as written now plus the pasted
-// paragraphs as written, and the marks where they join. Opening refuses a larger piece, so the
+// Whether the piece, written out with `pasted_bytes` more, could pass the largest piece less
+// 1 KB (room for the cursor and format lines a save adds). Opening refuses a larger piece, so the
 // program must never make one.
-bool paste_overflows(const App& app, const std::vector<Paragraph>& pasted) {
+bool piece_would_overflow(const App& app, std::size_t pasted_bytes) {
     constexpr std::size_t kept_free = 1024;
     constexpr std::size_t joints = 64;  // style marks closed and opened where the texts meet
+    return app.doc.to_text().size() + pasted_bytes + joints > largest_piece_bytes - kept_free;
+}
+
+// The paragraphs as the piece format writes them.
+std::size_t written_bytes(const std::vector<Paragraph>& paragraphs) {
     Document added;
-    added.paragraphs = pasted;
-    const std::size_t after = app.doc.to_text().size() + added.to_text().size() + joints;
-    return after > largest_piece_bytes - kept_free;
+    added.paragraphs = paragraphs;
+    return added.to_text().size();
+}
+
+// The least a desktop text can add once tidied: tidying drops control characters and shortens
+// line separators, and makes nothing else shorter.
+std::size_t least_tidied_bytes(std::string_view text) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        const char32_t cp = c.code_point;
+        if (cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F) && cp != 0x2028 && cp != 0x2029)
+            bytes += c.bytes;
+        i += c.bytes;
+    }
+    return bytes;
 }
 
 bool one_of(char32_t c, std::u32string_view set) {
@@ -239,7 +256,7 @@ void paste_paragraphs(App& app, std::size_t index) {
     if (index >= app.scrapbook.entries.size()) return;
     const ScrapbookEntry entry = app.scrapbook.entries[index];
     // Refused before the selection goes, so that a refusal changes nothing.
-    if (paste_overflows(app, entry.passage)) {
+    if (piece_would_overflow(app, written_bytes(entry.passage))) {
         app.status = std::string(too_much_to_paste);
         return;
     }
@@ -376,6 +393,11 @@ std::string smart_quotes_in_text(std::string_view text) {
 }
 
 void paste_plain_text(App& app, std::string_view text) {
+    // Far too much is refused before the tidying, which takes a while over megabytes.
+    if (piece_would_overflow(app, least_tidied_bytes(text))) {
+        app.status = std::string(too_much_to_paste);
+        return;
+    }
     std::string joined;
     joined.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -395,7 +417,7 @@ void paste_plain_text(App& app, std::string_view text) {
         from = nl + 1;
     }
     // Refused before the selection goes, so that a refusal changes nothing.
-    if (app.selection_range() && paste_overflows(app, paragraphs)) {
+    if (app.selection_range() && piece_would_overflow(app, written_bytes(paragraphs))) {
         app.status = std::string(too_much_to_paste);
         return;
     }
@@ -405,7 +427,7 @@ void paste_plain_text(App& app, std::string_view text) {
 
 void App::insert_text_at_cursor(std::vector<Paragraph> P) {
     const auto [c, o] = cursor;
-    if (paste_overflows(*this, P)) {
+    if (piece_would_overflow(*this, written_bytes(P))) {
         status = std::string(too_much_to_paste);
         return;
     }

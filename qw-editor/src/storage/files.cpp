@@ -110,10 +110,6 @@ ExclusiveFileLock::~ExclusiveFileLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept : fd_(other.fd_) {
-    other.fd_ = -1;
-}
-
 void sync_parent_dir(const fs::path& path) {
     fs::path parent = path.parent_path();
     if (parent.empty()) return;

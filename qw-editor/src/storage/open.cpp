@@ -2,7 +2,6 @@
 // date, the version kept at opening, the cursor, and work brought back from a recovery copy.
 #include "qw/storage/open.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>

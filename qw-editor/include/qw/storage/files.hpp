@@ -37,10 +37,8 @@ class ExclusiveFileLock {
   public:
     explicit ExclusiveFileLock(const std::filesystem::path& lock_file);
     ~ExclusiveFileLock();
-    ExclusiveFileLock(ExclusiveFileLock&& other) noexcept;
     ExclusiveFileLock(const ExclusiveFileLock&) = delete;
     ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
-    ExclusiveFileLock& operator=(ExclusiveFileLock&&) = delete;
 
   private:
     int fd_ = -1;
