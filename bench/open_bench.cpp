@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,10 +65,12 @@ void BM_OpenTenMegabytePiece(benchmark::State& state) {
     const std::string text = ten_megabytes_of_novel();
     std::ofstream(piece, std::ios::binary) << text;
 
-    long before = 0, peak = 0;
+    // The first opening, in a fresh process, shows what opening takes; later ones reuse memory the
+    // first left with the allocator, so the largest figures are the ones kept.
+    long peak = 0, opening = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        before = resident_kilobytes();
+        const long before = resident_kilobytes();
         restart_peak();
         state.ResumeTiming();
         {
@@ -75,13 +78,14 @@ void BM_OpenTenMegabytePiece(benchmark::State& state) {
             auto opened = app.open_piece(piece, true);
             if (!opened) state.SkipWithError(opened.error().c_str());
             state.PauseTiming();
-            peak = peak_kilobytes();
+            peak = std::max(peak, peak_kilobytes());
+            opening = std::max(opening, peak_kilobytes() - before);
         }
         state.ResumeTiming();
     }
     state.counters["bytes"] = static_cast<double>(text.size());
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
-    state.counters["opening_MB"] = static_cast<double>(peak - before) / 1024.0;
+    state.counters["opening_MB"] = static_cast<double>(opening) / 1024.0;
     std::error_code ec;
     fs::remove_all(root, ec);
 }

@@ -194,7 +194,10 @@ TEST_F(AppStart, TriesOnlyTheNewestTwentyThenShowsYourWriting) {
     EXPECT_TRUE(app.is_home);
     EXPECT_FALSE(app.path.has_value());
     EXPECT_EQ(app.menu.title, "Your writing");
-    EXPECT_FALSE(fs::exists(data / "open") && !fs::is_empty(data / "open"));
+    // No lock is left behind; the claims' guard file stays, as it always does.
+    if (fs::exists(data / "open"))
+        for (const fs::directory_entry& e : fs::directory_iterator(data / "open"))
+            EXPECT_EQ(e.path().filename(), ".claim");
 }
 
 TEST_F(AppStart, AnEmptyWritingFolderStartsSomethingNew) {

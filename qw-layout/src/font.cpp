@@ -295,7 +295,8 @@ void shape_piece(std::string_view text, std::size_t from, std::size_t to, const 
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buf, &count);
-    glyphs.reserve(glyphs.size() + count);
+    // Only the first piece reserves: growing by exact amounts piece after piece is quadratic.
+    if (glyphs.empty()) glyphs.reserve(count);
     const std::int64_t upem = face.units_per_em;
     for (unsigned i = 0; i < count; ++i) {
         glyphs.push_back(Glyph{infos[i].cluster,
@@ -314,8 +315,11 @@ std::vector<Glyph> shape_uncached(std::string_view text, FontKey key, Length siz
     if (text.size() > static_cast<std::size_t>(INT_MAX))
         internal_fault("a text to shape is shorter than 2 GiB");
     std::vector<Glyph> glyphs;
+    const std::vector<std::size_t> cuts = mark_run_cuts(text);
+    // Marks take two bytes or more: room for a glyph each.
+    if (!cuts.empty()) glyphs.reserve(text.size() / 2 + 1);
     std::size_t from = 0;
-    for (const std::size_t cut : mark_run_cuts(text)) {
+    for (const std::size_t cut : cuts) {
         shape_piece(text, from, cut, face, size, features, glyphs);
         from = cut;
     }

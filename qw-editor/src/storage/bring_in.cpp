@@ -16,6 +16,7 @@
 
 #include "qw/app.hpp"
 #include "qw/import.hpp"
+#include "qw/storage/files.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
 #include "qw/storage/open_lock.hpp"
@@ -212,22 +213,7 @@ void write_brought_in(const std::vector<BroughtInRecord>& rows) {
     }
     fs::path temporary = *path;
     temporary.replace_extension(fmt::format("tsv.{}.new", ::getpid()));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    std::string_view rest = text;
-    bool written = true;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            written = false;
-            break;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) written = false;
-    if (!written) return;
-    if (::rename(temporary.c_str(), path->c_str()) != 0) ::unlink(temporary.c_str());
+    (void)replace_through(temporary, *path, text);
 }
 
 std::optional<std::pair<fs::path, std::uint64_t>> find_brought_in(const fs::path& source) {

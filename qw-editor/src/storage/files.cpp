@@ -98,6 +98,18 @@ std::string fit_file_name(std::string_view stem, std::string_view tail, const fs
     return name;
 }
 
+bool replace_through(const fs::path& temporary, const fs::path& target, std::string_view bytes) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool written = write_all(fd, bytes);
+    if (::close(fd) != 0) written = false;
+    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 ExclusiveFileLock::ExclusiveFileLock(const fs::path& lock_file) {
     fd_ = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd_ < 0) return;

@@ -83,25 +83,8 @@ ExclusiveFileLock hold_claim_guard(const fs::path& open_folder) {
 bool write_lock_file(const fs::path& lock, std::string_view content) {
     fs::path temporary = lock;
     temporary += fmt::format(".{}.new", ::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool written = true;
-    for (std::string_view rest = content; !rest.empty();) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            written = false;
-            break;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) written = false;
     // A full disk leaves the old lock as it was, never an empty or partial one.
-    if (!written || ::rename(temporary.c_str(), lock.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return replace_through(temporary, lock, content);
 }
 
 std::uint64_t lock_name_hash(std::string_view absolute_path_text) {

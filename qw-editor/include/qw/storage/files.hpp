@@ -30,6 +30,12 @@ std::expected<void, std::string> write_atomically(const std::filesystem::path& p
                                                   std::string_view bytes,
                                                   std::optional<mode_t> mode = std::nullopt);
 
+// Writes `bytes` to `temporary` (created or emptied) and renames it over `target`, unsynced: for
+// the small files that must only ever be read whole. On any failure the temporary is removed and
+// the target left as it was; false then.
+bool replace_through(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                     std::string_view bytes);
+
 // An exclusive flock on `lock_file` (created when missing, never removed), held while the object
 // lives, so that other programs' read-change-writes of the same files take turns with ours. Where
 // file locks don't work it holds nothing and the caller goes on unguarded.
