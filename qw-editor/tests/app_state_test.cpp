@@ -195,9 +195,9 @@ TEST_F(AppStart, TriesOnlyTheNewestTwentyThenShowsYourWriting) {
     EXPECT_FALSE(app.path.has_value());
     EXPECT_EQ(app.menu.title, "Your writing");
     // No lock is left behind; the claims' guard file stays, as it always does.
-    if (fs::exists(data / "open"))
-        for (const fs::directory_entry& e : fs::directory_iterator(data / "open"))
-            EXPECT_EQ(e.path().filename(), ".claim");
+    std::error_code ec;
+    for (fs::directory_iterator it(data / "open", ec), end; !ec && it != end; it.increment(ec))
+        EXPECT_EQ(it->path().filename(), ".claim");
 }
 
 TEST_F(AppStart, AnEmptyWritingFolderStartsSomethingNew) {
