@@ -123,8 +123,11 @@ TEST_F(TwoPrograms, OnlyOneOpensAPieceAndItsSavesAllReachTheFile) {
         pid_t kids[2];
         for (pid_t& kid : kids) {
             kid = fork_child([&] {
-                go.wait();
+                // Ready before the gate, so that both claims meet: the App made, and this
+                // process's start time learned by a claim of another piece.
                 App app(Document{}, std::nullopt);
+                (void)claim_open_lock(writing / "Elsewhere.qw");
+                go.wait();
                 if (!app.open_piece(piece, true)) {
                     reports.send(kRefused);
                     return true;
