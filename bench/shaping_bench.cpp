@@ -1,5 +1,6 @@
 // Shaping every word of a novel through the per-thread cache: cold (a fresh thread, so an empty
-// cache) and warm (every word already cached), with uncached shaping for comparison.
+// cache) and warm (every word already cached), with uncached shaping for comparison; and one
+// pathological run of marks.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -82,6 +83,18 @@ void BM_ShapeNovelUncached(benchmark::State& state) {
     report(state, words.size());
 }
 BENCHMARK(BM_ShapeNovelUncached)->Unit(benchmark::kMillisecond);
+
+// 50,000 combining marks after one letter, shaped afresh: HarfBuzz is quadratic in such a run,
+// so it is shaped in pieces of 30 marks.
+void BM_ShapeLongRunOfMarks(benchmark::State& state) {
+    std::string text = "a";
+    for (int i = 0; i < 50'000; ++i) text += "\u0301";
+    qw::builtin_face(book_face);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            qw::shape_uncached(text, book_face, body_size, kern_and_ligatures));
+}
+BENCHMARK(BM_ShapeLongRunOfMarks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 #include "qw/text_format.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -66,7 +68,7 @@ std::string decode_utf16(std::string_view bytes, Utf16Order order) {
             const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             append_utf8(out, cp);
             ++i;
-        } else if (is_high_surrogate(u) || is_low_surrogate(u)) {
+        } else if (is_high_surrogate(u) || is_low_surrogate(u) || u == 0) {
             append_utf8(out, replacement_character);
         } else {
             append_utf8(out, u);
@@ -80,6 +82,11 @@ std::string decode_utf8_lenient(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
+        if (bytes[i] == '\0') {
+            append_utf8(out, replacement_character);
+            ++i;
+            continue;
+        }
         if (auto c = decode_utf8_strict(bytes.substr(i))) {
             out.append(bytes.substr(i, c->bytes));
             i += c->bytes;
@@ -112,12 +119,17 @@ bool bare_opening_brace(const Paragraph& p) {
     return !kind_from_name(letters).has_value();
 }
 
+// A zero byte would make the file read as binary: every U+0000 is written as U+FFFD.
+constexpr std::string_view written_for_zero = "\xEF\xBF\xBD";
+
 // A line break cannot live inside one line of the format: a line feed, with a carriage return
 // directly before it, is written as one space. A lone carriage return stays.
 void append_one_line(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\n') {
+        if (c == '\0') {
+            out += written_for_zero;
+        } else if (c == '\n') {
             out.push_back(' ');
         } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             out.push_back(' ');
@@ -169,6 +181,9 @@ void write_paragraph(std::string& out, const Paragraph& p) {
                 case '\n':
                     out.push_back(' ');
                     break;
+                case '\0':
+                    out += written_for_zero;
+                    break;
                 case '\r': {
                     // A carriage return before a line feed, even one in the next run, goes
                     // with it into the one space.
@@ -207,6 +222,54 @@ std::optional<std::uint32_t> parse_u32(std::string_view s) {
     return v;
 }
 
+constexpr std::string_view not_text = "it isn't a text document";
+
+// Opened without blocking, so a FIFO with no writer answers at once; only a regular file is read
+// (a device such as /dev/zero would never end). With `largest`, the size on record decides before
+// anything is read, and a file that grows while read stops one byte past the limit.
+std::expected<std::string, int> read_bytes_within(const std::filesystem::path& path,
+                                                  std::optional<std::uint64_t> largest,
+                                                  std::uint64_t& size_seen) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::unexpected(errno);
+    const auto fail = [fd](int err) -> std::expected<std::string, int> {
+        ::close(fd);
+        return std::unexpected(err);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(errno);
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) return fail(not_a_regular_file);
+    // Regular files never block; reads go on as usual from here.
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const auto size = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
+    if (largest && size > *largest) {
+        size_seen = size;
+        return fail(EFBIG);
+    }
+    const std::uint64_t most = largest ? *largest + 1 : UINT64_MAX;
+    std::string bytes;
+    if (size > 0) bytes.reserve(static_cast<std::size_t>(std::min(size, most)));
+    char buffer[65536];
+    while (bytes.size() < most) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, most - bytes.size()));
+        const ssize_t n = ::read(fd, buffer, want);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (largest && bytes.size() > *largest) {
+        size_seen = bytes.size();
+        return std::unexpected(EFBIG);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -226,35 +289,32 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-
-std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errno);
-    std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return std::unexpected(err);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path,
+                                                std::optional<std::uint64_t> largest) {
+    std::uint64_t size_seen = 0;
+    return read_bytes_within(path, largest, size_seen);
 }
 
-std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path) {
-    std::expected<std::string, int> read = read_file_bytes(path);
-    if (!read) return std::unexpected(std::generic_category().message(read.error()));
+std::uint64_t megabytes_rounded_up(std::uint64_t bytes) {
+    constexpr std::uint64_t megabyte = 1024 * 1024;
+    return bytes / megabyte + (bytes % megabyte != 0 ? 1 : 0);
+}
+
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path,
+                                                       std::optional<std::uint64_t> largest) {
+    std::uint64_t size_seen = 0;
+    std::expected<std::string, int> read = read_bytes_within(path, largest, size_seen);
+    if (!read) {
+        if (read.error() == not_a_regular_file || read.error() == ENXIO)
+            return std::unexpected(std::string(not_text));
+        if (read.error() == EFBIG && largest)
+            return std::unexpected(fmt::format(
+                "it's {} MB, more than the {} MB a piece can hold, so it's left as it is",
+                megabytes_rounded_up(size_seen), *largest / (1024 * 1024)));
+        return std::unexpected(std::generic_category().message(read.error()));
+    }
     const std::string& bytes = *read;
-    if (!looks_like_text(bytes)) return std::unexpected(std::string("it isn't a text document"));
+    if (!looks_like_text(bytes)) return std::unexpected(std::string(not_text));
     return decode_text(bytes);
 }
 

@@ -183,6 +183,10 @@ bool is_alphabetic(char32_t cp) {
     return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC);
 }
 
+bool is_non_starter(char32_t cp) {
+    return u_getCombiningClass(static_cast<UChar32>(cp)) != 0;
+}
+
 bool is_numeric(char32_t cp) {
     const auto type = u_charType(static_cast<UChar32>(cp));
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;

@@ -1,6 +1,8 @@
 #include "qw/text_format.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -317,6 +319,13 @@ TEST(TextFormat, LineBreaksAreWrittenAsOneSpace) {
     EXPECT_EQ(back.paragraphs[3].text(), "keep\rthis");
 }
 
+TEST(TextFormat, AZeroIsWrittenAsTheReplacementCharacter) {
+    const Document d = doc({{"no\0te"s, "a\0b"s}}, {body({plain("x\0"s), bold("\0y"s)})});
+    const std::string text = d.to_text();
+    EXPECT_EQ(text, "% no\uFFFDte: a\uFFFDb\nx\uFFFD{b}\uFFFDy{/b}\n");
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+}
+
 // Documents within the round-trip conditions: paragraphs in normal form, no line feed in a
 // text and none ending in a carriage return, keys without colons, keys and values without line
 // breaks and without white space at either end.
@@ -433,6 +442,10 @@ TEST(TextFormat, DecodeText) {
         {"overlong", "\xC0\xAF"s, "\u00C0\u00AF"},
         {"surrogate in UTF-8", "\xED\xA0\x80"s, "\u00ED\u00A0\u20AC"},
         {"empty", ""s, ""},
+        // A zero would make the piece read as binary once it is written back.
+        {"zero in UTF-8", "a\0b"s, "a\uFFFDb"},
+        {"zero in UTF-16LE", "\xFF\xFE\x61\x00\x00\x00\x62\x00"s, "a\uFFFDb"},
+        {"zero in UTF-16BE", "\xFE\xFF\x00\x00"s, "\uFFFD"},
     };
     for (const auto& c : cases) EXPECT_EQ(qw::decode_text(c.bytes), c.text) << c.name;
 }
@@ -509,7 +522,7 @@ TEST_F(ReadTextFile, ReadsAndRefuses) {
         {"pdf", "%PDF-1.4 ...", std::nullopt},
         {"jpeg alone", "\xFF\xD8\xFF"s, std::nullopt},
         {"zero at 8191", std::string(8191, 'a') + '\0', std::nullopt},
-        {"zero at 8192", std::string(8192, 'a') + '\0', std::string(8192, 'a') + '\0'},
+        {"zero at 8192", std::string(8192, 'a') + '\0', std::string(8192, 'a') + "\uFFFD"},
         {"empty", "", ""},
         {"piece", "% a: b\r\nx\r\n", "% a: b\r\nx\r\n"},
     };
@@ -533,6 +546,66 @@ TEST_F(ReadTextFile, FileSystemErrorsPassThrough) {
     const auto folder = qw::read_text_file(dir_);
     ASSERT_FALSE(folder.has_value());
     EXPECT_EQ(folder.error(), "Is a directory");
+}
+
+TEST_F(ReadTextFile, ALargestSizeRefusesBiggerFilesUnread) {
+    const auto hundred = write("hundred", std::string(100, 'a'));
+    const auto more = write("more", std::string(101, 'a'));
+    EXPECT_EQ(qw::read_text_file(hundred, 100), std::string(100, 'a'));
+    const auto refused = qw::read_text_file(more, 100);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(qw::read_file_bytes(more, 100).error(), EFBIG);
+    EXPECT_EQ(qw::read_file_bytes(more), std::string(101, 'a')) << "no limit, no refusal";
+
+    // A sparse file is refused by its size, before a byte of it is read.
+    struct Sparse {
+        const char* name;
+        std::uint64_t size;
+        const char* error;
+    };
+    for (const Sparse& c :
+         {Sparse{"4 GiB", std::uint64_t{4} << 30,
+                 "it's 4096 MB, more than the 10 MB a piece can hold, so it's left as it is"},
+          Sparse{"one byte over", qw::largest_piece_bytes + 1,
+                 "it's 11 MB, more than the 10 MB a piece can hold, so it's left as it is"}}) {
+        const auto path = dir_ / c.name;
+        std::ofstream{path};
+        std::filesystem::resize_file(path, c.size);
+        const auto big = qw::read_text_file(path, qw::largest_piece_bytes);
+        ASSERT_FALSE(big) << c.name;
+        EXPECT_EQ(big.error(), c.error);
+    }
+    const auto exactly = dir_ / "exactly";
+    std::ofstream{exactly};
+    std::filesystem::resize_file(exactly, qw::largest_piece_bytes);
+    EXPECT_TRUE(qw::read_file_bytes(exactly, qw::largest_piece_bytes));
+    EXPECT_EQ(qw::megabytes_rounded_up(0), 0u);
+    EXPECT_EQ(qw::megabytes_rounded_up(1), 1u);
+    EXPECT_EQ(qw::megabytes_rounded_up(1 << 20), 1u);
+}
+
+// Reading these hung or never ended; the child dies of its alarm if one still does.
+TEST_F(ReadTextFile, OnlyRegularFilesAreRead) {
+    const auto fifo = dir_ / "fifo.qw";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir_ / "zero.qw");
+    std::filesystem::create_symlink("/dev/null", dir_ / "null.qw");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);
+        bool all = true;
+        for (const char* name : {"fifo.qw", "zero.qw", "null.qw"}) {
+            const auto got = qw::read_text_file(dir_ / name, qw::largest_piece_bytes);
+            all = all && !got && got.error() == "it isn't a text document";
+            all = all && qw::read_file_bytes(dir_ / name).error() == qw::not_a_regular_file;
+        }
+        ::_exit(all ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "the watchdog ended a read that never finished" : "refused");
 }
 
 TEST_F(ReadTextFile, OpeningAPiece) {

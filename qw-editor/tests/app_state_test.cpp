@@ -194,7 +194,10 @@ TEST_F(AppStart, TriesOnlyTheNewestTwentyThenShowsYourWriting) {
     EXPECT_TRUE(app.is_home);
     EXPECT_FALSE(app.path.has_value());
     EXPECT_EQ(app.menu.title, "Your writing");
-    EXPECT_FALSE(fs::exists(data / "open") && !fs::is_empty(data / "open"));
+    // No lock is left behind; the claims' guard file stays, as it always does.
+    std::error_code ec;
+    for (fs::directory_iterator it(data / "open", ec), end; !ec && it != end; it.increment(ec))
+        EXPECT_EQ(it->path().filename(), ".claim");
 }
 
 TEST_F(AppStart, AnEmptyWritingFolderStartsSomethingNew) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <zip.h>
 
 #include <csignal>
 
@@ -11,6 +12,8 @@
 #include "qw/storage/labels.hpp"
 #include "qw/storage/settings.hpp"
 #include "qw/storage/text.hpp"
+#include "qw/storage/versions.hpp"
+#include "qw/text_format.hpp"
 #include "test_home.hpp"
 
 namespace qw {
@@ -305,6 +308,101 @@ TEST_F(BringIn, BringingInWhileWriting) {
     EXPECT_TRUE(app.screen.is<Screen::BroughtInBefore>());
     app.brought_in_before_key(KeyEvent{.key = Key::plain(Key::Tag::Esc)});
     EXPECT_TRUE(app.screen.is<Screen::Writing>());
+}
+
+// A brought-in piece is named as the new-piece prompt names one, so that it can be saved.
+TEST_F(BringIn, LongAndBrokenNamesMakePiecesThatSave) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(246, 'a') + ".txt", std::string(200, 'a') + ".qw"},
+        {std::string(250, 'b') + ".txt", std::string(200, 'b') + ".qw"},
+        {"two\nlines.txt", "two lines.qw"},
+    };
+    for (const auto& [source_name, piece_name] : cases) {
+        const fs::path source = home / source_name;
+        write_file(source, "Words.\n");
+        App app(Document{}, std::nullopt);
+        const auto opened = app.open_piece_at(source);
+        ASSERT_TRUE(opened) << opened.error();
+        EXPECT_EQ(app.path, writing / piece_name);
+        app.doc.paragraphs.push_back(Paragraph::make(ParagraphKind::Body, "More."));
+        app.always_modified = true;
+        EXPECT_TRUE(app.save_piece(SaveOptions::all())) << piece_name;
+    }
+}
+
+// A source too big for a piece is refused before it is read, and converted text too big for one
+// is never written: no piece is made that the program would refuse to open.
+TEST_F(BringIn, NothingTooBigForAPieceIsBroughtIn) {
+    const fs::path big = home / "Big.txt";
+    write_file(big, "");
+    fs::resize_file(big, 11'000'000);  // sparse
+    App app(Document{}, std::nullopt);
+    const auto refused = app.open_piece_at(big);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              path_text(big) + ": it would make a piece of 11 MB, more than the 10 MB a piece can "
+                               "hold");
+    EXPECT_FALSE(fs::exists(writing / "Big.qw"));
+    EXPECT_FALSE(fs::exists(record()));
+
+    // Small enough on disk, too big once written as a piece: every backslash doubles.
+    EXPECT_TRUE(source_fits_a_piece(home / "Big.docx")) << "a Word file is judged by its text";
+    const fs::path small = home / "Small.txt";
+    const std::string text(6'000'000, '\\');
+    write_file(small, text);
+    ASSERT_TRUE(source_fits_a_piece(small));
+    Document doc;
+    doc.paragraphs = {Paragraph::make(ParagraphKind::Body, text)};
+    const auto grown = brought_in_text_fits(small, doc.to_text());
+    ASSERT_FALSE(grown);
+    EXPECT_EQ(grown.error(), path_text(small) +
+                                 ": it would make a piece of 12 MB, more than the 10 MB a piece "
+                                 "can hold");
+    EXPECT_TRUE(brought_in_text_fits(big, std::string(largest_piece_bytes, 'a')));
+}
+
+// A Word file made by hand, its document part as given.
+std::string word_file_holding(const std::string& document_xml) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* store = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = zip_open_from_source(store, ZIP_TRUNCATE, &error);
+    zip_error_fini(&error);
+    zip_source_keep(store);
+    zip_source_t* part = zip_source_buffer(archive, document_xml.data(), document_xml.size(), 0);
+    zip_file_add(archive, "word/document.xml", part, 0);
+    zip_close(archive);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    zip_source_stat(store, &stat);
+    std::string bytes(stat.size, '\0');
+    zip_source_open(store);
+    zip_source_read(store, bytes.data(), bytes.size());
+    zip_source_close(store);
+    zip_source_free(store);
+    return bytes;
+}
+
+// "&#0;" once made a piece holding a zero byte, which then wouldn't open.
+TEST_F(BringIn, AZeroInAWordOrFinalDraftFileIsBroughtIn) {
+    write_file(home / "Zero.fdx",
+               "<?xml version=\"1.0\"?>\n<FinalDraft Version=\"5\"><Content><Paragraph "
+               "Type=\"Action\"><Text>Be&#0;fore</Text></Paragraph></Content></FinalDraft>\n");
+    write_file(home / "Zero.docx",
+               word_file_holding(
+                   "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                   "wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>Be&#0;fore</w:t></w:r>"
+                   "</w:p></w:body></w:document>"));
+    for (const char* name : {"Zero.fdx", "Zero.docx"}) {
+        App app(Document{}, std::nullopt);
+        const auto opened = app.open_piece_at(home / name);
+        ASSERT_TRUE(opened) << name << ": " << opened.error();
+        ASSERT_TRUE(app.path);
+        EXPECT_EQ(read_file(*app.path).find('\0'), std::string::npos) << name;
+        EXPECT_NE(app.doc.to_text().find("Be\uFFFDfore"), std::string::npos) << name;
+        App again(Document{}, std::nullopt);
+        EXPECT_TRUE(again.open_piece(*app.path, false)) << name << " opens again";
+    }
 }
 
 }  // namespace

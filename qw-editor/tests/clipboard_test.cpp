@@ -296,6 +296,27 @@ TEST_F(Clipboard, DesktopTextArrivesAsTidyParagraphs) {
     EXPECT_TRUE(app.doc.paragraphs[0].runs.size() == 1);
 }
 
+// Opening refuses a piece over 10 MB, so no paste may make one: a refusal changes nothing, the
+// selection included.
+TEST_F(Clipboard, APasteTooBigForAPieceIsRefused) {
+    App app = make_app({body("abcdef")});
+    select(app, {0, 1}, {0, 5});
+    const std::size_t depth = app.undo_stack.size();
+    std::string lines;
+    for (int i = 0; i < 11 * 1024; ++i) lines += std::string(1023, 'w') + "\n";
+    paste_plain_text(app, lines);
+    EXPECT_EQ(app.status, "That's more than one piece can hold (10 MB): nothing was pasted");
+    EXPECT_EQ(texts(app), (std::vector<std::string>{"abcdef"}));
+    EXPECT_EQ(app.undo_stack.size(), depth);
+    EXPECT_TRUE(app.selection_range());
+
+    app.scrapbook.entries.push_back(clip({body(std::string(11'000'000, 'c'))}, true));
+    paste(app);
+    EXPECT_EQ(app.status, "That's more than one piece can hold (10 MB): nothing was pasted");
+    EXPECT_EQ(texts(app), (std::vector<std::string>{"abcdef"}));
+    EXPECT_FALSE(app.scrapbook.entries[0].placed);
+}
+
 TEST_F(Clipboard, InsertTextAtCursor) {
     App app = make_app({body("abcdef")});
     app.set_cursor(0, 3);

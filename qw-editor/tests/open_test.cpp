@@ -4,13 +4,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "qw/edit/protocol.hpp"
 #include "qw/storage/open_lock.hpp"
 #include "qw/storage/recovery.hpp"
 #include "qw/storage/save.hpp"
+#include "qw/text_format.hpp"
 #include "writing_fixture.hpp"
 
 namespace qw {
@@ -19,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::read_file;
 using test::write_file;
+using namespace std::string_literals;
 
 class OpenTest : public test::PieceTest {};
 
@@ -180,6 +185,152 @@ TEST_F(OpenTest, OpenPieceAtTellsPiecesFromFilesToBringIn) {
     EXPECT_FALSE(app.open_piece_at(other));
     ASSERT_TRUE(app.open_piece_at(writing / "Folder-or-missing"));
     EXPECT_EQ(app.path, writing / "Folder-or-missing");
+}
+
+// A zero byte past the first 8 KB was kept and written back, making pieces that then wouldn't
+// open; every zero now reads as U+FFFD.
+TEST_F(OpenTest, AZeroNeverMakesAPieceThatWontOpen) {
+    const fs::path late = writing / "Late.qw";
+    write_file(late, std::string(8200, 'a') + "\nbe\0fore\n"s);
+    {
+        App app = open(late);
+        ASSERT_EQ(app.doc.paragraphs.size(), 2u);
+        EXPECT_EQ(app.doc.paragraphs[1].text(), "be\uFFFDfore");
+        app.doc.paragraphs.erase(app.doc.paragraphs.begin());
+        app.cursor = {0, 0};
+        app.always_modified = true;
+        ASSERT_TRUE(app.save_piece(SaveOptions::all()));
+    }
+    App reopened = open(late);
+    ASSERT_EQ(reopened.doc.paragraphs.size(), 1u);
+    EXPECT_EQ(reopened.doc.paragraphs[0].text(), "be\uFFFDfore");
+
+    // UTF-16 holding U+0000: its opening version and its save are both UTF-8 without a zero.
+    const fs::path wide = writing / "Wide.qw";
+    write_file(wide, "\xFF\xFE" "a\0\0\0b\0\n\0"s);
+    {
+        App app = open(wide);
+        EXPECT_EQ(app.doc.paragraphs.at(0).text(), "a\uFFFDb");
+        app.always_modified = true;
+        ASSERT_TRUE(app.save_piece(SaveOptions::all()));
+    }
+    EXPECT_EQ(open(wide).doc.paragraphs.at(0).text(), "a\uFFFDb");
+    for (const VersionEntry& v : list_versions(wide))
+        EXPECT_TRUE(read_text_file(v.path)) << v.path;
+
+    // A zero among the first 8,192 bytes still marks a file that isn't text.
+    const fs::path early = writing / "Early.qw";
+    write_file(early, "a\0b\n"s);
+    App app(Document{}, std::nullopt);
+    const auto refused = app.open_piece(early, true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "it isn't a text document");
+}
+
+// Each of these once hung the program, or grew without end; a child that still does is ended
+// by its alarm and fails the test.
+TEST_F(OpenTest, OnlyRegularFilesAreRead) {
+    const fs::path fifo = writing / "fifo.qw";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", writing / "zero.qw");
+    fs::create_symlink("/dev/null", writing / "null.qw");
+    fs::create_directories(writing / "x.qw");
+    fs::create_directories(data / "open");
+    ASSERT_EQ(::mkfifo((data / "open" / "0123456789abcdef").c_str(), 0600), 0);
+    const bool refused = test::in_child(
+        [&] {
+            for (const char* name : {"fifo.qw", "zero.qw", "null.qw"}) {
+                App app(Document{}, std::nullopt);
+                const auto opened = app.open_piece(writing / name, true);
+                if (opened || opened.error() != "it isn't a text document") {
+                    std::fprintf(stderr, "%s opened or gave the wrong error\n", name);
+                    return false;
+                }
+            }
+            App app(Document{}, std::nullopt);
+            const auto folder = app.open_piece(writing / "x.qw", true);
+            if (folder || folder.error() != "Is a directory") return false;
+            // A FIFO among the lock files stops no claim.
+            return claim_open_lock(writing / "a.qw").has_value();
+        },
+        20);
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(OpenTest, PiecesLargerThanAPieceCanHoldAreLeftUnread) {
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{"Big.qw", std::uint64_t{4} << 30,
+               "it's 4096 MB, more than the 10 MB a piece can hold, so it's left as it is"},
+          Case{"Over.qw", largest_piece_bytes + 1,
+               "it's 11 MB, more than the 10 MB a piece can hold, so it's left as it is"}}) {
+        const fs::path piece = writing / c.name;
+        write_file(piece, "");
+        fs::resize_file(piece, c.size);  // sparse: nothing on disk to read
+        const bool refused = test::in_child(
+            [&] {
+                App app(Document{}, std::nullopt);
+                const auto opened = app.open_piece(piece, true);
+                return !opened && opened.error() == c.error;
+            },
+            20);
+        EXPECT_TRUE(refused) << c.name;
+        EXPECT_TRUE(list_versions(piece).empty()) << c.name;
+        fs::remove(piece);
+    }
+}
+
+// Start-up passes over the newest pieces that can't be opened.
+TEST_F(OpenTest, StartUpPassesOverWhatCantBeOpened) {
+    write_file(writing / "Older.qw", "Words\n");
+    const fs::path big = writing / "Big.qw";
+    write_file(big, "");
+    fs::resize_file(big, largest_piece_bytes + 1);
+    const fs::path fifo = writing / "Newest.qw";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(writing / "Older.qw", now - std::chrono::hours(2));
+    fs::last_write_time(big, now - std::chrono::hours(1));
+    fs::last_write_time(fifo, now);
+    const bool started = test::in_child(
+        [&] {
+            const App app = App::start();
+            return app.path == writing / "Older.qw";
+        },
+        20);
+    EXPECT_TRUE(started);
+}
+
+// The data folder on a full disk: the piece opens unprotected, and no empty or half-written lock
+// file is left to confuse the next claim.
+TEST_F(OpenTest, AFullDataFolderLeavesNoBrokenLock) {
+    fs::create_directories(data);
+    if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "tmpfs can't be mounted here";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{data};
+    {
+        std::string block(4096, 'x');
+        FILE* filler = std::fopen((data / "filler").c_str(), "wb");
+        while (filler && std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+        }
+        if (filler) std::fclose(filler);
+    }
+    const fs::path piece = writing / "Full.qw";
+    write_file(piece, "Words on a full disk\n");
+    App app = open(piece);
+    EXPECT_EQ(app.doc.paragraphs.at(0).text(), "Words on a full disk");
+    for (const fs::directory_entry& e : fs::directory_iterator(data / "open")) {
+        if (e.path().filename() == ".claim") continue;
+        const std::string text = read_file(e.path());
+        EXPECT_EQ(split_lines(text).size(), 4u) << e.path() << " holds " << text.size() << " bytes";
+    }
 }
 
 class OpenRecoveryTest : public test::PieceTest {

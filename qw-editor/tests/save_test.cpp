@@ -18,6 +18,7 @@
 #include "qw/storage/folders.hpp"
 #include "qw/storage/open_lock.hpp"
 #include "qw/storage/recovery.hpp"
+#include "qw/storage/text.hpp"
 #include "writing_fixture.hpp"
 
 namespace qw {
@@ -53,7 +54,7 @@ TEST_F(SaveTest, KeepsTheModeAndLeavesNoTemporary) {
     struct stat st {};
     ASSERT_EQ(::stat(piece.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_FALSE(fs::exists(writing / "Story.qw.saving"));
+    EXPECT_FALSE(fs::exists(saving_path(piece)));
     EXPECT_FALSE(app.modified);
     EXPECT_EQ(app.saved_text, read_file(piece));
     EXPECT_EQ(app.doc.metadata.at("cursor"), "0:11");
@@ -62,8 +63,56 @@ TEST_F(SaveTest, KeepsTheModeAndLeavesNoTemporary) {
 }
 
 TEST_F(SaveTest, SavingPathReplacesTheExtension) {
-    EXPECT_EQ(saving_path("/w/Title.qw"), fs::path("/w/Title.qw.saving"));
-    EXPECT_EQ(saving_path("/w/Title"), fs::path("/w/Title.qw.saving"));
+    const std::string pid = std::to_string(::getpid());
+    EXPECT_EQ(saving_path("/w/Title.qw"), fs::path("/w/Title." + pid + ".qw.saving"));
+    EXPECT_EQ(saving_path("/w/Title"), fs::path("/w/Title." + pid + ".qw.saving"));
+}
+
+// Names up to the file system's longest save with their versions and recovery copies: the
+// temporary and the versions folder are cut to fit, on a character boundary; a versions folder
+// whose name fits already keeps it.
+TEST_F(SaveTest, LongNamesSaveWithTheirVersions) {
+    std::string accents;
+    for (int i = 0; i < 126; ++i) accents += "é";
+    for (const std::string& stem :
+         {std::string(245, 'a'), std::string(246, 'b'), std::string(247, 'c'),
+          std::string(249, 'd'), std::string(252, 'e'), accents}) {
+        const fs::path piece = writing / (stem + ".qw");
+        SCOPED_TRACE(piece.filename().native().size());
+        App app = edited(piece, "Words\n", " more");
+        app.run_save_command();
+        ASSERT_TRUE(app.status && app.status->starts_with("Saved at ")) << *app.status;
+        EXPECT_EQ(Document::parse(read_file(piece)).paragraphs.at(0).text(), "Words more");
+        queue_recovery_copy(piece, app.doc);
+        flush_recovery_copies();
+
+        const fs::path versions = *versions_dir(piece);
+        const std::string name = versions.filename().native();
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(is_valid_utf8(name));
+        if (stem.size() + 9 <= 255) {  // fits today: the name it always had
+            EXPECT_EQ(name.size(), stem.size() + 9);
+            EXPECT_TRUE(name.starts_with(stem + "-"));
+        }
+        EXPECT_GE(list_versions(piece).size(), 2u) << "the opening's and the save's";
+        EXPECT_TRUE(fs::exists(*recovery_copy_path(piece)));
+        for (const fs::directory_entry& e : fs::directory_iterator(writing))
+            EXPECT_FALSE(e.path().native().ends_with(".saving")) << "a temporary was left";
+        fs::remove(piece);
+    }
+}
+
+TEST_F(SaveTest, FittedNamesAreCutOnACharacterBoundary) {
+    EXPECT_EQ(fit_file_name("short", ".tail", writing), "short.tail");
+    EXPECT_EQ(fit_file_name(std::string(250, 'a'), ".tail", writing),
+              std::string(250, 'a') + ".tail");
+    EXPECT_EQ(fit_file_name(std::string(251, 'a'), ".tail", writing),
+              std::string(250, 'a') + ".tail");
+    // 127 two-byte characters: 254 bytes; 250 left for the stem is 125 whole characters.
+    std::string accents, kept;
+    for (int i = 0; i < 127; ++i) accents += "é";
+    for (int i = 0; i < 125; ++i) kept += "é";
+    EXPECT_EQ(fit_file_name(accents, ".tail", writing / "not" / "made"), kept + ".tail");
 }
 
 TEST_F(SaveTest, ASymbolicLinkIsSavedThroughToItsTarget) {
@@ -192,7 +241,7 @@ TEST_F(SaveTest, InjectedFailuresLeaveTheOldTextWhole) {
     for (Case c : {Case{AtomicWriteStep::Open, false}, Case{AtomicWriteStep::Write, false},
                    Case{AtomicWriteStep::Sync, false}, Case{AtomicWriteStep::Rename, true}}) {
         const fs::path piece = writing / "Fragile.qw";
-        fs::remove(writing / "Fragile.qw.saving");
+        fs::remove(saving_path(piece));
         App app = edited(piece, "Old words\n", " and new");
         const std::string before = read_file(piece);
         inject_piece_save_failure(c.step, EIO);
@@ -200,8 +249,7 @@ TEST_F(SaveTest, InjectedFailuresLeaveTheOldTextWhole) {
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error(), os_error_text(EIO));
         EXPECT_EQ(read_file(piece), before) << static_cast<int>(c.step);
-        EXPECT_EQ(fs::exists(writing / "Fragile.qw.saving"), c.leaves_temporary)
-            << static_cast<int>(c.step);
+        EXPECT_EQ(fs::exists(saving_path(piece)), c.leaves_temporary) << static_cast<int>(c.step);
         EXPECT_TRUE(app.modified);
 
         app.autosave();
@@ -260,7 +308,7 @@ TEST_F(SaveTest, AFullDiskLosesNothing) {
     EXPECT_EQ(save_error_message(saved.error(), app.path),
               "Couldn't save (no space left on device). Save a copy (Ctrl+Shift+S)");
     EXPECT_EQ(read_file(piece), "Old words\n");
-    EXPECT_FALSE(fs::exists(small / "Full.qw.saving"));
+    EXPECT_FALSE(fs::exists(saving_path(piece)));
     app.autosave();
     EXPECT_EQ(app.status,
               "Couldn't save (no space left on device). Save a copy (Ctrl+Shift+S). Your writing "

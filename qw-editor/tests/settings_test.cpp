@@ -144,10 +144,31 @@ TEST_F(SettingsFile, SetSettingWithoutConfigFolderDoesNothing) {
     EXPECT_TRUE(set_setting("author", "Ann"));
 }
 
-TEST_F(SettingsFile, SetSettingRefusesLineBreaks) {
+// Only what reads back as it stands is written: the reader cuts a comment at " #", so "Jo #1"
+// would come back as "Jo" and a sync command as half of itself.
+TEST_F(SettingsFile, SetSettingRefusesWhatWouldNotReadBack) {
     write_file(file(), "author = Ann\n");
-    for (const char* v : {"a\nversions = 0", "a\rb"}) EXPECT_FALSE(set_setting("folder", v)) << v;
+    const std::pair<const char*, const char*> refused[] = {
+        {"folder", "a\nversions = 0"},
+        {"folder", "a\rb"},
+        {"author", "Jo #1 Writer"},
+        {"sync", "rclone copy {file} 'drive:Book #2'"},
+        {"author", "#1 Writer"},
+    };
+    for (const auto& [key, value] : refused) {
+        const auto set = set_setting(key, value);
+        ASSERT_FALSE(set) << value;
+        EXPECT_EQ(set.error(), "a setting can't hold “ #”, begin with “#” or hold a line break");
+        EXPECT_FALSE(setting_reads_back(value)) << value;
+    }
     EXPECT_EQ(read_file(file()), "author = Ann\n");
+
+    ASSERT_TRUE(set_setting("author", "Jo#1"));
+    ASSERT_TRUE(set_setting("export_folder", "/media/w/Book#2"));
+    const Settings s = Settings::load();
+    EXPECT_EQ(s.author, "Jo#1");
+    EXPECT_EQ(s.export_folder, fs::path("/media/w/Book#2"));
+    EXPECT_FALSE(load("git = off # no commits\n").git) << "hand-written comments still read";
 }
 
 TEST_F(SettingsFile, SetSettingRefusesAFileItCannotRead) {

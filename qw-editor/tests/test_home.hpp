@@ -2,7 +2,10 @@
 // Every storage test runs with its home, data, config and writing folders in a fresh temporary
 // folder, never the real home.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +52,34 @@ inline std::string read_file(const std::filesystem::path& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// Runs `body` in a forked child that its alarm ends after `seconds`, so a hang fails the test
+// instead of stopping it; the child's exit status is 0 when `body` answers true.
+template <class Body>
+pid_t fork_child(Body body, unsigned seconds = 60) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(seconds);
+        const bool ok = body();
+        ::_exit(ok ? 0 : 1);
+    }
+    return pid;
+}
+
+// Waits for the child: true when it ended by itself and its body answered true.
+inline bool child_succeeded(pid_t pid) {
+    if (pid <= 0) return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+template <class Body>
+bool in_child(Body body, unsigned seconds = 60) {
+    return child_succeeded(fork_child(body, seconds));
 }
 
 }  // namespace qw::test

@@ -132,10 +132,19 @@ struct Builder {
     // A paragraph meets at most four faces: spaces and hyphens are shaped once per face.
     std::array<std::optional<Length>, 4> space_widths;
     std::array<std::optional<std::vector<Glyph>>, 4> hyphens;
-    // Scratch reused from word to word.
-    std::vector<std::size_t> char_starts;
+    // Scratch reused from word to word. A word runs from space or tab to space or tab, across
+    // runs: each run's part of it is shaped and set alone, but the word is judged whole.
+    struct Part {
+        const SetRun* run;
+        std::size_t start;  // bytes into the run's text
+        std::size_t end;
+    };
+    std::vector<Part> parts;
+    std::string joined;                    // the word's text when it has several parts
+    std::vector<std::size_t> char_starts;  // of the whole word, ending with its size
     std::vector<char32_t> chars;
-    std::vector<WordBreak> breaks;
+    std::vector<WordBreak> word_breaks;   // explicit breaks, bytes into the whole word
+    std::vector<WordBreak> breaks;        // one part's breaks, bytes into the part
     std::vector<std::size_t> cut_glyphs;  // glyph index at each kept break
 
     Length space_width(bool bold, bool italic) {
@@ -178,6 +187,8 @@ struct Builder {
             {BreakItem::Glue{width, justify ? width / 2 : 0, justify ? width / 4 : 0}});
     }
 
+    // The word's explicit breaks (dashes, joints, every twelfth character of a long string), and
+    // whether its parts may be hyphenated at all.
     void find_breaks(std::string_view word, bool& hyphenable) {
         const std::size_t n = chars.size();
         const bool is_link = word.find("://") != std::string_view::npos ||
@@ -192,31 +203,34 @@ struct Builder {
         for (std::size_t i = 1; i + 1 < n; ++i) {
             const char32_t c = chars[i];
             if (c == U'-' || c == en_dash || c == em_dash || (joints && is_joint(c))) {
-                breaks.push_back({char_starts[i + 1], BreakKind::Explicit});
+                word_breaks.push_back({char_starts[i + 1], BreakKind::Explicit});
             }
         }
         if (joints && n >= joints_every_from_chars) {
             for (std::size_t i = joint_every_chars; i < n; i += joint_every_chars) {
-                breaks.push_back({char_starts[i], BreakKind::Explicit});
+                word_breaks.push_back({char_starts[i], BreakKind::Explicit});
             }
         }
+        std::sort(word_breaks.begin(), word_breaks.end());
+        word_breaks.erase(std::unique(word_breaks.begin(), word_breaks.end()), word_breaks.end());
         hyphenable = style.hyphenate && !is_link && !dotted;
     }
 
-    void find_hyphens(std::string_view word) {
-        const std::size_t n = chars.size();
-        for (std::size_t i = 0; i < n;) {
+    // Hyphen points of the part made of the word's characters [first, last), in bytes into it.
+    void find_hyphens(std::string_view word, std::size_t first, std::size_t last) {
+        const std::size_t base = char_starts[first];
+        for (std::size_t i = first; i < last;) {
             if (!is_segment_letter(chars[i])) {
                 ++i;
                 continue;
             }
             std::size_t e = i;
-            while (e < n && is_segment_letter(chars[e])) ++e;
+            while (e < last && is_segment_letter(chars[e])) ++e;
             if (e - i >= min_hyphenated_chars && !u_isUUppercase(static_cast<UChar32>(chars[i]))) {
                 const std::size_t from = char_starts[i];
                 for (std::size_t h :
                      hyphenate_cached_view(word.substr(from, char_starts[e] - from))) {
-                    breaks.push_back({from + h, BreakKind::Hyphen});
+                    breaks.push_back({from - base + h, BreakKind::Hyphen});
                 }
             }
             i = e;
@@ -254,7 +268,8 @@ struct Builder {
         return f;
     }
 
-    void add_word(const SetRun& run, std::size_t word_start, std::size_t word_end) {
+    // One part of a word, set in its run's face, cut at `breaks` (bytes into the part, sorted).
+    void add_part(const SetRun& run, std::size_t word_start, std::size_t word_end) {
         const std::string_view word = run.text.substr(word_start, word_end - word_start);
         const bool bold = run.bold || style.bold;
         const bool keeps_style_italic = style.emphasis_underlined && run.italic;
@@ -276,34 +291,6 @@ struct Builder {
         if (tracked) {
             for (Glyph& g : glyphs) g.advance += tracking;
         }
-
-        chars.clear();
-        char_starts.clear();
-        for (std::size_t i = 0; i < word.size();) {
-            char_starts.push_back(i);
-            const auto byte = static_cast<unsigned char>(word[i]);
-            if (byte < 0x80) {
-                chars.push_back(byte);
-                ++i;
-            } else {
-                const Utf8Char c = decode_utf8_at(word, i);
-                chars.push_back(c.code_point);
-                i += c.bytes;
-            }
-        }
-        char_starts.push_back(word.size());
-
-        breaks.clear();
-        bool hyphenable = false;
-        find_breaks(word, hyphenable);
-        if (hyphenable) find_hyphens(word);
-        std::sort(breaks.begin(), breaks.end());
-        // One break per offset: a joint that meets a hyphen point keeps the joint.
-        breaks.erase(std::unique(breaks.begin(), breaks.end(),
-                                 [](const WordBreak& a, const WordBreak& b) {
-                                     return a.offset == b.offset;
-                                 }),
-                     breaks.end());
 
         // Only offsets where the glyphs divide cleanly survive: the first glyph at or past the
         // offset must start exactly there (a ligature or reordered cluster spanning it keeps the
@@ -371,13 +358,91 @@ struct Builder {
         }
     }
 
+    // The word gathered in `parts`: judged whole, then set part by part. A break that falls
+    // where one part meets the next is the penalty between their boxes.
+    void add_word() {
+        if (parts.empty()) return;
+        std::string_view word;
+        if (parts.size() == 1) {
+            word = parts[0].run->text.substr(parts[0].start, parts[0].end - parts[0].start);
+        } else {
+            joined.clear();
+            for (const Part& part : parts)
+                joined.append(part.run->text.substr(part.start, part.end - part.start));
+            word = joined;
+        }
+
+        chars.clear();
+        char_starts.clear();
+        for (std::size_t i = 0; i < word.size();) {
+            char_starts.push_back(i);
+            const auto byte = static_cast<unsigned char>(word[i]);
+            if (byte < 0x80) {
+                chars.push_back(byte);
+                ++i;
+            } else {
+                const Utf8Char c = decode_utf8_at(word, i);
+                chars.push_back(c.code_point);
+                i += c.bytes;
+            }
+        }
+        char_starts.push_back(word.size());
+
+        word_breaks.clear();
+        bool hyphenable = false;
+        find_breaks(word, hyphenable);
+
+        std::size_t part_start = 0;  // bytes into the word
+        std::size_t first_char = 0;
+        std::size_t next_break = 0;  // into word_breaks
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const Part& part = parts[k];
+            const std::size_t part_end = part_start + (part.end - part.start);
+            std::size_t last_char = first_char;
+            while (char_starts[last_char] < part_end) ++last_char;
+
+            breaks.clear();
+            while (next_break < word_breaks.size() && word_breaks[next_break].offset <= part_start)
+                ++next_break;
+            for (std::size_t b = next_break;
+                 b < word_breaks.size() && word_breaks[b].offset < part_end; ++b)
+                breaks.push_back({word_breaks[b].offset - part_start, BreakKind::Explicit});
+            if (hyphenable) {
+                find_hyphens(word, first_char, last_char);
+                std::sort(breaks.begin(), breaks.end());
+                // One break per offset: a joint that meets a hyphen point keeps the joint.
+                breaks.erase(std::unique(breaks.begin(), breaks.end(),
+                                         [](const WordBreak& a, const WordBreak& b) {
+                                             return a.offset == b.offset;
+                                         }),
+                             breaks.end());
+            }
+            add_part(*part.run, part.start, part.end);
+
+            if (k + 1 < parts.size()) {
+                while (next_break < word_breaks.size() && word_breaks[next_break].offset < part_end)
+                    ++next_break;
+                if (next_break < word_breaks.size() && word_breaks[next_break].offset == part_end)
+                    out.items.push_back(
+                        {BreakItem::Penalty{std::nullopt, 0, word_break_penalty, true}});
+            }
+            part_start = part_end;
+            first_char = last_char;
+        }
+        parts.clear();
+    }
+
+    // Words end at spaces and tabs only; the end of a run is not the end of a word.
     void add_run(const SetRun& run) {
         std::size_t word_start = 0;
         for (std::size_t i = 0; i <= run.text.size(); ++i) {
             const bool at_end = i == run.text.size();
             if (!at_end && run.text[i] != ' ' && run.text[i] != '\t') continue;
-            if (i > word_start) add_word(run, word_start, i);
-            if (!at_end) add_separator(run, i);
+            if (i > word_start) parts.push_back({&run, word_start, i});
+            if (!at_end) {
+                add_word();
+                add_separator(run, i);
+            }
             word_start = i + 1;
         }
     }
@@ -406,26 +471,39 @@ BreakList build_break_items(std::span<const Run> runs, const ParagraphStyle& sty
     if (style.first_indent > 0)
         out.items.push_back({BreakItem::Box{std::nullopt, style.first_indent}});
 
+    // A word may run on from one run into the next, so every run stays at hand until the end.
+    std::vector<SetRun> set_runs;
+    std::vector<std::string> upper_texts;
+    std::vector<std::vector<std::size_t>> upper_maps;
+    set_runs.reserve(runs.size() + 1);
     if (style.replacement) {
-        b.add_run(SetRun{*style.replacement, false, false, false, 0, nullptr});
+        set_runs.push_back(SetRun{*style.replacement, false, false, false, 0, nullptr});
     } else {
         std::size_t paragraph_offset = 0;
-        std::vector<std::size_t> to_paragraph;
+        if (style.upper_case) {
+            upper_texts.reserve(runs.size());
+            upper_maps.reserve(runs.size());
+        }
         for (const Run& run : runs) {
             if (style.upper_case) {
-                const std::string upper = upper_case(run.text, paragraph_offset, to_paragraph);
-                b.add_run(SetRun{upper, run.bold, run.italic, run.underline, paragraph_offset,
-                                 to_paragraph.empty() ? nullptr : &to_paragraph});
+                std::vector<std::size_t>& map = upper_maps.emplace_back();
+                const std::string& upper =
+                    upper_texts.emplace_back(upper_case(run.text, paragraph_offset, map));
+                set_runs.push_back(SetRun{upper, run.bold, run.italic, run.underline,
+                                          paragraph_offset, map.empty() ? nullptr : &map});
             } else {
-                b.add_run(SetRun{run.text, run.bold, run.italic, run.underline, paragraph_offset,
-                                 nullptr});
+                set_runs.push_back(SetRun{run.text, run.bold, run.italic, run.underline,
+                                          paragraph_offset, nullptr});
             }
             paragraph_offset += run.text.size();
         }
         // The suffix stands past the end of the paragraph's own text.
         if (style.suffix)
-            b.add_run(SetRun{*style.suffix, false, false, false, paragraph_offset, nullptr});
+            set_runs.push_back(
+                SetRun{*style.suffix, false, false, false, paragraph_offset, nullptr});
     }
+    for (const SetRun& run : set_runs) b.add_run(run);
+    b.add_word();
 
     out.items.push_back({BreakItem::Penalty{std::nullopt, 0, no_break_penalty, false}});
     out.items.push_back({BreakItem::Glue{0, unlimited_stretch, 0}});

@@ -18,6 +18,7 @@
 
 #include "hash_mix.hpp"
 #include "qw/fault.hpp"
+#include "qw/unicode.hpp"
 
 // The font files, embedded at build time in face-number order.
 #define QW_FONT_SYMBOLS(n)                        \
@@ -225,12 +226,46 @@ std::pair<Length, Length> vertical_ink_extents(FontKey key, std::span<const Glyp
     return ink;
 }
 
-std::vector<Glyph> shape_uncached(std::string_view text, FontKey key, Length size,
-                                  FontFeatures features) {
-    const BuiltinFace& face = builtin_face(key);
-    if (text.size() > static_cast<std::size_t>(INT_MAX))
-        internal_fault("a text to shape is shorter than 2 GiB");
+namespace {
 
+// HarfBuzz takes time quadratic in the length of a run of marks. Real text never stacks more
+// than 30 on one character (the Stream-Safe Text Format's bound), so a longer run is shaped in
+// pieces of at most 30.
+constexpr std::size_t most_marks_shaped_together = 30;
+
+// Byte offsets where the text is cut into pieces to shape: after every 30th mark of a run of
+// more than 30; none for ordinary text.
+std::vector<std::size_t> mark_run_cuts(std::string_view text) {
+    std::vector<std::size_t> cuts;
+    std::size_t run = 0;  // marks in a row so far
+    for (std::size_t i = 0; i < text.size();) {
+        // Every ASCII character is a starter.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            run = 0;
+            ++i;
+            continue;
+        }
+        const Utf8Char c = decode_utf8_at(text, i);
+        i += c.bytes;
+        if (!is_non_starter(c.code_point)) {
+            run = 0;
+            continue;
+        }
+        if (++run % most_marks_shaped_together == 0 && i < text.size()) {
+            // Only cut when the run goes on past this mark.
+            const Utf8Char next = decode_utf8_at(text, i);
+            if (static_cast<unsigned char>(text[i]) >= 0x80 && is_non_starter(next.code_point))
+                cuts.push_back(i);
+        }
+    }
+    return cuts;
+}
+
+// Appends the glyphs of the bytes [from, to) of `text`, shaped with the text around them as
+// context (so a piece that begins with a mark gets no dotted circle); clusters are byte offsets
+// into the whole text.
+void shape_piece(std::string_view text, std::size_t from, std::size_t to, const BuiltinFace& face,
+                 Length size, FontFeatures features, std::vector<Glyph>& glyphs) {
     // One buffer per thread, cleared before each use, saves an allocation per word.
     struct BufferDeleter {
         void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
@@ -238,8 +273,8 @@ std::vector<Glyph> shape_uncached(std::string_view text, FontKey key, Length siz
     thread_local std::unique_ptr<hb_buffer_t, BufferDeleter> buffer{hb_buffer_create()};
     hb_buffer_t* buf = buffer.get();
     hb_buffer_clear_contents(buf);
-    hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0,
-                       static_cast<int>(text.size()));
+    hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(from),
+                       static_cast<int>(to - from));
     // Left unset, the language would follow the process locale (a Turkish one switches on
     // Turkish rules); "en" selects each face's default language system.
     static const hb_language_t english = hb_language_from_string("en", -1);
@@ -260,8 +295,8 @@ std::vector<Glyph> shape_uncached(std::string_view text, FontKey key, Length siz
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buf, &count);
-    std::vector<Glyph> glyphs;
-    glyphs.reserve(count);
+    // Only the first piece reserves: growing by exact amounts piece after piece is quadratic.
+    if (glyphs.empty()) glyphs.reserve(count);
     const std::int64_t upem = face.units_per_em;
     for (unsigned i = 0; i < count; ++i) {
         glyphs.push_back(Glyph{infos[i].cluster,
@@ -270,6 +305,25 @@ std::vector<Glyph> shape_uncached(std::string_view text, FontKey key, Length siz
                                scale_font_units(positions[i].y_offset, size, upem),
                                static_cast<std::uint16_t>(infos[i].codepoint)});
     }
+}
+
+}  // namespace
+
+std::vector<Glyph> shape_uncached(std::string_view text, FontKey key, Length size,
+                                  FontFeatures features) {
+    const BuiltinFace& face = builtin_face(key);
+    if (text.size() > static_cast<std::size_t>(INT_MAX))
+        internal_fault("a text to shape is shorter than 2 GiB");
+    std::vector<Glyph> glyphs;
+    const std::vector<std::size_t> cuts = mark_run_cuts(text);
+    // Marks take two bytes or more: room for a glyph each.
+    if (!cuts.empty()) glyphs.reserve(text.size() / 2 + 1);
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        shape_piece(text, from, cut, face, size, features, glyphs);
+        from = cut;
+    }
+    shape_piece(text, from, text.size(), face, size, features, glyphs);
     return glyphs;
 }
 

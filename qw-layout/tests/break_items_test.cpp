@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "qw/breaker.hpp"
 #include "qw/hyphen.hpp"
+#include "qw/layout.hpp"
 #include "qw/unicode.hpp"
 
 namespace qw {
@@ -238,6 +240,57 @@ TEST(BreakItems, RunsSplitWordsWithoutABreak) {
     ParagraphStyle bold = body();
     bold.bold = true;
     EXPECT_TRUE(build_break_items(runs, bold, demy().features, 0, false).fragments[0].bold);
+}
+
+// A word runs from space to space whatever its styles: it is classified, and its joints counted,
+// as a whole; a joint where one style meets the next is the penalty between their boxes.
+TEST(BreakItems, AWordIsJudgedWholeAcrossItsStyles) {
+    const std::vector<qw::Run> link{qw::Run{"www."}, qw::Run{"example", false, true, false},
+                                    qw::Run{".com"}};
+    EXPECT_EQ(dump(build_break_items(link, body(), demy().features, 0, false)),
+              "[www.] P50f [example] [.] P50f [com] $")
+        << "a link is never hyphenated, even in part";
+    const std::vector<qw::Run> dashed{qw::Run{"co-", false, true, false}, qw::Run{"operate"}};
+    EXPECT_EQ(dump(build_break_items(dashed, body(), demy().features, 0, false)),
+              "[co-] P50f [oper] P50f- [ate] $");
+
+    // "{i}abcd{/i}abcd…", 600 letters: before, each part of four letters was a short word of its
+    // own and the whole set as one line far past the measure.
+    std::vector<qw::Run> styled;
+    std::string letters;
+    for (int i = 0; i < 150; ++i) {
+        styled.push_back(qw::Run{"abcd", false, i % 2 == 0, false});
+        letters += "abcd";
+    }
+    const BreakList items = build_break_items(styled, body(), demy().features, 0, false);
+    std::vector<std::size_t> joints;
+    for (std::size_t at = 12; at < 600; at += 12) joints.push_back(at);
+    EXPECT_EQ(breaks_of(items).joints, joints);
+    EXPECT_EQ(breaks_of(items).joints,
+              breaks_of(build_break_items(plain(letters), body(), demy().features, 0, false)).joints);
+
+    const Preset& preset = demy();
+    const Length measure = preset.width - preset.margin_inner - preset.margin_outer;
+    Paragraph in_styles;
+    in_styles.runs = styled;
+    Paragraph in_one_run;
+    in_one_run.runs = plain(letters);
+    // Four letters a part leave no hyphen points, so the one run is set without them too.
+    ParagraphStyle style = preset.style(ParagraphKind::Body);
+    style.hyphenate = false;
+    const std::vector<Line> lines = layout_paragraph(in_styles, style, preset.features, measure);
+    const std::vector<Line> plain_lines =
+        layout_paragraph(in_one_run, style, preset.features, measure);
+    ASSERT_GT(lines.size(), 1u);
+    std::vector<std::size_t> ends, plain_ends;
+    for (const Line& line : lines) {
+        Length right = line.x;
+        for (const GlyphRun& run : line.runs) right = std::max(right, line.x + run.x + run.width);
+        EXPECT_LE(right, measure) << line.text;
+        ends.push_back(line.end);
+    }
+    for (const Line& line : plain_lines) plain_ends.push_back(line.end);
+    EXPECT_EQ(ends, plain_ends);
 }
 
 TEST(BreakItems, SmallCapitalsAreTracked) {

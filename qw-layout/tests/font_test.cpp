@@ -127,6 +127,44 @@ TEST(Shaping, ClustersAreByteOffsetsAndPositionsScale) {
     }
 }
 
+// HarfBuzz takes time quadratic in a run of marks: past 30 in a row (more than real text ever
+// stacks) the run is shaped in pieces of 30, each where it stands in the text.
+TEST(Shaping, LongRunsOfMarksAreShapedInPiecesOfThirty) {
+    const auto with_marks = [](int marks) {
+        std::string text = "a";
+        for (int i = 0; i < marks; ++i) text += "\u0301";  // two bytes each
+        return text;
+    };
+    const std::vector<Glyph> thirty = qw::shape_uncached(with_marks(30), garamond, 11500, kern_liga);
+    ASSERT_FALSE(thirty.empty());
+    for (const Glyph& g : thirty) EXPECT_EQ(g.cluster, 0u) << "one cluster, as ever";
+
+    // 91 marks: "a" and 30, then pieces of 30, 30 and 1 beginning at bytes 61, 121 and 181.
+    const std::vector<Glyph> more = qw::shape_uncached(with_marks(91), garamond, 11500, kern_liga);
+    ASSERT_GT(more.size(), thirty.size());
+    EXPECT_EQ(std::vector<Glyph>(more.begin(), more.begin() + thirty.size()), thirty);
+    std::vector<std::vector<Glyph>> pieces;
+    std::vector<std::uint64_t> starts;
+    for (std::size_t i = thirty.size(); i < more.size(); ++i) {
+        if (starts.empty() || more[i].cluster != starts.back()) {
+            starts.push_back(more[i].cluster);
+            pieces.emplace_back();
+        }
+        Glyph g = more[i];
+        g.cluster = 0;
+        pieces.back().push_back(g);
+    }
+    EXPECT_EQ(starts, (std::vector<std::uint64_t>{61, 121, 181}));
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0], pieces[1]) << "two pieces of 30 marks shape alike";
+    EXPECT_EQ(pieces[2].size(), 1u);
+
+    const std::vector<Glyph> one_more =
+        qw::shape_uncached(with_marks(31), garamond, 11500, kern_liga);
+    EXPECT_EQ(one_more.size(), thirty.size() + 1);
+    EXPECT_EQ(one_more.back().cluster, 61u);
+}
+
 TEST(InkExtents, SpaceHasNoInkAndLettersDo) {
     const std::vector<Glyph> space = qw::shape_uncached(" ", garamond, 12000, all_off);
     ASSERT_EQ(space.size(), 1u);

@@ -1,7 +1,10 @@
 #pragma once
 // Reading a piece's bytes into text, and the line syntax of the ".qw" format.
+#include <cerrno>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +13,27 @@
 
 namespace qw {
 
-// The file's text, or the file system's error; a file that looks binary is refused with
-// "it isn't a text document".
-std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
-// The whole file's bytes, or the errno of the failure.
-std::expected<std::string, int> read_file_bytes(const std::filesystem::path& path);
+// The most a piece may hold, in bytes: opening, bringing in and pasting all keep below it, so the
+// program never makes a piece it would refuse to open.
+inline constexpr std::uint64_t largest_piece_bytes = 10 * 1024 * 1024;
+
+// The errno `read_file_bytes` gives for what is neither a regular file nor a folder (a FIFO, a
+// device, a socket): reading one could block for ever or never end.
+inline constexpr int not_a_regular_file = ENODEV;
+
+// The file's text, or the file system's error; a file that looks binary, and anything that is not
+// a regular file or a folder, is refused with "it isn't a text document". With `largest`, a file
+// of more bytes (by its size, or growing past it while read) is refused unread with the sentence
+// that says so.
+std::expected<std::string, std::string> read_text_file(
+    const std::filesystem::path& path, std::optional<std::uint64_t> largest = std::nullopt);
+// The whole file's bytes, or the errno of the failure: only a regular file is read, a folder gives
+// EISDIR and anything else `not_a_regular_file`, at once. With `largest`, a larger file gives
+// EFBIG without its bytes being kept.
+std::expected<std::string, int> read_file_bytes(
+    const std::filesystem::path& path, std::optional<std::uint64_t> largest = std::nullopt);
+// Bytes as whole megabytes (of 1,048,576 bytes) rounded up, as the size messages give them.
+std::uint64_t megabytes_rounded_up(std::uint64_t bytes);
 bool looks_like_text(std::string_view bytes);
 std::string decode_text(std::string_view bytes);
 bool utf16_is_well_formed(std::string_view bytes);

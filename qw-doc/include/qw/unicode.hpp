@@ -49,6 +49,8 @@ std::size_t display_width_prefix(std::string_view text, std::size_t columns);
 bool is_white_space(char32_t code_point);
 // The Unicode Alphabetic property.
 bool is_alphabetic(char32_t code_point);
+// A canonical combining class other than 0: a mark that attaches to the character before it.
+bool is_non_starter(char32_t code_point);
 // General categories Nd, Nl and No.
 bool is_numeric(char32_t code_point);
 // A letter or a number as the editor counts them: alphabetic or numeric.

@@ -11,6 +11,7 @@
 #include "qw/edit/protocol.hpp"
 #include "qw/edit/typing.hpp"
 #include "qw/edit/utilities.hpp"
+#include "qw/text_format.hpp"
 #include "qw/tools/words.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/counts.hpp"
@@ -27,6 +28,39 @@ constexpr std::string_view scene_break_hint =
     "A scene break moves with Alt+↑ ↓, and Backspace takes it out";
 constexpr std::string_view nothing_to_paste =
     "Nothing to paste. Copy (Ctrl+C) or cut (Ctrl+X) something first";
+
+constexpr std::string_view too_much_to_paste =
+    "That's more than one piece can hold (10 MB): nothing was pasted";
+
+// Whether the piece, written out with `pasted_bytes` more, could pass the largest piece less
+// 1 KB (room for the cursor and format lines a save adds). Opening refuses a larger piece, so the
+// program must never make one.
+bool piece_would_overflow(const App& app, std::size_t pasted_bytes) {
+    constexpr std::size_t kept_free = 1024;
+    constexpr std::size_t joints = 64;  // style marks closed and opened where the texts meet
+    return app.doc.to_text().size() + pasted_bytes + joints > largest_piece_bytes - kept_free;
+}
+
+// The paragraphs as the piece format writes them.
+std::size_t written_bytes(const std::vector<Paragraph>& paragraphs) {
+    Document added;
+    added.paragraphs = paragraphs;
+    return added.to_text().size();
+}
+
+// The least a desktop text can add once tidied: tidying drops control characters and shortens
+// line separators, and makes nothing else shorter.
+std::size_t least_tidied_bytes(std::string_view text) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        const char32_t cp = c.code_point;
+        if (cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F) && cp != 0x2028 && cp != 0x2029)
+            bytes += c.bytes;
+        i += c.bytes;
+    }
+    return bytes;
+}
 
 bool one_of(char32_t c, std::u32string_view set) {
     return set.find(c) != std::u32string_view::npos;
@@ -222,6 +256,11 @@ void paste_paragraphs(App& app, std::size_t index) {
     if (refuse_read_only(app)) return;
     if (index >= app.scrapbook.entries.size()) return;
     const ScrapbookEntry entry = app.scrapbook.entries[index];
+    // Refused before the selection goes, so that a refusal changes nothing.
+    if (piece_would_overflow(app, written_bytes(entry.passage))) {
+        app.status = std::string(too_much_to_paste);
+        return;
+    }
     const std::uint64_t pushes_before = app.undo_pushes;
     app.delete_selected_text(entry.whole);
 
@@ -357,7 +396,11 @@ std::string smart_quotes_in_text(std::string_view text) {
 }
 
 void paste_plain_text(App& app, std::string_view text) {
-    app.delete_selected_text(false);
+    // Far too much is refused before the tidying, which takes a while over megabytes.
+    if (piece_would_overflow(app, least_tidied_bytes(text))) {
+        app.status = std::string(too_much_to_paste);
+        return;
+    }
     std::string joined;
     joined.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -376,11 +419,21 @@ void paste_plain_text(App& app, std::string_view text) {
         if (nl == std::string::npos) break;
         from = nl + 1;
     }
+    // Refused before the selection goes, so that a refusal changes nothing.
+    if (app.selection_range() && piece_would_overflow(app, written_bytes(paragraphs))) {
+        app.status = std::string(too_much_to_paste);
+        return;
+    }
+    app.delete_selected_text(false);
     app.insert_text_at_cursor(std::move(paragraphs));
 }
 
 void App::insert_text_at_cursor(std::vector<Paragraph> P) {
     const auto [c, o] = cursor;
+    if (piece_would_overflow(*this, written_bytes(P))) {
+        status = std::string(too_much_to_paste);
+        return;
+    }
     if (!begin_edit(*this, {.first = c, .touched = 1})) return;
     auto& ps = doc.paragraphs;
     Paragraph& here = ps[c];

@@ -16,10 +16,12 @@
 
 #include "qw/app.hpp"
 #include "qw/import.hpp"
+#include "qw/storage/files.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
 #include "qw/storage/open_lock.hpp"
 #include "qw/storage/text.hpp"
+#include "qw/text_format.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/counts.hpp"
 
@@ -211,22 +213,7 @@ void write_brought_in(const std::vector<BroughtInRecord>& rows) {
     }
     fs::path temporary = *path;
     temporary.replace_extension(fmt::format("tsv.{}.new", ::getpid()));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    std::string_view rest = text;
-    bool written = true;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            written = false;
-            break;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) written = false;
-    if (!written) return;
-    if (::rename(temporary.c_str(), path->c_str()) != 0) ::unlink(temporary.c_str());
+    (void)replace_through(temporary, *path, text);
 }
 
 std::optional<std::pair<fs::path, std::uint64_t>> find_brought_in(const fs::path& source) {
@@ -290,6 +277,33 @@ bool folder_is_writable(const fs::path& folder) {
     ::close(fd);
     ::unlink(probe.c_str());
     return true;
+}
+
+namespace {
+
+std::unexpected<std::string> too_big_to_bring_in(const fs::path& source, std::uint64_t bytes) {
+    return std::unexpected(fmt::format(
+        "{}: it would make a piece of {} MB, more than the {} MB a piece can hold",
+        path_text(source), megabytes_rounded_up(bytes), largest_piece_bytes / (1024 * 1024)));
+}
+
+}  // namespace
+
+std::expected<void, std::string> source_fits_a_piece(const fs::path& source) {
+    // A Word file is packed: only the text it holds can tell.
+    if (source_kind_name(source) == "Word file") return {};
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) > largest_piece_bytes)
+        return too_big_to_bring_in(source, static_cast<std::uint64_t>(st.st_size));
+    return {};
+}
+
+std::expected<void, std::string> brought_in_text_fits(const fs::path& source,
+                                                      std::string_view piece_text) {
+    if (piece_text.size() > largest_piece_bytes)
+        return too_big_to_bring_in(source, piece_text.size());
+    return {};
 }
 
 std::expected<void, std::string> create_piece_file(const fs::path& path, std::string_view text) {

@@ -69,6 +69,18 @@ int rename_no_replace(const fs::path& from, const fs::path& to) {
     return 0;
 }
 
+// The folder's name limit; a folder not made yet takes that of the nearest one that is there.
+long name_limit(const fs::path& folder) {
+    fs::path at = folder.empty() ? fs::path(".") : folder;
+    for (;;) {
+        const long limit = ::pathconf(at.c_str(), _PC_NAME_MAX);
+        if (limit > 0) return limit;
+        fs::path up = at.parent_path();
+        if (up.empty() || up == at) return -1;
+        at = std::move(up);
+    }
+}
+
 }  // namespace
 
 void inject_atomic_write_failure(AtomicWriteStep step, int errnum) {
@@ -80,6 +92,44 @@ std::expected<std::string, int> read_utf8_file(const fs::path& path) {
     auto bytes = read_file_bytes(path);
     if (bytes && !is_valid_utf8(*bytes)) return std::unexpected(EILSEQ);
     return bytes;
+}
+
+std::string fit_file_name(std::string_view stem, std::string_view tail, const fs::path& folder) {
+    const long limit = name_limit(folder);
+    const std::size_t most = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+    std::size_t keep = stem.size();
+    if (stem.size() + tail.size() > most) {
+        keep = tail.size() < most ? most - tail.size() : 0;
+        // Never in the middle of a character: continuation bytes go with the one they follow.
+        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    }
+    std::string name(stem.substr(0, keep));
+    name += tail;
+    return name;
+}
+
+bool replace_through(const fs::path& temporary, const fs::path& target, std::string_view bytes) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool written = write_all(fd, bytes);
+    if (::close(fd) != 0) written = false;
+    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+ExclusiveFileLock::ExclusiveFileLock(const fs::path& lock_file) {
+    fd_ = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd_ < 0) return;
+    int rc;
+    do rc = ::flock(fd_, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+}
+
+ExclusiveFileLock::~ExclusiveFileLock() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void sync_parent_dir(const fs::path& path) {

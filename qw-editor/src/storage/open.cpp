@@ -2,7 +2,6 @@
 // date, the version kept at opening, the cursor, and work brought back from a recovery copy.
 #include "qw/storage/open.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,19 +148,10 @@ std::vector<std::pair<fs::path, std::string>> own_lock_files() {
 }
 
 void put_back_lock_files(const std::vector<std::pair<fs::path, std::string>>& files) {
-    for (const auto& [file, bytes] : files) {
-        // Lock files are written in place, as a claim writes them.
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) continue;
-        std::string_view rest = bytes;
-        while (!rest.empty()) {
-            ssize_t n = ::write(fd, rest.data(), rest.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-        ::close(fd);
-    }
+    if (files.empty()) return;
+    // Written as a claim writes them: whole, and under the claims' guard.
+    const ExclusiveFileLock guard = hold_claim_guard(files.front().first.parent_path());
+    for (const auto& [file, bytes] : files) (void)write_lock_file(file, bytes);
 }
 
 std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_writers_piece) {
@@ -174,7 +164,11 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
         if (std::optional<fs::path> mine = open_lock_path(piece))
             std::erase_if(other_locks, [&](const auto& f) { return paths_equal(f.first, *mine); });
         std::expected<std::uint64_t, std::string> claimed = claim_open_lock(piece);
-        if (!claimed) return std::unexpected(claimed.error());
+        if (!claimed) {
+            // A claim refused after it had cleared this window's own lock puts that back.
+            put_back_lock_files(other_locks);
+            return std::unexpected(claimed.error());
+        }
         token = *claimed;
     }
 
@@ -183,7 +177,7 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
     std::error_code status_ec;
     (void)fs::status(piece, status_ec);
     if (status_ec != std::errc::no_such_file_or_directory) {
-        std::expected<std::string, std::string> read = read_text_file(piece);
+        std::expected<std::string, std::string> read = read_text_file(piece, largest_piece_bytes);
         if (!read) {
             if (as_writers_piece) {
                 if (token != 0) release_open_lock(piece, token);
@@ -240,7 +234,7 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
     } else {
         opened.status = std::string(kNewerMessage);
     }
-    if (std::expected<std::string, int> bytes = read_file_bytes(piece);
+    if (std::expected<std::string, int> bytes = read_file_bytes(piece, largest_piece_bytes);
         bytes && !utf16_is_well_formed(*bytes)) {
         opened.unreadable = true;
         opened.status = std::string(kUnreadableMessage);
@@ -276,8 +270,7 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
 std::expected<void, std::string> App::open_piece_at(const fs::path& file) {
     std::error_code ec;
     const bool regular = fs::is_regular_file(file, ec);
-    if (ascii_lower(file.extension().string()) == ".qw" || !regular)
-        return open_piece(file, true);
+    if (ascii_lower(file.extension().string()) == ".qw" || !regular) return open_piece(file, true);
 
     // A file brought in before opens the piece it became, with the card that says so.
     if (std::optional<std::pair<fs::path, std::uint64_t>> before = find_brought_in(file)) {
@@ -294,9 +287,10 @@ std::expected<void, std::string> App::open_piece_at(const fs::path& file) {
     const fs::path writing = qw::writing_dir(settings);
     const fs::path folder =
         folder_is_writable(writing) || !file.has_parent_path() ? writing : file.parent_path();
-    std::string title = path_text(file.stem());
-    if (title.empty()) title = "Untitled";
+    // Named as the new-piece prompt names one: no line breaks or slashes, at most 200 bytes.
+    const std::string title = safe_piece_name(path_text(file.stem()));
 
+    if (std::expected<void, std::string> fits = source_fits_a_piece(file); !fits) return fits;
     std::expected<ImportedFile, std::string> imported = import_file(file);
     if (!imported) return std::unexpected(imported.error());
     Document& doc = imported->document;
@@ -308,8 +302,11 @@ std::expected<void, std::string> App::open_piece_at(const fs::path& file) {
             doc.metadata["author"] = std::string(trim_white_space(*settings.author));
     }
 
+    const std::string piece_text = doc.to_text();
+    if (std::expected<void, std::string> fits = brought_in_text_fits(file, piece_text); !fits)
+        return fits;
     const fs::path piece = brought_in_piece_path(folder, title);
-    if (std::expected<void, std::string> made = create_piece_file(piece, doc.to_text()); !made)
+    if (std::expected<void, std::string> made = create_piece_file(piece, piece_text); !made)
         return made;
     record_brought_in(file, piece);
     if (std::expected<void, std::string> opened = open_piece(piece, true); !opened) return opened;

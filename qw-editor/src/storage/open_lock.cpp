@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <bit>
+#include <mutex>
 
 #include "qw/hash.hpp"
 #include "qw/process.hpp"
@@ -44,20 +45,47 @@ std::string first_line_trimmed(std::string_view text) {
     return lines.empty() ? std::string() : std::string(trim_white_space(lines[0]));
 }
 
-// Written in place, as every copy of the program expects to find it.
-void write_lock_file(const fs::path& path, std::string_view content) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    while (!content.empty()) {
-        ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        content.remove_prefix(static_cast<std::size_t>(n));
+// This process's start time, learned once and kept with the process id it belongs to, so that a
+// forked child learns its own. A failure is not kept: the next claim asks again.
+std::string own_start_time() {
+    static auto* guard = new std::mutex;  // never destroyed: claims may come late at exit
+    static pid_t learned_for = 0;
+    static auto* learned = new std::string;
+    const std::scoped_lock hold(*guard);
+    const pid_t me = ::getpid();
+    if (learned_for == me) return *learned;
+    std::string started = process_start_time_utc(me).value_or("");
+    if (!started.empty()) {
+        learned_for = me;
+        *learned = started;
     }
-    ::close(fd);
+    return started;
+}
+
+// The path as the lock's second line: one line, whatever the name holds.
+std::string lock_path_line(const fs::path& piece) {
+    std::string out;
+    for (char c : path_text(piece)) {
+        if (c == '\r' || c == '\n')
+            append_utf8(out, replacement_character);
+        else
+            out.push_back(c);
+    }
+    return out;
 }
 
 }  // namespace
+
+ExclusiveFileLock hold_claim_guard(const fs::path& open_folder) {
+    return ExclusiveFileLock(open_folder / ".claim");
+}
+
+bool write_lock_file(const fs::path& lock, std::string_view content) {
+    fs::path temporary = lock;
+    temporary += fmt::format(".{}.new", ::getpid());
+    // A full disk leaves the old lock as it was, never an empty or partial one.
+    return replace_through(temporary, lock, content);
+}
 
 std::uint64_t lock_name_hash(std::string_view absolute_path_text) {
     SipHasher13 h;
@@ -110,12 +138,16 @@ bool is_open_elsewhere(const fs::path& piece) {
 std::expected<std::uint64_t, std::string> claim_open_lock(const fs::path& piece) {
     auto path = open_lock_path(piece);
     if (!path) return 0;
-    if (auto text = read_utf8_file(*path); text && lock_is_live(*text))
-        return std::unexpected(std::string(kOpenElsewhere));
+    // Learned before the guard is taken: `ps` is the slow part.
+    const std::string started = own_start_time();
 
     const fs::path folder = path->parent_path();
     std::error_code ec;
     fs::create_directories(folder, ec);
+    // Two claims at once take turns from reading the lock to writing it, so only one wins.
+    const ExclusiveFileLock guard = hold_claim_guard(folder);
+    if (auto text = read_utf8_file(*path); text && lock_is_live(*text))
+        return std::unexpected(std::string(kOpenElsewhere));
 
     // A process holds one lock at a time: its earlier lock files go.
     const std::string me = own_pid_text();
@@ -130,8 +162,13 @@ std::expected<std::uint64_t, std::string> claim_open_lock(const fs::path& piece)
     }
 
     const std::uint64_t token = g_next_token.fetch_add(1);
-    const std::string started = process_start_time_utc(::getpid()).value_or("");
-    write_lock_file(*path, fmt::format("{}\n{}\n{}\n{}\n", me, path_text(piece), started, token));
+    const std::string content =
+        fmt::format("{}\n{}\n{}\n{}\n", me, lock_path_line(piece), started, token);
+    (void)write_lock_file(*path, content);
+    // An older copy of the program claims without the guard: whatever stands in the file now
+    // decides. A lock that couldn't be written leaves the piece simply unprotected.
+    if (auto back = read_utf8_file(*path); back && *back != content && lock_is_live(*back))
+        return std::unexpected(std::string(kOpenElsewhere));
     return token;
 }
 

@@ -108,12 +108,12 @@ void inject_piece_save_failure(AtomicWriteStep step, int errnum) {
 }
 
 fs::path saving_path(const fs::path& target) {
-    fs::path tmp = target;
-    if (tmp.has_extension())
-        tmp.replace_extension(".qw.saving");
-    else
-        tmp += ".qw.saving";
-    return tmp;
+    const fs::path folder = target.parent_path();
+    const std::string stem =
+        target.has_extension() ? target.stem().native() : target.filename().native();
+    const std::string name = fit_file_name(stem, fmt::format(".{}.qw.saving", ::getpid()),
+                                           folder.empty() ? "." : folder);
+    return folder / name;
 }
 
 bool file_text_equals(const fs::path& path, std::string_view text) {

@@ -145,14 +145,27 @@ Settings Settings::load() {
     return parse(*text);
 }
 
+bool setting_reads_back(std::string_view value) {
+    // A line break would smuggle extra lines (and so other keys) into the file; the reader takes
+    // " #" as the start of a comment, and so a "#" right after "= ".
+    return value.find_first_of("\r\n") == std::string_view::npos &&
+           value.find(" #") == std::string_view::npos && !value.starts_with('#');
+}
+
 std::expected<void, std::string> set_setting(std::string_view key, std::string_view value) {
-    // A line break would smuggle extra lines (and so other keys) into the file.
-    if (value.find_first_of("\r\n") != std::string_view::npos)
-        return std::unexpected(std::string("a setting can't hold a line break"));
+    if (!setting_reads_back(value))
+        return std::unexpected(
+            std::string("a setting can't hold “ #”, begin with “#” or hold a line break"));
 
     std::lock_guard guard(settings_write_lock());
     auto path = settings_path();
     if (!path) return {};
+
+    std::error_code ec;
+    fs::create_directories(path->parent_path(), ec);
+    if (ec) return std::unexpected(os_error_text(ec.value()));
+    // Other programs change the file too: each read-change-write is whole across them as well.
+    const ExclusiveFileLock across_programs(path->parent_path() / "settings.lock");
 
     std::string old;
     if (auto text = read_utf8_file(*path)) {
@@ -175,10 +188,6 @@ std::expected<void, std::string> set_setting(std::string_view key, std::string_v
         out += '\n';
     }
     if (!replaced) out += new_line + '\n';
-
-    std::error_code ec;
-    fs::create_directories(path->parent_path(), ec);
-    if (ec) return std::unexpected(os_error_text(ec.value()));
 
     // Replaced through a temporary so that a full disk or a crash never empties it; a link to
     // the file stays a link, and the file keeps its permissions.

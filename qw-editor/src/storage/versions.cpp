@@ -69,7 +69,9 @@ std::optional<fs::path> versions_dir(const fs::path& piece) {
     Fnv1a h;
     h.bytes(abs.native());
     const auto low = static_cast<std::uint32_t>(h.value());
-    return *data / "versions" / fmt::format("{}-{:08x}", utf8_lossy(stem.native()), low);
+    const fs::path folder = *data / "versions";
+    // A long name is cut to fit; one that fits stays as it always was, so its history is found.
+    return folder / fit_file_name(utf8_lossy(stem.native()), fmt::format("-{:08x}", low), folder);
 }
 
 bool is_version_file(const fs::path& path) {

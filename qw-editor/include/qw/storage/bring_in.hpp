@@ -58,6 +58,13 @@ std::string brought_in_day_text(std::uint64_t when, std::int64_t now, std::int64
 // empty probe file.
 bool folder_is_writable(const std::filesystem::path& folder);
 
+// Whether a file to bring in can make a piece the program will open: a source other than a Word
+// file larger than the largest piece is refused by its size, before it is read; the converted
+// text of any source must be no larger either. The refusal names the source.
+std::expected<void, std::string> source_fits_a_piece(const std::filesystem::path& source);
+std::expected<void, std::string> brought_in_text_fits(const std::filesystem::path& source,
+                                                      std::string_view piece_text);
+
 // Creates the new piece file (never over an existing one) holding `text`. When the writing fails
 // the half-made file is removed again, so no broken piece is left in the list. The error is the
 // system's text.

@@ -15,6 +15,12 @@ namespace qw {
 // The file's text, or its errno (EILSEQ when the bytes are not UTF-8).
 std::expected<std::string, int> read_utf8_file(const std::filesystem::path& path);
 
+// The file name `stem` + `tail`, the stem cut on a UTF-8 character boundary so that the whole
+// name fits in `folder` (its pathconf name limit, 255 bytes when that can't be learned). A name
+// that fits is returned exactly as it stands.
+std::string fit_file_name(std::string_view stem, std::string_view tail,
+                          const std::filesystem::path& folder);
+
 // Replaces the file at `path` with `bytes` through "{path}.writing": written, flushed, renamed
 // over the path, the folder flushed. On failure the old file is untouched and the temporary is
 // gone; the error is the system's text. The folder must exist. A new file gets 0666 before the
@@ -35,6 +41,25 @@ struct AtomicWriteError {
 std::expected<void, AtomicWriteError> write_atomically(const std::filesystem::path& path,
                                                        std::string_view bytes, IfNameTaken taken,
                                                        std::optional<mode_t> mode = std::nullopt);
+// Writes `bytes` to `temporary` (created or emptied) and renames it over `target`, unsynced: for
+// the small files that must only ever be read whole. On any failure the temporary is removed and
+// the target left as it was; false then.
+bool replace_through(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                     std::string_view bytes);
+
+// An exclusive flock on `lock_file` (created when missing, never removed), held while the object
+// lives, so that other programs' read-change-writes of the same files take turns with ours. Where
+// file locks don't work it holds nothing and the caller goes on unguarded.
+class ExclusiveFileLock {
+  public:
+    explicit ExclusiveFileLock(const std::filesystem::path& lock_file);
+    ~ExclusiveFileLock();
+    ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+    ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
 
 // Flushes the folder holding `path`, so that a rename inside it survives a power cut. Silent.
 void sync_parent_dir(const std::filesystem::path& path);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "qw/storage/files.hpp"
+
 namespace qw {
 
 struct PieceLock {
@@ -34,6 +36,14 @@ std::optional<std::string> process_start_time_utc(pid_t pid);
 // Whether the lock file's text names another process that is still alive.
 bool lock_is_live(std::string_view text);
 bool is_open_elsewhere(const std::filesystem::path& piece);
+
+// Held while a lock is read, judged and written: the flock on "open/.claim" that every claim
+// of this program takes.
+ExclusiveFileLock hold_claim_guard(const std::filesystem::path& open_folder);
+
+// Writes a lock file whole: "{lock}.{pid}.new", renamed over it. On failure the temporary goes and
+// the old lock file is left as it was; false then.
+bool write_lock_file(const std::filesystem::path& lock, std::string_view content);
 
 // Takes the piece's lock for this process (dropping this process's other lock files); the
 // claim token, 0 without a data folder, or kOpenElsewhere.

@@ -1,6 +1,6 @@
 #pragma once
-// Saving a piece: its own sequence through "{stem}.qw.saving" (written, flushed, given the old
-// file's mode, renamed over the file, the folder flushed), following a piece renamed or deleted
+// Saving a piece: its own sequence through "{stem}.{pid}.qw.saving" (written, flushed, given the
+// old file's mode, renamed over the file, the folder flushed), following a piece renamed or deleted
 // outside and keeping text another program wrote before it is overwritten.
 #include <filesystem>
 #include <optional>
@@ -26,8 +26,9 @@ inline constexpr std::string_view kNewerOnDisk =
 inline constexpr std::string_view kChangedOutsideNotKept =
     "it was changed outside Quenwick, and that version couldn't be kept safe first";
 
-// "Title.qw" is written through "Title.qw.saving"; a name without an extension gets
-// ".qw.saving" added.
+// "Title.qw" is written through "Title.{pid}.qw.saving" (a name without an extension keeps it
+// whole as the stem), so two programs saving one piece never share a temporary; the stem is cut
+// where the name would be too long for the folder.
 std::filesystem::path saving_path(const std::filesystem::path& target);
 
 // The status text for a failed save of the piece at `piece`.

@@ -44,9 +44,15 @@ struct Settings {
 // The settings file, when there is a config folder.
 std::optional<std::filesystem::path> settings_path();
 
+// Whether `value`, written as a setting, reads back as it stands: no line break, no " #" (the
+// reader cuts a comment there) and no "#" at its start. The one test for whatever the writer
+// types that becomes a setting.
+bool setting_reads_back(std::string_view value);
+
 // Rewrites the key's line (every one, or appends one), keeping every other line as it stands.
-// Succeeds doing nothing without a config folder. Refuses a value holding a line break, and a
-// file that exists but can't be read as text (rewriting it would lose every other setting).
+// Succeeds doing nothing without a config folder. Refuses a value that wouldn't read back
+// (`setting_reads_back`), and a file that exists but can't be read as text (rewriting it would
+// lose every other setting). Each change is whole across threads and programs alike.
 std::expected<void, std::string> set_setting(std::string_view key, std::string_view value);
 
 }  // namespace qw
