@@ -116,8 +116,9 @@ void move_outline_entry(App& app, Outline outline, bool up) {
     const bool renumbered = renumber_chapter_headings(before, paragraphs);
 
     const Index new_start = up ? a.start : a.start + (b.end - a.end);
+    // An empty section moved to the very end starts past the last paragraph.
     finish_edit(app, static_cast<std::size_t>(b.end - a.start),
-                {static_cast<std::size_t>(new_start), 0});
+                {static_cast<std::size_t>(std::min(new_start, n - 1)), 0});
 
     const OutlineEntry moved = outline.entries[outline.chosen];
     app.build_outline();
