@@ -92,17 +92,13 @@ std::optional<std::int64_t> signed_number(std::string_view text) {
 // The words of a date part: the pieces between white space and commas.
 std::vector<std::string_view> date_words(std::string_view text) {
     std::vector<std::string_view> words;
-    std::size_t start = 0;
-    bool in_word = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Char c = decode_utf8_at(text, i);
-        const bool gap = c.code_point == U',' || is_white_space(c.code_point);
-        if (gap && in_word) words.push_back(text.substr(start, i - start));
-        if (!gap && !in_word) start = i;
-        in_word = !gap;
-        i += c.bytes;
+    for (std::string_view piece : split_white_space(text)) {
+        for (std::size_t start = 0; start <= piece.size();) {
+            const std::size_t comma = std::min(piece.find(',', start), piece.size());
+            if (comma > start) words.push_back(piece.substr(start, comma - start));
+            start = comma + 1;
+        }
     }
-    if (in_word) words.push_back(text.substr(start));
     return words;
 }
 
