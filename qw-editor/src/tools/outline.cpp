@@ -258,12 +258,10 @@ struct Builder {
 }  // namespace
 
 std::string clip_label(std::string_view text) {
+    if (char_count(text) <= kLabelChars) return std::string(text);
     std::size_t bytes = 0;
-    for (std::size_t chars = 0; chars < kLabelChars; ++chars) {
-        if (bytes >= text.size()) return std::string(text);
-        bytes = next_char_boundary(text, bytes);
-    }
-    if (bytes >= text.size()) return std::string(text);
+    for (std::size_t chars = 0; chars < kLabelChars; ++chars)
+        bytes += decode_utf8_at(text, bytes).bytes;
     return fmt::format("{}…", trim_end(text.substr(0, bytes)));
 }
 
