@@ -384,7 +384,7 @@ struct App {
     LetterMarker letter_marker;
 
     // Plain fields of the editing operations.
-    std::optional<Length> goal_x;            // the column Up and Down keep
+    std::optional<Length> goal_x;             // the column Up and Down keep
     std::optional<SteadyTime> last_typed_at;  // when typing last reached its grouping step
 
     // Selecting and moving text.
@@ -437,9 +437,9 @@ struct App {
     // The find match shown by the last find step, as (start, end); it lives one further key,
     // moving into last_match at the start of each.
     std::optional<std::pair<Position, Position>> current_match;
-    bool letter_arriving = false;           // the arrival animation is showing a letter
-    bool answered_overlay = false;          // the letter being answered is drawn over the writing
-    std::size_t pending_letter_page = 0;    // the page of the pending letter to show first
+    bool letter_arriving = false;         // the arrival animation is showing a letter
+    bool answered_overlay = false;        // the letter being answered is drawn over the writing
+    std::size_t pending_letter_page = 0;  // the page of the pending letter to show first
 
     // Of the painters.
     bool pages_side_by_side = false;  // the page view last drew two pages side by side
@@ -584,8 +584,17 @@ struct App {
     void put_letters_away();
     void pick_up_waiting_letter();
 
-    // Of the writing tools: tidies a journal's empty entries and goes to today's entry.
+    // Of the writing tools: tidies a journal's empty entries and goes to today's entry; the
+    // second form at a given moment (seconds since 1970) and UTC offset.
     void open_journal_entry();
+    void open_journal_entry(std::int64_t now, std::int64_t offset);
+
+    // Of the writing tools: the outline of the piece on the outline screen, chosen at the
+    // cursor; "Nothing to outline yet" when the piece gives no entry.
+    void build_outline();
+    // The outline built again after an undo or redo on the outline screen, at its depth and
+    // choice; back to the writing when nothing is left to outline.
+    void rebuild_outline();
 
     // After any change of the paragraphs: lays the piece out again and refreshes what depends on
     // the layout.
@@ -637,6 +646,7 @@ struct App {
     bool is_untouched_date_line(std::size_t paragraph) const;
     // Of the writing tools: a journal entry's date written into an empty heading.
     void fill_entry_date(std::size_t paragraph);
+    void fill_entry_date(std::size_t paragraph, std::int64_t now, std::int64_t offset);
 
     // Of the writing tools: a journal entry headed `heading` at the end of the piece, with an
     // empty paragraph after it holding the cursor.

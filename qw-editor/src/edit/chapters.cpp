@@ -12,7 +12,6 @@
 #include "qw/app.hpp"
 #include "qw/edit/kind_names.hpp"
 #include "qw/edit/protocol.hpp"
-#include "qw/storage/labels.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/tools/heading_numbers.hpp"
 #include "qw/tools/journal.hpp"
@@ -74,7 +73,7 @@ void group_records(App& app, std::uint64_t pushes_before, std::string_view descr
 }
 
 void new_journal_entry(App& app) {
-    const std::string today = date_heading(unix_seconds_now().value_or(0), local_utc_offset());
+    const std::string today = today_heading();
     const auto& paragraphs = app.doc.paragraphs;
     for (const Paragraph& paragraph : paragraphs) {
         if (paragraph.kind != K::Chapter) continue;
