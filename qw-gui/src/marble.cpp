@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <numbers>
 #include <optional>
 #include <system_error>
@@ -39,7 +38,13 @@ std::optional<Frame> load_sheet(const fs::path& file, std::uint32_t height) {
     if (!in.read(reinterpret_cast<char*>(bytes.data()), 24)) return std::nullopt;
     const std::optional<PngSize> size = png_size(bytes);
     if (!size || size->width != marble_sheet_width || size->height != height) return std::nullopt;
-    bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    const std::uintmax_t size_bytes = fs::file_size(file, ec);
+    if (ec || size_bytes < bytes.size()) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(size_bytes));
+    if (!in.read(reinterpret_cast<char*>(bytes.data() + 24),
+                 static_cast<std::streamsize>(bytes.size() - 24)))
+        return std::nullopt;
     std::optional<Frame> sheet = decode_png(bytes);
     if (!sheet || sheet->width() != marble_sheet_width || sheet->height() != height)
         return std::nullopt;
@@ -158,27 +163,83 @@ std::uint64_t marble_colour_at(std::span<const MarbleOp> recipe, float x, float 
     return 0;
 }
 
+void marble_colours_at(std::span<const MarbleOp> recipe, const std::array<float, marble_lanes>& x0,
+                       const std::array<float, marble_lanes>& y0,
+                       std::array<std::uint64_t, marble_lanes>& colours) {
+    constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
+    constexpr std::size_t n = marble_lanes;
+    std::array<float, n> x = x0;
+    std::array<float, n> y = y0;
+    // A point that has found its drop is left alone; the walk ends when all have.
+    std::array<bool, n> open;
+    open.fill(true);
+    colours.fill(0);
+    std::size_t remaining = n;
+    for (std::size_t i = recipe.size(); i-- > 0 && remaining > 0;) {
+        const MarbleOp& op = recipe[i];
+        switch (op.kind) {
+            case MarbleKind::Wave:
+                for (std::size_t k = 0; k < n; ++k)
+                    if (open[k]) x[k] -= op.p * std::sin(two_pi * y[k] / op.q + op.r);
+                break;
+            case MarbleKind::TineLine:
+                for (std::size_t k = 0; k < n; ++k)
+                    if (open[k]) y[k] -= op.q * op.r / (std::fabs(x[k] - op.p) + op.r);
+                break;
+            case MarbleKind::Drop: {
+                const float r2 = op.p * op.p;
+                for (std::size_t k = 0; k < n; ++k) {
+                    if (!open[k]) continue;
+                    const float dx = x[k] - op.q;
+                    const float dy = y[k] - op.r;
+                    const float d2 = dx * dx + dy * dy;
+                    if (r2 > d2) {
+                        colours[k] = op.colour;
+                        open[k] = false;
+                        --remaining;
+                        continue;
+                    }
+                    const float f = std::sqrt(1.0f - r2 / d2);
+                    x[k] = op.q + dx * f;
+                    y[k] = op.r + dy * f;
+                }
+                break;
+            }
+        }
+    }
+}
+
 void marble_cells_band(std::span<const MarbleOp> recipe, std::uint32_t columns,
                        std::size_t first_row, std::span<float> cells) {
     constexpr float corners[4][2] = {
         {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
+    constexpr std::size_t cells_at_once = marble_lanes / 4;
     const std::size_t count = cells.size() / 3;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto c = static_cast<float>(i % columns);
-        const auto r = static_cast<float>(first_row + i / columns);
-        float red = 0;
-        float green = 0;
-        float blue = 0;
-        for (const auto& [ox, oy] : corners) {
-            const std::uint64_t index = marble_colour_at(recipe, c + ox, r + oy);
-            const Rgb colour = marble_palette[std::min<std::uint64_t>(index, 6)];
-            red += 0.25f * static_cast<float>(colour.r);
-            green += 0.25f * static_cast<float>(colour.g);
-            blue += 0.25f * static_cast<float>(colour.b);
+    for (std::size_t i = 0; i < count; i += cells_at_once) {
+        // The four samples of each cell; lanes past the band's last cell repeat it.
+        std::array<float, marble_lanes> x{};
+        std::array<float, marble_lanes> y{};
+        for (std::size_t lane = 0; lane < marble_lanes; ++lane) {
+            const std::size_t cell = std::min(i + lane / 4, count - 1);
+            x[lane] = static_cast<float>(cell % columns) + corners[lane % 4][0];
+            y[lane] = static_cast<float>(first_row + cell / columns) + corners[lane % 4][1];
         }
-        cells[3 * i] = red;
-        cells[3 * i + 1] = green;
-        cells[3 * i + 2] = blue;
+        std::array<std::uint64_t, marble_lanes> found{};
+        marble_colours_at(recipe, x, y, found);
+        for (std::size_t c = 0; c < cells_at_once && i + c < count; ++c) {
+            float red = 0;
+            float green = 0;
+            float blue = 0;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const Rgb colour = marble_palette[std::min<std::uint64_t>(found[4 * c + k], 6)];
+                red += 0.25f * static_cast<float>(colour.r);
+                green += 0.25f * static_cast<float>(colour.g);
+                blue += 0.25f * static_cast<float>(colour.b);
+            }
+            cells[3 * (i + c)] = red;
+            cells[3 * (i + c) + 1] = green;
+            cells[3 * (i + c) + 2] = blue;
+        }
     }
 }
 

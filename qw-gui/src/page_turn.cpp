@@ -270,6 +270,11 @@ void paint_turn_piece(std::span<const TurnPoint> screen, const TurnPiece& piece,
     const auto W = static_cast<std::int32_t>(setup.width);
     const auto H = static_cast<std::int32_t>(setup.height);
     const Rgba paper = Frame::unpack(scene.paper);
+    // Held here, since the frame's own words are written between the reads.
+    const std::uint32_t* const front = setup.front.row(0) + setup.offset;
+    const std::size_t front_stride = setup.front.width();
+    const std::uint32_t* const back = setup.back ? setup.back->row(0) : nullptr;
+    const std::size_t back_stride = setup.back ? setup.back->width() : 0;
     const float range = piece.end - piece.start;
     const float shade_change = piece.shade_end - piece.shade_start;
     auto leaf_at = [&](float px, float py) {
@@ -297,16 +302,16 @@ void paint_turn_piece(std::span<const TurnPoint> screen, const TurnPiece& piece,
             const std::int32_t sx = std::clamp(saturating_cast<std::int32_t>(leaf.first), 0, W - 1);
             const std::int32_t sy =
                 std::clamp(saturating_cast<std::int32_t>(leaf.second), 0, H - 1);
+            const std::size_t line = static_cast<std::size_t>(sy);
             Rgba c;
             if (piece.facing >= 0) {
-                c = Frame::unpack(
-                    setup.front.row(static_cast<std::uint32_t>(sy))[setup.offset + sx]);
-            } else if (setup.back) {
-                c = Frame::unpack(setup.back->row(static_cast<std::uint32_t>(sy))[W - 1 - sx]);
+                c = Frame::unpack(front[line * front_stride + static_cast<std::size_t>(sx)]);
+            } else if (back) {
+                c = Frame::unpack(back[line * back_stride + static_cast<std::size_t>(W - 1 - sx)]);
             } else {
                 // The leaf's own print seen through the paper.
-                const Rgba f = Frame::unpack(
-                    setup.front.row(static_cast<std::uint32_t>(sy))[setup.offset + sx]);
+                const Rgba f =
+                    Frame::unpack(front[line * front_stride + static_cast<std::size_t>(sx)]);
                 auto through = [](std::uint8_t print, std::uint8_t ground) {
                     return static_cast<std::uint8_t>((46u * print + 210u * ground) / 256u);
                 };

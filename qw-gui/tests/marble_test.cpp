@@ -109,6 +109,39 @@ TEST(Marbling, APointIsTracedBackThroughTheStepsToTheDropItLiesIn) {
     for (const Case& c : cases) EXPECT_EQ(marble_colour_at(c.recipe, c.x, c.y), c.colour) << c.what;
 }
 
+TEST(Marbling, PointsWalkedSideBySideFindTheSameDropsAsOneByOne) {
+    const std::vector<MarbleOp> recipe = marble_recipe(3, 560, 396);
+    MarbleRandom random(11);
+    for (int round = 0; round < 400; ++round) {
+        std::array<float, marble_lanes> x{};
+        std::array<float, marble_lanes> y{};
+        for (std::size_t k = 0; k < marble_lanes; ++k) {
+            // Some lanes share a point, some lie off the sheet.
+            x[k] = k == 3 ? x[2] : random.next() * 600 - 20;
+            y[k] = k == 3 ? y[2] : random.next() * 430 - 15;
+        }
+        std::array<std::uint64_t, marble_lanes> together{};
+        marble_colours_at(recipe, x, y, together);
+        for (std::size_t k = 0; k < marble_lanes; ++k)
+            ASSERT_EQ(together[k], marble_colour_at(recipe, x[k], y[k])) << x[k] << "," << y[k];
+    }
+    // A band of cells equals each cell's four samples walked alone (an odd count of cells).
+    const std::vector<MarbleOp> small = marble_recipe(5, 9, 4);
+    std::vector<float> cells(9 * 4 * 3);
+    marble_cells_band(small, 9, 0, cells);
+    for (std::size_t i = 0; i < 36; ++i) {
+        float red = 0;
+        for (const auto& [ox, oy] :
+             {std::pair{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}})
+            red +=
+                0.25f * static_cast<float>(
+                            marble_palette[marble_colour_at(small, static_cast<float>(i % 9) + ox,
+                                                            static_cast<float>(i / 9) + oy)]
+                                .r);
+        EXPECT_EQ(cells[3 * i], red) << i;
+    }
+}
+
 TEST(Marbling, CellsAverageFourSamplesAndAnEmptyRecipeIsTheBath) {
     std::vector<float> cells(3 * 4 * 2);
     marble_cells_band({}, 4, 0, cells);
@@ -125,11 +158,11 @@ TEST(Marbling, CellsAverageFourSamplesAndAnEmptyRecipeIsTheBath) {
 }
 
 TEST(Marbling, ASheetIsTheSameOnAnyNumberOfThreads) {
-    const Frame one = render_marble_sheet(140, 99, 7, 1);
-    EXPECT_EQ(render_marble_sheet(140, 99, 7, 2), one);
-    EXPECT_EQ(render_marble_sheet(140, 99, 7, 8), one);
-    for (std::uint32_t y = 0; y < 99; y += 7)
-        for (std::uint32_t x = 0; x < 140; x += 5) ASSERT_EQ(one.pixel(x, y).a, 255);
+    const Frame one = render_marble_sheet(100, 70, 7, 1);
+    EXPECT_EQ(render_marble_sheet(100, 70, 7, 2), one);
+    EXPECT_EQ(render_marble_sheet(100, 70, 7, 8), one);
+    for (std::uint32_t y = 0; y < 70; y += 7)
+        for (std::uint32_t x = 0; x < 100; x += 5) ASSERT_EQ(one.pixel(x, y).a, 255);
 
     // One pixel high: every row samples the one cell row.
     const Frame thin = render_marble_sheet(1400, 1, 7, 2);
@@ -146,7 +179,7 @@ TEST(Marbling, TheSheetOfSeedZeroMatchesItsGoldenPicture) {
 
 class MarbleJobTest : public test::TestHome {
   protected:
-    static constexpr std::uint32_t height = 10;  // a sheet quick to render
+    static constexpr std::uint32_t height = 3;  // a sheet quick to render
 
     std::filesystem::path cached() const {
         return data / "endpapers" / marble_file_name(255, height);

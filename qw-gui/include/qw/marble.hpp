@@ -64,6 +64,13 @@ std::vector<MarbleOp> marble_recipe(std::uint64_t seed, std::uint32_t columns, s
 // The palette index of a point, found by undoing the recipe from its last step.
 std::uint64_t marble_colour_at(std::span<const MarbleOp> recipe, float x, float y);
 
+// The same for eight points at once, walked side by side (each point's arithmetic as above, so
+// each answer is the same): the steps' divisions and roots then overlap.
+inline constexpr std::size_t marble_lanes = 8;
+void marble_colours_at(std::span<const MarbleOp> recipe, const std::array<float, marble_lanes>& x,
+                       const std::array<float, marble_lanes>& y,
+                       std::array<std::uint64_t, marble_lanes>& colours);
+
 // The cells (three floats each, red, green, blue) of the rows from first_row that `cells` holds.
 void marble_cells_band(std::span<const MarbleOp> recipe, std::uint32_t columns,
                        std::size_t first_row, std::span<float> cells);
