@@ -1,28 +1,16 @@
 // Page pictures of the novel: one page rasterised and tinted at 96 and 192 ppi, and a steady
-// two-page spread at 1920 × 1080, whose pages are all kept, so a frame only copies pictures.
+// two-page spread at 1920 × 1080, whose pages and endpapers are all kept, so a frame only copies
+// pictures.
 #include <benchmark/benchmark.h>
 
-#include "bench_support.hpp"
-#include "qw/app.hpp"
-#include "qw/painter.hpp"
-#include "qw/paper.hpp"
+#include "gui_support.hpp"
 #include "qw/typeset_page.hpp"
 
 namespace {
 
-qw::App& novel_app() {
-    static qw::App* app = [] {
-        qw::bench::use_scratch_home();
-        qw::Document doc = qw::bench::novel("demy", true);
-        doc.metadata["title"] = "Pride and Prejudice";
-        return new qw::App(std::move(doc), std::nullopt);
-    }();
-    return *app;
-}
-
 // Each iteration draws another page of the book (a miss every time, on a warm glyph cache).
 void PagePicture(benchmark::State& state) {
-    qw::App& app = novel_app();
+    qw::App& app = qw::bench::novel_book();
     qw::Painter painter(24.0f);
     const float ppi = static_cast<float>(state.range(0));
     const qw::PageDrawContext context{app, *app.layout, ppi, true, 0, 0};
@@ -42,9 +30,10 @@ BENCHMARK(PagePicture)->Arg(96)->Arg(192)->Unit(benchmark::kMillisecond);
 
 // A spread the page view has kept: the pages ahead are drawn first, then frames copy only.
 void SteadySpread(benchmark::State& state) {
-    qw::App& app = novel_app();
+    qw::App& app = qw::bench::novel_book();
     qw::Painter painter(24.0f);
     const std::size_t index = 40;
+    qw::bench::wait_for_endpapers(painter, app, index, 1920, 1080);
     auto frame = [&] {
         qw::Frame f = qw::take_frame(painter, 1920, 1080);
         qw::draw_paper(painter, f, app, index, 2, 1920, 1080);

@@ -10,7 +10,6 @@
 
 #include "edit_fixture.hpp"
 #include "qw/app.hpp"
-#include "qw/marble.hpp"
 
 namespace qw {
 namespace {
@@ -131,7 +130,7 @@ TEST_F(PainterTest, AnimationsRunByTheirClocks) {
         EXPECT_TRUE(p.is_animating());
         p.*flag = false;
     }
-    p.page_turn = PageTurn{fake_now};
+    p.page_turn = PageTurn{*Frame::make(1, 1), *Frame::make(1, 1), {}, fake_now};
     EXPECT_TRUE(p.is_animating());
 }
 
@@ -214,21 +213,17 @@ TEST_F(PainterTest, AMarbleSheetIsReadyPendingOrFailed) {
     EXPECT_EQ(render.sheet->height(), 3u);
     EXPECT_EQ(render.sheet->pixel(0, 0), (Rgba{9, 8, 7, 255}));
 
-    // A body that throws fails its own slot; the stand-in fails every slot.
+    // A body that throws fails its own slot.
     p.marble_job = [](std::uint64_t, std::uint32_t, std::shared_ptr<MarbleSlot>) {
         throw std::runtime_error("no sheet");
     };
-    for (const MarbleJobBody& body : {p.marble_job, MarbleJobBody(render_marble_job)}) {
-        p.marble_job = body;
-        const std::uint64_t seed = p.marble_jobs.size() + 100;
-        start_marble_render(p, seed, 3);
-        MarbleRender failed;
-        for (int i = 0; i < 2000 && failed.state != MarbleState::Failed; ++i) {
-            std::this_thread::sleep_for(1ms);
-            failed = start_marble_render(p, seed, 3);
-        }
-        EXPECT_EQ(failed.state, MarbleState::Failed);
+    start_marble_render(p, 100, 3);
+    MarbleRender failed;
+    for (int i = 0; i < 2000 && failed.state != MarbleState::Failed; ++i) {
+        std::this_thread::sleep_for(1ms);
+        failed = start_marble_render(p, 100, 3);
     }
+    EXPECT_EQ(failed.state, MarbleState::Failed);
 }
 
 TEST_F(PainterTest, TheSheetsOfAPieceWithACoverAreAskedForOnce) {

@@ -26,6 +26,16 @@ Rgba opaque(Rgb c) {
 
 class PaperTest : public test::EditorTest {
   protected:
+    // Its marbled sheets fail at once, so no render runs beside the test: a piece's sheets
+    // are put in by the test itself.
+    static Painter quiet_painter() {
+        Painter painter(24.0f, false);
+        painter.marble_job = [](std::uint64_t, std::uint32_t, std::shared_ptr<MarbleSlot> slot) {
+            slot->fail();
+        };
+        return painter;
+    }
+
     // A ready sheet of one colour in the slot of each of the piece's two seeds.
     static void put_sheets(Painter& painter, App& app, Rgba first, Rgba second) {
         const std::uint64_t seed = *app.marbling_seed();
@@ -64,7 +74,7 @@ constexpr std::uint32_t Y = 33;
 
 TEST_F(PaperTest, OneSidedPiecesShowAWholePageOnlyInAWideWindow) {
     App app = make_app(novel_paragraphs(20), "a4-manuscript");
-    Painter painter(24.0f, false);
+    Painter painter = quiet_painter();
     Frame wide = *Frame::make(1, 1);
     EXPECT_EQ(draw(painter, app, 0, 2, 1200, 800, &wide), ShownPages{0});
     EXPECT_EQ(wide.pixel(2, 2), (Rgba{231, 224, 211, 255}));
@@ -83,7 +93,7 @@ TEST_F(PaperTest, OneSidedPiecesShowAWholePageOnlyInAWideWindow) {
 
 TEST_F(PaperTest, ATwoSidedPieceThatFindsNoRoomForASpreadShowsTheCutPage) {
     App app = make_app(novel_paragraphs(150), "demy");
-    Painter painter(24.0f, false);
+    Painter painter = quiet_painter();
     Frame frame = *Frame::make(1, 1);
     ASSERT_EQ(draw(painter, app, 3, 2, 600, 900, &frame), ShownPages{3});
     EXPECT_FALSE(app.pages_side_by_side);
@@ -94,7 +104,7 @@ TEST_F(PaperTest, ATwoSidedPieceThatFindsNoRoomForASpreadShowsTheCutPage) {
 TEST_F(PaperTest, SpreadsPairPagesAndLeaveTheFrontEndpaperBesidePageZero) {
     App app = make_app(novel_paragraphs(150), "demy");
     ASSERT_GT(app.page_count(), 6u);
-    Painter painter(24.0f, false);
+    Painter painter = quiet_painter();
     put_sheets(painter, app, red, blue);
     Frame frame = *Frame::make(1, 1);
     EXPECT_EQ(draw(painter, app, 2, 2, W, H, &frame), (ShownPages{1, 2}));
@@ -129,7 +139,7 @@ TEST_F(PaperTest, SpreadsPairPagesAndLeaveTheFrontEndpaperBesidePageZero) {
 
 TEST_F(PaperTest, EndpaperModesShowNoPages) {
     App app = make_app(novel_paragraphs(20), "demy");
-    Painter painter(24.0f, false);
+    Painter painter = quiet_painter();
     put_sheets(painter, app, red, blue);
     Frame frame = *Frame::make(1, 1);
     // The front endpapers: the first sheet across both slots and the spine.
@@ -155,7 +165,7 @@ TEST_F(PaperTest, EndpaperModesShowNoPages) {
 
 TEST_F(PaperTest, LeafEdgesAndTheSpineAreExactOnWholePixels) {
     App app = make_app(novel_paragraphs(150), "demy");
-    Painter painter(24.0f, false);
+    Painter painter = quiet_painter();
     put_sheets(painter, app, red, blue);
     Frame frame = *Frame::make(1, 1);
     draw(painter, app, 2, 2, W, H, &frame);
@@ -197,7 +207,7 @@ TEST_F(PaperTest, TheFoldDarkensTheEdgeColumnBy215Over256) {
 
 TEST_F(PaperTest, PagesAheadAreDrawnOneAFrameThenASteadySpreadDrawsNothing) {
     App app = make_app(novel_paragraphs(150), "demy");
-    Painter painter(24.0f, false);
+    Painter painter = quiet_painter();
     put_sheets(painter, app, red, blue);
     draw(painter, app, 2, 2, W, H);
     EXPECT_EQ(painter.pages_drawn, 2u);
@@ -215,7 +225,7 @@ TEST_F(PaperTest, PagesAheadAreDrawnOneAFrameThenASteadySpreadDrawsNothing) {
     EXPECT_LE(painter.page_images.size(), 8u);
 
     // A turn in flight draws ahead nothing and keeps frames coming.
-    painter.page_turn = PageTurn{test::fake_now};
+    painter.page_turn = PageTurn{*Frame::make(1, 1), *Frame::make(1, 1), {}, test::fake_now};
     draw(painter, app, 2, 2, W, H);
     EXPECT_TRUE(painter.paper_pending);
     painter.page_turn.reset();
@@ -230,7 +240,7 @@ TEST_F(PaperTest, PagesAheadAreDrawnOneAFrameThenASteadySpreadDrawsNothing) {
 
 TEST_F(PaperTest, TheEndpapersOnceKeptWantNoMoreFrames) {
     App app = make_app(novel_paragraphs(20), "demy");
-    Painter painter(24.0f, false);
+    Painter painter = quiet_painter();
     put_sheets(painter, app, red, blue);
     draw(painter, app, 0, 1, W, H);
     painter.paper_cache = PaperCache{0, 1, BookPlacement{}, *Frame::make(1, 1)};
@@ -241,7 +251,7 @@ TEST_F(PaperTest, TheEndpapersOnceKeptWantNoMoreFrames) {
 
 TEST_F(PaperTest, AFailedMarbledSheetLeavesTheBoardsAndWantsNoMoreFrames) {
     App app = make_app(novel_paragraphs(150), "demy");
-    Painter painter(24.0f, false);  // the marbling's stand-in fails every sheet
+    Painter painter = quiet_painter();
     Frame frame = *Frame::make(1, 1);
     draw(painter, app, 0, 2, W, H, &frame);
     // Wait until both renders have failed.
@@ -265,7 +275,7 @@ TEST_F(PaperTest, AFailedMarbledSheetLeavesTheBoardsAndWantsNoMoreFrames) {
 TEST_F(PaperTest, ALetterWithAnOverrideDrawsAtItsResolution) {
     App app = make_app(novel_paragraphs(5), "letter");
     app.is_letter = true;
-    Painter painter(24.0f, false);
+    Painter painter = quiet_painter();
     painter.paper_override = PaperOverride{50, true};
     draw(painter, app, 0, 2, 1200, 800);
     EXPECT_EQ(painter.page_images.front().key.resolution, std::bit_cast<std::uint32_t>(50.0f));

@@ -29,6 +29,12 @@ cairo_status_t read_bytes(void* closure, unsigned char* data, unsigned int lengt
     return CAIRO_STATUS_SUCCESS;
 }
 
+cairo_status_t write_bytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto& out = *static_cast<std::vector<unsigned char>*>(closure);
+    out.insert(out.end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 std::optional<PngSize> png_size(std::span<const unsigned char> bytes) {
@@ -64,6 +70,16 @@ std::optional<Frame> decode_png(std::span<const unsigned char> bytes) {
     }
     cairo_surface_destroy(decoded);
     return frame;
+}
+
+std::optional<std::vector<unsigned char>> encode_png(const Frame& frame) {
+    const FrameSurface source(frame);
+    if (!source.surface) return std::nullopt;
+    std::vector<unsigned char> bytes;
+    if (cairo_surface_write_to_png_stream(source.surface, write_bytes, &bytes) !=
+        CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    return bytes;
 }
 
 }  // namespace qw

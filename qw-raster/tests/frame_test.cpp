@@ -88,5 +88,19 @@ TEST(Png, EveryColourTypeDecodesToTheSamePicture) {
     EXPECT_FALSE(decode_png(fixture("truncated.png")));
 }
 
+TEST(Png, AnEncodedPictureDecodesToTheSamePixels) {
+    Frame f = *Frame::make(7, 3);
+    for (std::uint32_t y = 0; y < 3; ++y)
+        for (std::uint32_t x = 0; x < 7; ++x)
+            f.set_pixel(
+                x, y,
+                {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 80), 9, 255});
+    f.set_pixel(6, 2, {0, 0, 0, 0});
+    const std::optional<std::vector<unsigned char>> bytes = encode_png(f);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(png_size(*bytes)->width, 7u);
+    EXPECT_EQ(decode_png(*bytes), f);
+}
+
 }  // namespace
 }  // namespace qw

@@ -111,9 +111,13 @@ struct ScreenTransition {
     bool opening = false;
 };
 
+// A running page turn of the page view: the pictures of the book before and after, and where the
+// book lay when it began.
 struct PageTurn {
-    SteadyTime started_at;
+    Frame from;
+    Frame to;
     BookPlacement placement;
+    SteadyTime started_at;
     bool forward = true;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "qw/frame.hpp"
 
@@ -25,5 +26,8 @@ std::optional<PngSize> png_size(std::span<const unsigned char> bytes);
 // The picture as premultiplied pixels; none when it does not decode or its header claims more
 // than png_max_side pixels a side or png_max_pixels in all.
 std::optional<Frame> decode_png(std::span<const unsigned char> bytes);
+
+// The picture as PNG bytes; none when the encoder fails.
+std::optional<std::vector<unsigned char>> encode_png(const Frame& frame);
 
 }  // namespace qw

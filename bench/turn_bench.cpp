@@ -1,0 +1,69 @@
+// A frame of a page turn at 1280 × 800: the novel's spread turning at 0.3 on 1, 2 and 8 threads,
+// drawn as the page view draws it (the paper without its pages, the two still pages, the leaf).
+#include <benchmark/benchmark.h>
+
+#include "gui_support.hpp"
+#include "qw/edit/clock.hpp"
+#include "qw/page_turn.hpp"
+
+namespace {
+
+constexpr std::uint32_t W = 1280;
+constexpr std::uint32_t H = 800;
+
+// The book rectangle of the spread at the index, as the page view keeps it.
+qw::Frame book_picture(qw::Painter& painter, qw::App& app, std::size_t index) {
+    qw::Frame f = qw::take_frame(painter, W, H);
+    qw::draw_paper(painter, f, app, index, 2, W, H);
+    const qw::BookPlacement& g = *painter.book_placement;
+    qw::Frame picture = *qw::Frame::make(2 * g.page_width + g.gap, g.page_height);
+    for (std::uint32_t y = 0; y < picture.height(); ++y)
+        for (std::uint32_t x = 0; x < picture.width(); ++x)
+            picture.row(y)[x] = f.row(static_cast<std::uint32_t>(g.y) + y)[g.x + x];
+    return picture;
+}
+
+void TurnFrame(benchmark::State& state) {
+    qw::App& app = qw::bench::novel_book();
+    qw::Painter painter(24.0f);
+    const std::size_t index = 41;
+    qw::bench::wait_for_endpapers(painter, app, index, W, H);
+    const qw::Frame to = book_picture(painter, app, index + 2);
+    const qw::Frame from = book_picture(painter, app, index);
+    const qw::BookPlacement g = *painter.book_placement;
+    // A turn in flight: the paper leaves the pages to it.
+    painter.paper_cache = qw::PaperCache{index, 2, g, *qw::Frame::make(1, 1)};
+    painter.page_turn =
+        qw::PageTurn{from, to, g, qw::monotonic_now() + std::chrono::hours(1), true};
+
+    const std::uint32_t pw = g.page_width;
+    const std::uint32_t book = 2 * pw + g.gap;
+    const qw::TurnSetup setup{
+        from,
+        &to,
+        g.x,
+        g.x + static_cast<std::int32_t>(book),
+        pw + g.gap,
+        static_cast<float>(g.x) + static_cast<float>(pw) + static_cast<float>(g.gap) / 2,
+        static_cast<float>(g.gap) / 2,
+        g.y,
+        pw,
+        g.page_height};
+    const float t = 0.3f;
+    const auto threads = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        qw::Frame f = qw::take_frame(painter, W, H);
+        qw::draw_paper(painter, f, app, index, 2, W, H);
+        qw::copy_rect(f, from, 0, pw, g.page_height, g.x, g.y);
+        qw::copy_rect(f, to, pw + g.gap, pw, g.page_height,
+                      g.x + static_cast<std::int32_t>(pw + g.gap), g.y);
+        qw::draw_page_turn(f, setup, (3 - 2 * t) * t * t, threads);
+        painter.keep_frame(std::move(f));
+    }
+    state.counters["leaf_px"] = static_cast<double>(pw) * g.page_height;
+}
+BENCHMARK(TurnFrame)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
