@@ -1,4 +1,4 @@
-// The whole novel typeset as "demy" and written as PDF, the two steps timed apart.
+// The whole novel typeset as "demy" and written as PDF, the steps timed apart and together.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -6,26 +6,32 @@
 #include <string>
 
 #include "qw/document.hpp"
+#include "qw/front_matter.hpp"
+#include "qw/import.hpp"
 #include "qw/pdf.hpp"
 #include "qw/preset.hpp"
 #include "qw/typesetter.hpp"
 
 namespace {
 
+constexpr const char* novel_path = QW_BENCH_DATA "/pride-and-prejudice.txt";
+
 // One paragraph a line, blank lines between; "Chapter" lines open chapters.
 qw::Document novel() {
-    std::ifstream file(QW_BENCH_DATA "/pride-and-prejudice.txt");
+    std::ifstream file(novel_path);
     qw::Document document;
     for (std::string line; std::getline(file, line);) {
         if (line.empty()) continue;
         const bool chapter = line.starts_with("Chapter ");
-        document.paragraphs.push_back(
-            qw::Paragraph::make(chapter ? qw::ParagraphKind::Chapter : qw::ParagraphKind::Body, line));
+        document.paragraphs.push_back(qw::Paragraph::make(
+            chapter ? qw::ParagraphKind::Chapter : qw::ParagraphKind::Body, line));
     }
     return document;
 }
 
-const qw::Preset& demy() { return *qw::Preset::by_name("demy"); }
+const qw::Preset& demy() {
+    return *qw::Preset::by_name("demy");
+}
 
 void BM_TypesetDemy(benchmark::State& state) {
     const qw::Document document = novel();
@@ -39,11 +45,12 @@ void BM_TypesetDemy(benchmark::State& state) {
 }
 BENCHMARK(BM_TypesetDemy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_WritePdf(benchmark::State& state) {
+// The PDF step alone, the runs handed over together or (the plain way) one by one.
+void write_pdf(benchmark::State& state, qw::GlyphCalls calls) {
     const auto layout = qw::layout_document(novel(), demy());
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto pdf = qw::export_pdf(*layout, {});
+        const auto pdf = qw::export_pdf(*layout, {}, calls);
         if (!pdf) {
             state.SkipWithError(pdf.error().c_str());
             return;
@@ -53,7 +60,38 @@ void BM_WritePdf(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
+void BM_WritePdf(benchmark::State& state) {
+    write_pdf(state, qw::GlyphCalls::Batched);
+}
+void BM_WritePdfRunByRun(benchmark::State& state) {
+    write_pdf(state, qw::GlyphCalls::RunByRun);
+}
 BENCHMARK(BM_WritePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WritePdfRunByRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What an export of the text file does: bring it in, typeset it, add the front pages, write.
+void BM_ImportTypesetPdf(benchmark::State& state) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto imported = qw::import_file(novel_path);
+        if (!imported) {
+            state.SkipWithError(imported.error().c_str());
+            return;
+        }
+        const auto layout = qw::layout_document(imported->document, demy());
+        const auto front = qw::layout_front_matter(imported->document, demy(), *layout,
+                                                   std::string("Pride and Prejudice"));
+        const auto pdf = qw::export_pdf(*layout, front);
+        if (!pdf) {
+            state.SkipWithError(pdf.error().c_str());
+            return;
+        }
+        bytes = pdf->size();
+        benchmark::DoNotOptimize(pdf);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ImportTypesetPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -55,12 +55,15 @@ Document screenplay() {
     return document;
 }
 
+// The novel laid out from nothing on state.range(0) threads (0: one per core, at most eight).
 void typeset_novel(benchmark::State& state) {
     const Document document = novel();
     const qw::Preset& demy = *qw::Preset::by_name("demy");
     std::size_t pages = 0;
     for (auto _ : state) {
-        auto layout = qw::layout_document(document, demy);
+        qw::Typesetter typesetter(demy);
+        typesetter.layout_threads = static_cast<std::size_t>(state.range(0));
+        auto layout = typesetter.paginate(document);
         pages = layout->pages->size();
         benchmark::DoNotOptimize(layout);
     }
@@ -68,12 +71,17 @@ void typeset_novel(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(pages);
 }
 
-// Each run on a new thread, whose shaping and hyphenation caches start empty.
+// Each run on a new thread, whose shaping and hyphenation caches start empty, as a piece opened
+// for the first time finds them.
 void typeset_novel_cold_caches(benchmark::State& state) {
     const Document document = novel();
     const qw::Preset& demy = *qw::Preset::by_name("demy");
     for (auto _ : state) {
-        std::thread([&] { benchmark::DoNotOptimize(qw::layout_document(document, demy)); }).join();
+        std::thread([&] {
+            qw::Typesetter typesetter(demy);
+            typesetter.layout_threads = static_cast<std::size_t>(state.range(0));
+            benchmark::DoNotOptimize(typesetter.paginate(document));
+        }).join();
     }
 }
 
@@ -114,8 +122,13 @@ void paste_novel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(typeset_novel)->Unit(benchmark::kMillisecond);
-BENCHMARK(typeset_novel_cold_caches)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(typeset_novel)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Arg(8)->UseRealTime();
+BENCHMARK(typeset_novel_cold_caches)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(1)
+    ->Arg(8)
+    ->UseRealTime();
 BENCHMARK(keystroke_novel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(keystroke_screenplay)->Unit(benchmark::kMicrosecond);
 BENCHMARK(paste_novel)->Unit(benchmark::kMicrosecond);

@@ -8,10 +8,11 @@
 #include <iterator>
 #include <utility>
 
+#include "parallel.hpp"
 #include "qw/hash.hpp"
 #include "qw/layout.hpp"
-#include "qw/para_style.hpp"
 #include "qw/pagination.hpp"
+#include "qw/para_style.hpp"
 
 namespace qw {
 
@@ -32,7 +33,9 @@ void write_le(SipHasher13& hasher, T value, std::size_t bytes = sizeof(T)) {
     hasher.write(std::string_view(buffer.data(), bytes));
 }
 
-void write_flag(SipHasher13& hasher, bool flag) { write_le(hasher, flag ? 1u : 0u, 1); }
+void write_flag(SipHasher13& hasher, bool flag) {
+    write_le(hasher, flag ? 1u : 0u, 1);
+}
 
 void write_optional_text(SipHasher13& hasher, const std::optional<std::string>& text) {
     if (!text) {
@@ -44,7 +47,9 @@ void write_optional_text(SipHasher13& hasher, const std::optional<std::string>& 
     hasher.write("\xff");
 }
 
-bool is_paging_preset(const Preset& preset) { return !preset.screenplay && !preset.letter; }
+bool is_paging_preset(const Preset& preset) {
+    return !preset.screenplay && !preset.letter;
+}
 
 // The unchanged ends are long and their paragraphs lie scattered in memory; fetching those a few
 // steps ahead while comparing this one hides most of the wait. Run lists first, texts later.
@@ -185,32 +190,40 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     for (std::size_t i = prefix; i < prefix + old_middle; ++i)
         candidates[paragraph_cache_key(entries[i].paragraph, entries[i].laid->style)].push_back(i);
 
-    std::vector<LayoutEntry> middle;
-    middle.reserve(count - suffix - prefix);
+    // The rest are laid out afresh: on several threads when there are many (a piece opened, a
+    // new preset, an export), each paragraph on its own, so the result is the serial one.
+    std::vector<std::size_t> fresh;
     const Length measure = preset_measure(*preset);
     for (std::size_t i = prefix; i < count - suffix; ++i) {
-        SharedParagraph laid;
         if (!candidates.empty()) {
             auto found = candidates.find(paragraph_cache_key(paragraphs[i], styles[i]));
             if (found != candidates.end()) {
                 for (std::size_t index : found->second) {
                     if (entry_matches(paragraphs[i], styles[i], entries[index])) {
-                        laid = entries[index].laid;
+                        laid_out[i] = entries[index].laid;
                         break;
                     }
                 }
             }
         }
-        if (!laid) {
-            auto made = std::make_shared<LaidParagraph>();
-            made->lines = layout_page_paragraph(paragraphs[i], styles[i], preset->features, measure);
-            made->style = std::move(styles[i]);
-            made->word_count = paragraphs[i].word_count();
-            laid = std::move(made);
-        }
-        laid_out[i] = laid;
-        middle.push_back(LayoutEntry{paragraphs[i], std::move(laid)});
+        if (!laid_out[i]) fresh.push_back(i);
     }
+    const std::size_t threads = fresh.size() < parallel_from ? 1
+                                : layout_threads == 0        ? default_layout_threads()
+                                                             : layout_threads;
+    parallel_for(fresh.size(), threads, [&](std::size_t k) {
+        const std::size_t i = fresh[k];
+        auto made = std::make_shared<LaidParagraph>();
+        made->lines = layout_page_paragraph(paragraphs[i], styles[i], preset->features, measure);
+        made->style = std::move(styles[i]);
+        made->word_count = paragraphs[i].word_count();
+        laid_out[i] = std::move(made);
+    });
+
+    std::vector<LayoutEntry> middle;
+    middle.reserve(count - suffix - prefix);
+    for (std::size_t i = prefix; i < count - suffix; ++i)
+        middle.push_back(LayoutEntry{paragraphs[i], laid_out[i]});
     // The new middle takes the old one's place; the entries around it stay where they are.
     const auto place = entries.begin() + static_cast<std::ptrdiff_t>(prefix);
     const auto common = static_cast<std::ptrdiff_t>(std::min(old_middle, middle.size()));

@@ -26,8 +26,9 @@ Document long_piece(std::size_t count) {
     document.paragraphs.push_back(Paragraph::make(K::Chapter, "One"));
     for (std::size_t i = 1; i < count; ++i)
         document.paragraphs.push_back(Paragraph::make(
-            K::Body, i % 7 == 0 ? "Short." : "The train ran on through the dark, and she watched "
-                                             "the lamps of the villages go by one after another."));
+            K::Body, i % 7 == 0 ? "Short."
+                                : "The train ran on through the dark, and she watched "
+                                  "the lamps of the villages go by one after another."));
     return document;
 }
 
@@ -112,19 +113,23 @@ TEST(Typesetter, StylesWorkedOutTogetherEqualStylesOneByOne) {
     Document script;
     script.metadata["scenenumbers"] = "on";
     for (int scene = 0; scene < 4; ++scene) {
-        script.paragraphs.push_back(Paragraph::make(K::SceneHeading, scene == 1 ? " " : "INT. HALL"));
+        script.paragraphs.push_back(
+            Paragraph::make(K::SceneHeading, scene == 1 ? " " : "INT. HALL"));
         script.paragraphs.push_back(Paragraph::make(K::Character, "Anna"));
         script.paragraphs.push_back(Paragraph::make(K::Dialogue, "Yes."));
         script.paragraphs.push_back(Paragraph::make(K::Action, "She goes."));
     }
     Document letter;
-    for (auto [kind, text] : {std::pair{K::SenderAddress, "1 Lane"}, {K::LetterDate, "1 May"},
-                              {K::Salutation, "Dear Anna,"}, {K::Body, "Text."},
-                              {K::Closing, "With love from all of us here,"}, {K::Signature, "Ada"},
+    for (auto [kind, text] : {std::pair{K::SenderAddress, "1 Lane"},
+                              {K::LetterDate, "1 May"},
+                              {K::Salutation, "Dear Anna,"},
+                              {K::Body, "Text."},
+                              {K::Closing, "With love from all of us here,"},
+                              {K::Signature, "Ada"},
                               {K::Signature, "and Tom"}})
         letter.paragraphs.push_back(Paragraph::make(kind, text));
-    for (auto [document, id] : {std::pair{&script, "bbc-screenplay"}, {&letter, "letter"},
-                                {&letter, "pocketletter"}}) {
+    for (auto [document, id] :
+         {std::pair{&script, "bbc-screenplay"}, {&letter, "letter"}, {&letter, "pocketletter"}}) {
         const std::vector<ParagraphStyle> all = paragraph_styles(*document, preset_named(id));
         ASSERT_EQ(all.size(), document->paragraphs.size());
         for (std::size_t i = 0; i < all.size(); ++i)
@@ -155,12 +160,14 @@ std::string key_bytes(const Paragraph& paragraph, const ParagraphStyle& s) {
         le(s.line_spacing.percent, 4);
     else
         le(static_cast<std::uint64_t>(s.line_spacing.exact), 8);
-    le(static_cast<std::uint64_t>(s.alignment), 8), le(static_cast<std::uint64_t>(s.line_breaking), 8);
+    le(static_cast<std::uint64_t>(s.alignment), 8),
+        le(static_cast<std::uint64_t>(s.line_breaking), 8);
     le(s.hyphenate, 1);
     for (Length v : {s.first_indent, s.left_indent, s.right_indent, s.space_before, s.space_after})
         le(static_cast<std::uint64_t>(v), 8);
     le(s.page_break_before, 1), le(static_cast<std::uint64_t>(s.sink), 8);
-    for (bool b : {s.keep_with_next, s.upper_case, s.bold, s.italic, s.emphasis_underlined}) le(b, 1);
+    for (bool b : {s.keep_with_next, s.upper_case, s.bold, s.italic, s.emphasis_underlined})
+        le(b, 1);
     text(s.replacement), text(s.suffix);
     le(s.scene_number, 4), le(s.drop_cap_lines, 1);
     for (bool b : {s.all_small_caps, s.small_caps_lead_in, s.lead_in_words}) le(b, 1);
@@ -217,8 +224,10 @@ TEST(Typesetter, ReusedFlowLinesEqualFreshOnes) {
         void (*apply)(Document&);
     };
     const Edit edits[] = {
-        {"type", [](Document& d) { d.paragraphs[9].insert_text(0, "Well, ", false, false, false); }},
-        {"insert cue", [](Document& d) {
+        {"type",
+         [](Document& d) { d.paragraphs[9].insert_text(0, "Well, ", false, false, false); }},
+        {"insert cue",
+         [](Document& d) {
              d.paragraphs.insert(d.paragraphs.begin() + 5, Paragraph::make(K::Character, "TOM"));
          }},
         {"drop cue", [](Document& d) { d.paragraphs.erase(d.paragraphs.begin() + 5); }},
@@ -226,18 +235,20 @@ TEST(Typesetter, ReusedFlowLinesEqualFreshOnes) {
         {"to chapter", [](Document& d) { d.paragraphs[0].kind = K::Chapter; }},
         {"empty first", [](Document& d) { d.paragraphs[0].runs.clear(); }},
         {"merge", [](Document& d) { d.paragraphs.erase(d.paragraphs.begin() + 20); }},
-        {"append", [](Document& d) { d.paragraphs.push_back(Paragraph::make(K::Dialogue, "And?")); }},
+        {"append",
+         [](Document& d) { d.paragraphs.push_back(Paragraph::make(K::Dialogue, "And?")); }},
         {"move", [](Document& d) { std::swap(d.paragraphs[3], d.paragraphs[30]); }},
     };
     for (std::string_view id : {"demy", "bbc-screenplay", "letter", "journal"}) {
         Document document;
-        const K kinds[] = {K::Body, K::Character, K::Dialogue, K::Parenthetical, K::Dialogue,
-                           K::Action, K::BlockQuote, K::BlockQuote, K::Body, K::Chapter};
+        const K kinds[] = {K::Body,   K::Character,  K::Dialogue,   K::Parenthetical, K::Dialogue,
+                           K::Action, K::BlockQuote, K::BlockQuote, K::Body,          K::Chapter};
         for (int i = 0; i < 60; ++i)
-            document.paragraphs.push_back(Paragraph::make(
-                kinds[i % 10], i % 3 == 0 ? "A short line." : "A longer paragraph that runs over "
-                                                              "more than one line of the page, "
-                                                              "so that it has lines to break."));
+            document.paragraphs.push_back(
+                Paragraph::make(kinds[i % 10], i % 3 == 0 ? "A short line."
+                                                          : "A longer paragraph that runs over "
+                                                            "more than one line of the page, "
+                                                            "so that it has lines to break."));
         Typesetter typesetter(preset_named(id));
         typesetter.paginate(document);
         for (const Edit& edit : edits) {
@@ -440,6 +451,34 @@ TEST(Typesetter, PagesAfterEditsNearPageBreaksEqualFreshOnes) {
             edit.apply(document, *layout);
             layout = paginate_and_compare(typesetter, document, edit.what);
         }
+    }
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+TEST(Typesetter, LayoutOnManyThreadsEqualsLayoutOnOne) {
+    for (std::string_view id :
+         {"pocketletter", "a4-manuscript", "demy", "b-format", "bbc-screenplay", "letter",
+          "loveletter", "article", "journal", "poetry"}) {
+        const Document document = testing::golden_piece(id);
+        ASSERT_GE(document.paragraphs.size(), 8u) << id;  // work for two threads at least
+        Typesetter serial(preset_named(id));
+        serial.layout_threads = 1;
+        Typesetter parallel(preset_named(id));
+        parallel.layout_threads = 8;
+        parallel.parallel_from = 2;
+        const auto one = serial.paginate(document);
+        const auto many = parallel.paginate(document);
+        EXPECT_TRUE(testing::same_layout(*one, *many)) << id;
+        EXPECT_EQ(serial.flow.lines, parallel.flow.lines) << id;
+        // The threads' paragraphs serve the next keystroke like the calling thread's.
+        Document typed = document;
+        typed.paragraphs[typed.paragraphs.size() / 2].insert_text(0, "So. ", false, false, false);
+        EXPECT_TRUE(testing::same_layout(*serial.paginate(typed), *parallel.paginate(typed))) << id;
     }
 }
 

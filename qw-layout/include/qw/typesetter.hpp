@@ -73,6 +73,12 @@ struct Typesetter {
     // storage the next list is built in.
     FlowList flow;
     FlowList flow_scratch;
+    // Threads that lay out many paragraphs at once (a piece opened, a new preset, an export);
+    // 0 takes one per core, at most eight. The result is the same with any number.
+    std::size_t layout_threads = 0;
+    // Fewer paragraphs than this to lay out are laid out on the calling thread alone: a thread's
+    // start costs more than a short letter's layout.
+    std::size_t parallel_from = 256;
 };
 
 // A piece laid out once, as the exports do.
