@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <span>
 #include <string>
 
@@ -479,6 +480,186 @@ TEST(Typesetter, LayoutOnManyThreadsEqualsLayoutOnOne) {
         Document typed = document;
         typed.paragraphs[typed.paragraphs.size() / 2].insert_text(0, "So. ", false, false, false);
         EXPECT_TRUE(testing::same_layout(*serial.paginate(typed), *parallel.paginate(typed))) << id;
+    }
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+// After every edit of a long run of small random ones, the styles the typesetter kept and
+// updated equal those worked out from nothing, and every so often the pages equal a fresh
+// typesetter's. The texts make cues repeat, scene headings with and without words, attribution
+// lines, and paragraphs the opening rules look through (empty ones, epigraphs).
+TEST(Typesetter, KeptStylesEqualFreshOnesAfterRandomEdits) {
+    const K kinds[] = {K::Body,          K::Body,       K::Chapter,       K::Part,
+                       K::SceneBreak,    K::Epigraph,   K::BlockQuote,    K::SceneHeading,
+                       K::Action,        K::Character,  K::Character,     K::Parenthetical,
+                       K::Dialogue,      K::Transition, K::SenderAddress, K::LetterDate,
+                       K::InsideAddress, K::Salutation, K::Closing,       K::Signature,
+                       K::Headline,      K::Standfirst, K::Crosshead,     K::VerseCentred,
+                       K::ProsePoem,     K::Dedication};
+    const char* const texts[] = {"",
+                                 "ANNA",
+                                 "Anna (V.O.)",
+                                 "TOM (CONT'D)",
+                                 "INT. HALL – DAY",
+                                 "– Old saying",
+                                 "A short line.",
+                                 "The Old Signal Box, Station Road, Little Wittering",
+                                 "With love and every good wish from all of us,"};
+    for (std::string_view id :
+         {"demy", "bbc-screenplay", "letter", "poetry", "article", "journal", "a4-manuscript"}) {
+        std::mt19937 random(7);
+        const auto pick = [&](std::size_t n) {
+            return static_cast<std::size_t>(random() % static_cast<std::uint32_t>(n));
+        };
+        const auto any_paragraph = [&] {
+            return Paragraph::make(kinds[pick(std::size(kinds))], texts[pick(std::size(texts))]);
+        };
+        Document document;
+        document.metadata = {{"scenenumbers", "on"}, {"dropcaps", "on"}};
+        for (int i = 0; i < 24; ++i) document.paragraphs.push_back(any_paragraph());
+        Typesetter typesetter(preset_named(id));
+        typesetter.paginate(document);
+        for (int edit = 0; edit < 150; ++edit) {
+            std::vector<Paragraph>& ps = document.paragraphs;
+            const auto at = static_cast<std::ptrdiff_t>(pick(ps.size()));
+            switch (pick(7)) {
+                case 0:
+                    ps[static_cast<std::size_t>(at)].kind = kinds[pick(std::size(kinds))];
+                    break;
+                case 1:
+                    ps.insert(ps.begin() + at, any_paragraph());
+                    break;
+                case 2:
+                    if (ps.size() > 2) ps.erase(ps.begin() + at);
+                    break;
+                case 3:
+                    ps[static_cast<std::size_t>(at)].runs.clear();
+                    break;
+                case 4:
+                    ps[static_cast<std::size_t>(at)].insert_text(0, "BO", false, false, false);
+                    break;
+                case 5:
+                    std::swap(ps[static_cast<std::size_t>(at)], ps[pick(ps.size())]);
+                    break;
+                case 6:
+                    if (edit % 30 == 6)
+                        document.metadata["scenenumbers"] = edit % 60 ? "on" : "off";
+                    ps.insert(ps.begin() + at, ps[pick(ps.size())]);
+                    break;
+            }
+            auto layout = typesetter.paginate(document);
+            ASSERT_EQ(typesetter.piece_styles.styles, paragraph_styles(document, preset_named(id)))
+                << id << " after edit " << edit;
+            if (edit % 25 == 24) {
+                const auto fresh = layout_document(document, preset_named(id));
+                EXPECT_TRUE(testing::same_layout(*layout, *fresh)) << id << " after edit " << edit;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+struct StyleEdit {
+    std::string_view what;
+    void (*apply)(Document&);
+};
+
+// Edits whose effect on styles reaches paragraphs far from the edited one.
+TEST(Typesetter, KeptStylesFollowEditsThatReachFarParagraphs) {
+    const auto make = [](std::initializer_list<std::pair<K, const char*>> paragraphs) {
+        Document document;
+        document.metadata = {{"scenenumbers", "on"}};
+        for (auto [kind, text] : paragraphs)
+            document.paragraphs.push_back(Paragraph::make(kind, text));
+        return document;
+    };
+    const Document script = make({{K::SceneHeading, "INT. HALL"},
+                                  {K::Character, "ANNA"},
+                                  {K::Dialogue, "Yes."},
+                                  {K::Action, "She goes."},
+                                  {K::Character, "TOM"},
+                                  {K::Dialogue, "No."},
+                                  {K::Action, "He waits."},
+                                  {K::Character, "ANNA"},
+                                  {K::Dialogue, "Well?"},
+                                  {K::SceneHeading, "EXT. YARD"},
+                                  {K::Action, "Rain."},
+                                  {K::SceneHeading, "INT. HALL"},
+                                  {K::Character, "ANNA"},
+                                  {K::Dialogue, "Again."}});
+    const StyleEdit script_edits[] = {
+        {"a scene at the top",
+         [](Document& d) {
+             d.paragraphs.insert(d.paragraphs.begin(),
+                                 Paragraph::make(K::SceneHeading, "EXT. TOP"));
+         }},
+        {"a heading loses its words", [](Document& d) { d.paragraphs[0].runs.clear(); }},
+        {"and gains them back",
+         [](Document& d) { d.paragraphs[0].insert_text(0, "EXT. TOP", false, false, false); }},
+        {"the middle cue renamed",
+         [](Document& d) { d.paragraphs[5].insert_text(0, "ANNA", false, false, false); }},
+        {"the action between two cues goes",
+         [](Document& d) { d.paragraphs.erase(d.paragraphs.begin() + 4); }},
+        {"a cue marks itself continued",
+         [](Document& d) { d.paragraphs[7].insert_text(4, " (cont'd)", false, false, false); }},
+        {"a cue becomes action", [](Document& d) { d.paragraphs[2].kind = K::Action; }},
+        {"scene numbers off", [](Document& d) { d.metadata["scenenumbers"] = "off"; }},
+    };
+    const Document book = make({{K::Chapter, "One"},
+                                {K::Body, ""},
+                                {K::Body, ""},
+                                {K::Body, "It began."},
+                                {K::Body, "Then more."},
+                                {K::Chapter, "Two"},
+                                {K::Epigraph, "Old saying."},
+                                {K::Epigraph, "– Anon"},
+                                {K::Body, "So it went."},
+                                {K::Part, "Part Two"},
+                                {K::Body, ""},
+                                {K::Chapter, "Three"},
+                                {K::Body, "At last."}});
+    const StyleEdit book_edits[] = {
+        {"the first chapter becomes body", [](Document& d) { d.paragraphs[0].kind = K::Body; }},
+        {"and a chapter again", [](Document& d) { d.paragraphs[0].kind = K::Chapter; }},
+        {"the second chapter goes",
+         [](Document& d) { d.paragraphs.erase(d.paragraphs.begin() + 5); }},
+        {"an empty body fills",
+         [](Document& d) { d.paragraphs[2].insert_text(0, "Now.", false, false, false); }},
+        {"the part becomes body", [](Document& d) { d.paragraphs[8].kind = K::Body; }},
+        {"a body empties before a chapter", [](Document& d) { d.paragraphs[7].runs.clear(); }},
+        {"drop capitals on", [](Document& d) { d.metadata["dropcaps"] = "on"; }},
+    };
+    struct Case {
+        std::string_view preset;
+        const Document* piece;
+        std::span<const StyleEdit> edits;
+    };
+    for (const Case& c : {Case{"bbc-screenplay", &script, script_edits},
+                          Case{"demy", &book, book_edits}, Case{"poetry", &book, book_edits},
+                          Case{"journal", &book, book_edits}, Case{"article", &book, book_edits}}) {
+        Document document = *c.piece;
+        Typesetter typesetter(preset_named(c.preset));
+        typesetter.paginate(document);
+        for (const StyleEdit& edit : c.edits) {
+            edit.apply(document);
+            auto layout = typesetter.paginate(document);
+            EXPECT_EQ(typesetter.piece_styles.styles,
+                      paragraph_styles(document, preset_named(c.preset)))
+                << c.preset << " after " << edit.what;
+            EXPECT_TRUE(
+                testing::same_layout(*layout, *layout_document(document, preset_named(c.preset))))
+                << c.preset << " after " << edit.what;
+        }
     }
 }
 

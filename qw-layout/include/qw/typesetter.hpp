@@ -14,6 +14,7 @@
 #include "qw/length.hpp"
 #include "qw/line.hpp"
 #include "qw/page.hpp"
+#include "qw/para_style.hpp"
 #include "qw/preset.hpp"
 
 namespace qw {
@@ -64,6 +65,8 @@ struct Typesetter {
 
     std::vector<LayoutEntry> entries;
     std::optional<PageCache> page_cache;
+    // The effective styles of the last paginated piece, with what they were worked out from.
+    PieceStyles piece_styles;
     const Preset* preset;
     std::unordered_map<std::string, Line> line_cache;
     // The pager's own short lines ("(MORE)", continued cues, ornaments), whose styles are fixed
