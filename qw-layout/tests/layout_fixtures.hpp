@@ -46,6 +46,16 @@ inline ::testing::AssertionResult same_layout(const PageLayout& a, const PageLay
     return ::testing::AssertionSuccess();
 }
 
+// The same styles, or the first paragraph whose style differs.
+inline ::testing::AssertionResult same_styles(const std::vector<ParagraphStyle>& a,
+                                              const std::vector<ParagraphStyle>& b) {
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << "style counts differ";
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return ::testing::AssertionFailure() << "the style of paragraph " << i << " differs";
+    return ::testing::AssertionSuccess();
+}
+
 // A piece from ".qw" lines: "% key: value" lines first, then one paragraph a line.
 inline Document piece(std::string_view text) {
     return Document::parse(text);

@@ -553,7 +553,8 @@ TEST(Typesetter, KeptStylesEqualFreshOnesAfterRandomEdits) {
                     break;
             }
             auto layout = typesetter.paginate(document);
-            ASSERT_EQ(typesetter.piece_styles.styles, paragraph_styles(document, preset_named(id)))
+            ASSERT_TRUE(testing::same_styles(typesetter.piece_styles.styles,
+                                             paragraph_styles(document, preset_named(id))))
                 << id << " after edit " << edit;
             if (edit % 25 == 24) {
                 const auto fresh = layout_document(document, preset_named(id));
@@ -653,8 +654,8 @@ TEST(Typesetter, KeptStylesFollowEditsThatReachFarParagraphs) {
         for (const StyleEdit& edit : c.edits) {
             edit.apply(document);
             auto layout = typesetter.paginate(document);
-            EXPECT_EQ(typesetter.piece_styles.styles,
-                      paragraph_styles(document, preset_named(c.preset)))
+            EXPECT_TRUE(testing::same_styles(typesetter.piece_styles.styles,
+                                             paragraph_styles(document, preset_named(c.preset))))
                 << c.preset << " after " << edit.what;
             EXPECT_TRUE(
                 testing::same_layout(*layout, *layout_document(document, preset_named(c.preset))))
