@@ -2,10 +2,13 @@
 // in a screenplay.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "qw/preset.hpp"
 #include "qw/typesetter.hpp"
@@ -27,7 +30,8 @@ std::vector<std::string> novel_paragraphs() {
 
 Document novel() {
     Document document;
-    document.metadata = {{"preset", "demy"}, {"title", "Pride and Prejudice"}, {"author", "Jane Austen"}};
+    document.metadata = {
+        {"preset", "demy"}, {"title", "Pride and Prejudice"}, {"author", "Jane Austen"}};
     for (const std::string& text : novel_paragraphs())
         document.paragraphs.push_back(
             Paragraph::make(text.starts_with("Chapter ") ? K::Chapter : K::Body, text));
@@ -38,8 +42,8 @@ Document novel() {
 // before every chapter.
 Document screenplay() {
     Document document;
-    document.metadata = {{"preset", "bbc-screenplay"}, {"title", "Pride and Prejudice"},
-                         {"scenenumbers", "on"}};
+    document.metadata = {
+        {"preset", "bbc-screenplay"}, {"title", "Pride and Prejudice"}, {"scenenumbers", "on"}};
     int speaker = 0;
     for (const std::string& text : novel_paragraphs()) {
         if (text.starts_with("Chapter ")) {
@@ -97,7 +101,10 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
     Paragraph& paragraph = document.paragraphs[target];
     const std::size_t offset = 20;
     bool typed = false;
+    using clock = std::chrono::steady_clock;
+    std::vector<double> key_us;
     for (auto _ : state) {
+        const auto start = clock::now();
         if (typed)
             paragraph.delete_range(offset, offset + text.size());
         else
@@ -105,12 +112,18 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
         typed = !typed;
         layout = typesetter.paginate(document);
         benchmark::DoNotOptimize(layout);
+        key_us.push_back(std::chrono::duration<double, std::micro>(clock::now() - start).count());
     }
+    std::sort(key_us.begin(), key_us.end());
+    state.counters["median_us"] = key_us.empty() ? 0 : key_us[key_us.size() / 2];
+    state.counters["worst_us"] = key_us.empty() ? 0 : key_us.back();
     state.counters["paragraphs"] = static_cast<double>(document.paragraphs.size());
     state.counters["pages"] = static_cast<double>(layout->pages->size());
 }
 
-void keystroke_novel(benchmark::State& state) { keystroke(state, novel(), "demy", K::Body); }
+void keystroke_novel(benchmark::State& state) {
+    keystroke(state, novel(), "demy", K::Body);
+}
 void keystroke_screenplay(benchmark::State& state) {
     keystroke(state, screenplay(), "bbc-screenplay", K::Dialogue);
 }

@@ -318,6 +318,15 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
         page_cache->starts = std::move(starts);
     }
     std::swap(flow, flow_scratch);  // the old list's storage serves the next call
+    // After a layout from nothing that storage is new: touching it now keeps the cost of its
+    // first use away from the first keystroke.
+    if (flow_scratch.lines.capacity() < flow.lines.size()) {
+        flow_scratch.lines.reserve(flow.lines.size() + flow.lines.size() / 8 + 128);
+        flow_scratch.own_breaks.reserve(flow_scratch.lines.capacity());
+        flow_scratch.lines = flow.lines;
+        flow_scratch.own_breaks = flow.own_breaks;
+        flow_scratch.first = flow.first;
+    }
     if (!page_cache) page_cache.emplace();
     if (page_cache->metadata != document.metadata) page_cache->metadata = document.metadata;
     page_cache->pages = layout->pages;
