@@ -70,7 +70,9 @@ BENCHMARK(BM_WritePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WritePdfRunByRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What an export of the text file does: bring it in, typeset it, add the front pages, write.
-void BM_ImportTypesetPdf(benchmark::State& state) {
+// The plain way lays the paragraphs out on one thread and hands cairo each run alone, as the
+// program did before either was made faster.
+void import_typeset_pdf(benchmark::State& state, std::size_t threads, qw::GlyphCalls calls) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto imported = qw::import_file(novel_path);
@@ -78,10 +80,12 @@ void BM_ImportTypesetPdf(benchmark::State& state) {
             state.SkipWithError(imported.error().c_str());
             return;
         }
-        const auto layout = qw::layout_document(imported->document, demy());
+        qw::Typesetter typesetter(demy());
+        typesetter.layout_threads = threads;
+        const auto layout = typesetter.paginate(imported->document);
         const auto front = qw::layout_front_matter(imported->document, demy(), *layout,
                                                    std::string("Pride and Prejudice"));
-        const auto pdf = qw::export_pdf(*layout, front);
+        const auto pdf = qw::export_pdf(*layout, front, calls);
         if (!pdf) {
             state.SkipWithError(pdf.error().c_str());
             return;
@@ -91,7 +95,14 @@ void BM_ImportTypesetPdf(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_ImportTypesetPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_ImportTypesetPdf(benchmark::State& state) {
+    import_typeset_pdf(state, 0, qw::GlyphCalls::Batched);
+}
+void BM_ImportTypesetPdfPlain(benchmark::State& state) {
+    import_typeset_pdf(state, 1, qw::GlyphCalls::RunByRun);
+}
+BENCHMARK(BM_ImportTypesetPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportTypesetPdfPlain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

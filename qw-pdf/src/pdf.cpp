@@ -68,9 +68,12 @@ cairo_font_face_t* face_for(const GlyphRun& run, FaceCache& cache) {
 
 }  // namespace
 
-std::vector<PdfGlyph> pdf_glyphs(const GlyphRun& run) {
+namespace {
+
+// The records of the run's glyphs in `records`, whose storage is reused from run to run.
+void fill_pdf_glyphs(const GlyphRun& run, std::vector<PdfGlyph>& records) {
     const std::size_t count = run.glyphs.size();
-    std::vector<PdfGlyph> records(count);
+    records.resize(count);
     const float size = static_cast<float>(run.size);
     // Walking backwards, the end of a glyph's text is the next glyph's start when that differs,
     // else whatever end the next glyph got: glyphs sharing a cluster share one range.
@@ -90,19 +93,23 @@ std::vector<PdfGlyph> pdf_glyphs(const GlyphRun& run) {
         record.y_offset = -static_cast<float>(glyph.y_offset) / size;
         record.y_advance = 0;
     }
-    return records;
 }
 
-std::vector<PdfCluster> pdf_clusters(std::span<const PdfGlyph> glyphs, std::string_view text) {
+// The clusters of pdf_clusters in `clusters`, whose storage is reused from run to run.
+void fill_pdf_clusters(std::span<const PdfGlyph> glyphs, std::string_view text,
+                       std::vector<PdfCluster>& clusters) {
+    clusters.clear();
     if (!is_valid_utf8(text) ||
         text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         glyphs.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        return {};
-    const std::vector<PdfCluster> whole{
-        {static_cast<int>(text.size()), static_cast<int>(glyphs.size())}};
-    if (glyphs.empty()) return text.empty() ? std::vector<PdfCluster>{} : whole;
-
-    std::vector<PdfCluster> clusters;
+        return;
+    const auto whole = [&] {
+        clusters.assign(1, {static_cast<int>(text.size()), static_cast<int>(glyphs.size())});
+    };
+    if (glyphs.empty()) {
+        if (!text.empty()) whole();
+        return;
+    }
     std::size_t covered = 0;  // bytes of text handed to earlier clusters
     std::size_t first = 0;    // first glyph of the cluster being built
     for (std::size_t j = 1; j <= glyphs.size(); ++j) {
@@ -110,11 +117,24 @@ std::vector<PdfCluster> pdf_clusters(std::span<const PdfGlyph> glyphs, std::stri
         const std::size_t start = glyphs[first].text_start;
         // The next cluster's start ends this one; the first also takes any bytes before it.
         const std::size_t end = j < glyphs.size() ? glyphs[j].text_start : text.size();
-        if (start > text.size() || end < start || !is_char_boundary(text, end)) return whole;
+        if (start > text.size() || end < start || !is_char_boundary(text, end)) return whole();
         clusters.push_back({static_cast<int>(end - covered), static_cast<int>(j - first)});
         covered = end;
         first = j;
     }
+}
+
+}  // namespace
+
+std::vector<PdfGlyph> pdf_glyphs(const GlyphRun& run) {
+    std::vector<PdfGlyph> records;
+    fill_pdf_glyphs(run, records);
+    return records;
+}
+
+std::vector<PdfCluster> pdf_clusters(std::span<const PdfGlyph> glyphs, std::string_view text) {
+    std::vector<PdfCluster> clusters;
+    fill_pdf_clusters(glyphs, text, clusters);
     return clusters;
 }
 
@@ -128,6 +148,9 @@ struct GlyphBatch {
     std::vector<cairo_glyph_t> glyphs;
     std::string text;
     std::vector<cairo_text_cluster_t> clusters;
+    // The run being added, kept here so that their storage serves every run.
+    std::vector<PdfGlyph> run_records;
+    std::vector<PdfCluster> run_clusters;
 
     bool holds(cairo_font_face_t* run_face, float run_size) const {
         return !glyphs.empty() && face == run_face && size == run_size;
@@ -237,9 +260,11 @@ void add_line(cairo_t* page, Length x, Length y, const Line& line, FaceCache& ca
     for (const GlyphRun& run : line.runs) {
         if (!draws_anything(run)) continue;
         cairo_font_face_t* face = face_for(run, cache);
-        const std::vector<PdfGlyph> records = pdf_glyphs(run);
+        std::vector<PdfGlyph>& records = batch.run_records;
+        fill_pdf_glyphs(run, records);
         const RunPlace place = run_place(x, y, line, run);
-        const std::vector<PdfCluster> clusters = pdf_clusters(records, run.text);
+        std::vector<PdfCluster>& clusters = batch.run_clusters;
+        fill_pdf_clusters(records, run.text, clusters);
         // Text that is not well-formed is drawn without it, on its own.
         if (clusters.empty()) {
             show_batch(page, batch);
