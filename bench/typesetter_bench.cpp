@@ -75,6 +75,20 @@ void typeset_novel(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(pages);
 }
 
+// The opening of the novel, state.range(0) paragraphs, on state.range(1) threads, starting
+// threads from as few paragraphs as there are: where laying out on threads begins to pay.
+void typeset_opening(benchmark::State& state) {
+    Document document = novel();
+    document.paragraphs.resize(static_cast<std::size_t>(state.range(0)));
+    const qw::Preset& demy = *qw::Preset::by_name("demy");
+    for (auto _ : state) {
+        qw::Typesetter typesetter(demy);
+        typesetter.layout_threads = static_cast<std::size_t>(state.range(1));
+        typesetter.parallel_from = 1;
+        benchmark::DoNotOptimize(typesetter.paginate(document));
+    }
+}
+
 // Each run on a new thread, whose shaping and hyphenation caches start empty, as a piece opened
 // for the first time finds them.
 void typeset_novel_cold_caches(benchmark::State& state) {
@@ -136,6 +150,10 @@ void paste_novel(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(typeset_novel)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Arg(8)->UseRealTime();
+BENCHMARK(typeset_opening)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgsProduct({{32, 64, 128, 256, 512, 2126}, {1, 0}})
+    ->UseRealTime();
 BENCHMARK(typeset_novel_cold_caches)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

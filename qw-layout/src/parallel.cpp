@@ -1,4 +1,4 @@
-#include "parallel.hpp"
+#include "qw/parallel.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -16,9 +16,7 @@ std::size_t default_layout_threads() {
 
 void parallel_for(std::size_t count, std::size_t threads,
                   const std::function<void(std::size_t)>& work) {
-    // A few items at a time keeps the shared counter quiet without leaving one thread the tail.
-    constexpr std::size_t batch = 4;
-    const std::size_t workers = std::min(threads, (count + batch - 1) / batch);
+    const std::size_t workers = std::min(threads, count);
     if (workers <= 1) {
         for (std::size_t i = 0; i < count; ++i) work(i);
         return;
@@ -30,10 +28,12 @@ void parallel_for(std::size_t count, std::size_t threads,
     std::mutex failure_mutex;
     const auto take_items = [&] {
         try {
+            // One item at a time: a thread whose caches are cold takes long over its first
+            // paragraphs, and the others must not wait for it at the end.
             while (!failed.load(std::memory_order_relaxed)) {
-                const std::size_t first = next.fetch_add(batch, std::memory_order_relaxed);
-                if (first >= count) return;
-                for (std::size_t i = first; i < std::min(first + batch, count); ++i) work(i);
+                const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= count) return;
+                work(i);
             }
         } catch (...) {
             std::lock_guard lock(failure_mutex);

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <utility>
 
-#include "parallel.hpp"
+#include "qw/parallel.hpp"
 #include "qw/hash.hpp"
 #include "qw/layout.hpp"
 #include "qw/pagination.hpp"
