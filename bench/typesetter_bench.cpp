@@ -152,7 +152,7 @@ void paste_novel(benchmark::State& state) {
 BENCHMARK(typeset_novel)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Arg(8)->UseRealTime();
 BENCHMARK(typeset_opening)
     ->Unit(benchmark::kMillisecond)
-    ->ArgsProduct({{32, 64, 128, 256, 512, 2126}, {1, 0}})
+    ->ArgsProduct({{64, 256, 512}, {1, 0}})
     ->UseRealTime();
 BENCHMARK(typeset_novel_cold_caches)
     ->Unit(benchmark::kMillisecond)

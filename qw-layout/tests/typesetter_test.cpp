@@ -409,6 +409,20 @@ TEST(Typesetter, PagesAfterEditsNearPageBreaksEqualFreshOnes) {
              d.paragraphs.insert(d.paragraphs.begin(),
                                  Paragraph::make(K::SceneHeading, "EXT. PLATFORM"));
          }},
+        {"number the scenes",
+         [](Document& d, const PageLayout&) { d.metadata["scenenumbers"] = "on"; }},
+        {"a scene in the middle renumbers the later ones",
+         [](Document& d, const PageLayout& l) {
+             d.paragraphs.insert(d.paragraphs.begin() + static_cast<std::ptrdiff_t>(opening(l, 1)),
+                                 Paragraph::make(K::SceneHeading, "INT. CORRIDOR"));
+         }},
+        {"a cue renamed to the speaker before the action",
+         [](Document& d, const PageLayout& l) {
+             Paragraph& cue = d.paragraphs[cue_of(d, broken_speech(l))];
+             cue = Paragraph::make(K::Character, "ANNA");
+         }},
+        {"the preset named in the metadata changes",
+         [](Document& d, const PageLayout&) { d.metadata["preset"] = "demy"; }},
         {"retitle", [](Document& d, const PageLayout&) { d.metadata["title"] = "Day Train"; }},
         {"back to the start", [](Document& d, const PageLayout&) { d = script(); }},
     };
@@ -431,6 +445,10 @@ TEST(Typesetter, PagesAfterEditsNearPageBreaksEqualFreshOnes) {
         {"a longer address",
          [](Document& d, const PageLayout&) {
              d.paragraphs[0].insert_text(0, "The Old Signal Box, ", false, false, false);
+         }},
+        {"a shorter address",
+         [](Document& d, const PageLayout&) {
+             d.paragraphs[0] = Paragraph::make(K::SenderAddress, "No. 1");
          }},
         {"sign again",
          [](Document& d, const PageLayout&) {
