@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -45,19 +46,24 @@ void BM_TypesetDemy(benchmark::State& state) {
 }
 BENCHMARK(BM_TypesetDemy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The file's size, or 0 with the benchmark stopped on the error.
+std::size_t write(benchmark::State& state, const qw::PageLayout& layout,
+                  std::span<const std::vector<qw::FreeLine>> front, qw::GlyphCalls calls) {
+    const auto pdf = qw::export_pdf(layout, front, calls);
+    if (!pdf) {
+        state.SkipWithError(pdf.error().c_str());
+        return 0;
+    }
+    benchmark::DoNotOptimize(pdf);
+    return pdf->size();
+}
+
 // The PDF step alone, the runs handed over together or (the plain way) one by one.
 void write_pdf(benchmark::State& state, qw::GlyphCalls calls) {
     const auto layout = qw::layout_document(novel(), demy());
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        const auto pdf = qw::export_pdf(*layout, {}, calls);
-        if (!pdf) {
-            state.SkipWithError(pdf.error().c_str());
-            return;
-        }
-        bytes = pdf->size();
-        benchmark::DoNotOptimize(pdf);
-    }
+    for (auto _ : state)
+        if ((bytes = write(state, *layout, {}, calls)) == 0) return;
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 void BM_WritePdf(benchmark::State& state) {
@@ -85,13 +91,7 @@ void import_typeset_pdf(benchmark::State& state, std::size_t threads, qw::GlyphC
         const auto layout = typesetter.paginate(imported->document);
         const auto front = qw::layout_front_matter(imported->document, demy(), *layout,
                                                    std::string("Pride and Prejudice"));
-        const auto pdf = qw::export_pdf(*layout, front, calls);
-        if (!pdf) {
-            state.SkipWithError(pdf.error().c_str());
-            return;
-        }
-        bytes = pdf->size();
-        benchmark::DoNotOptimize(pdf);
+        if ((bytes = write(state, *layout, front, calls)) == 0) return;
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
