@@ -59,10 +59,15 @@ Document screenplay() {
     return document;
 }
 
-// The novel laid out from nothing on state.range(0) threads (0: one per core, at most eight).
+// The novel laid out from nothing on state.range(0) threads (0: one per core, at most eight),
+// by a calling thread that has laid it out before (an export of the open piece); the threads it
+// starts begin with empty caches.
 void typeset_novel(benchmark::State& state) {
     const Document document = novel();
     const qw::Preset& demy = *qw::Preset::by_name("demy");
+    qw::Typesetter warm_up(demy);
+    warm_up.layout_threads = 1;
+    warm_up.paginate(document);
     std::size_t pages = 0;
     for (auto _ : state) {
         qw::Typesetter typesetter(demy);
