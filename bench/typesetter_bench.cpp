@@ -2,10 +2,13 @@
 // in a screenplay.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "qw/preset.hpp"
 #include "qw/typesetter.hpp"
@@ -56,12 +59,20 @@ Document screenplay() {
     return document;
 }
 
+// The novel laid out from nothing on state.range(0) threads (0: one per core, at most eight),
+// by a calling thread that has laid it out before (an export of the open piece); the threads it
+// starts begin with empty caches.
 void typeset_novel(benchmark::State& state) {
     const Document document = novel();
     const qw::Preset& demy = *qw::Preset::by_name("demy");
+    qw::Typesetter warm_up(demy);
+    warm_up.layout_threads = 1;
+    warm_up.paginate(document);
     std::size_t pages = 0;
     for (auto _ : state) {
-        auto layout = qw::layout_document(document, demy);
+        qw::Typesetter typesetter(demy);
+        typesetter.layout_threads = static_cast<std::size_t>(state.range(0));
+        auto layout = typesetter.paginate(document);
         pages = layout->pages->size();
         benchmark::DoNotOptimize(layout);
     }
@@ -69,12 +80,31 @@ void typeset_novel(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(pages);
 }
 
-// Each run on a new thread, whose shaping and hyphenation caches start empty.
+// The opening of the novel, state.range(0) paragraphs, on state.range(1) threads, starting
+// threads from as few paragraphs as there are: where laying out on threads begins to pay.
+void typeset_opening(benchmark::State& state) {
+    Document document = novel();
+    document.paragraphs.resize(static_cast<std::size_t>(state.range(0)));
+    const qw::Preset& demy = *qw::Preset::by_name("demy");
+    for (auto _ : state) {
+        qw::Typesetter typesetter(demy);
+        typesetter.layout_threads = static_cast<std::size_t>(state.range(1));
+        typesetter.parallel_from = 1;
+        benchmark::DoNotOptimize(typesetter.paginate(document));
+    }
+}
+
+// Each run on a new thread, whose shaping and hyphenation caches start empty, as a piece opened
+// for the first time finds them.
 void typeset_novel_cold_caches(benchmark::State& state) {
     const Document document = novel();
     const qw::Preset& demy = *qw::Preset::by_name("demy");
     for (auto _ : state) {
-        std::thread([&] { benchmark::DoNotOptimize(qw::layout_document(document, demy)); }).join();
+        std::thread([&] {
+            qw::Typesetter typesetter(demy);
+            typesetter.layout_threads = static_cast<std::size_t>(state.range(0));
+            benchmark::DoNotOptimize(typesetter.paginate(document));
+        }).join();
     }
 }
 
@@ -90,7 +120,10 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
     Paragraph& paragraph = document.paragraphs[target];
     const std::size_t offset = 20;
     bool typed = false;
+    using clock = std::chrono::steady_clock;
+    std::vector<double> key_us;
     for (auto _ : state) {
+        const auto start = clock::now();
         if (typed)
             paragraph.delete_range(offset, offset + text.size());
         else
@@ -98,7 +131,11 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
         typed = !typed;
         layout = typesetter.paginate(document);
         benchmark::DoNotOptimize(layout);
+        key_us.push_back(std::chrono::duration<double, std::micro>(clock::now() - start).count());
     }
+    std::sort(key_us.begin(), key_us.end());
+    state.counters["median_us"] = key_us.empty() ? 0 : key_us[key_us.size() / 2];
+    state.counters["worst_us"] = key_us.empty() ? 0 : key_us.back();
     state.counters["paragraphs"] = static_cast<double>(document.paragraphs.size());
     state.counters["pages"] = static_cast<double>(layout->pages->size());
 }
@@ -117,8 +154,17 @@ void paste_novel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(typeset_novel)->Unit(benchmark::kMillisecond);
-BENCHMARK(typeset_novel_cold_caches)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(typeset_novel)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Arg(8)->UseRealTime();
+BENCHMARK(typeset_opening)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgsProduct({{64, 256, 512}, {1, 0}})
+    ->UseRealTime();
+BENCHMARK(typeset_novel_cold_caches)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(1)
+    ->Arg(8)
+    ->UseRealTime();
 BENCHMARK(keystroke_novel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(keystroke_screenplay)->Unit(benchmark::kMicrosecond);
 BENCHMARK(paste_novel)->Unit(benchmark::kMicrosecond);

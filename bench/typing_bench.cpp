@@ -27,6 +27,8 @@ void TypeIntoNovel(benchmark::State& state, std::string_view preset) {
     app.set_cursor(p, o);
 
     using clock = std::chrono::steady_clock;
+    std::vector<double> key_us;
+    key_us.reserve(state.max_iterations);
     double worst_us = 0;
     double worst_reflow_us = 0;
     std::size_t reflows = 0;
@@ -37,11 +39,14 @@ void TypeIntoNovel(benchmark::State& state, std::string_view preset) {
         qw::type_character(app, static_cast<unsigned char>(typed_text[i++ % typed_text.size()]));
         const double us = std::chrono::duration<double, std::micro>(clock::now() - start).count();
         worst_us = std::max(worst_us, us);
+        key_us.push_back(us);
         if (app.layout->paragraphs[p]->lines.size() != lines_before) {
             ++reflows;
             worst_reflow_us = std::max(worst_reflow_us, us);
         }
     }
+    std::sort(key_us.begin(), key_us.end());
+    state.counters["median_us"] = key_us.empty() ? 0 : key_us[key_us.size() / 2];
     state.counters["worst_us"] = worst_us;
     state.counters["line_count_changes"] = static_cast<double>(reflows);
     state.counters["worst_line_change_us"] = worst_reflow_us;

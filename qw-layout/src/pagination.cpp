@@ -16,19 +16,29 @@ using K = ParagraphKind;
 
 bool is_verse_paragraph_kind(K kind) {
     switch (kind) {
-        case K::Body: case K::Epigraph: case K::VerseCentred: case K::VerseRight:
-        case K::VerseIndented: case K::ProsePoem:
+        case K::Body:
+        case K::Epigraph:
+        case K::VerseCentred:
+        case K::VerseRight:
+        case K::VerseIndented:
+        case K::ProsePoem:
             return true;
         default:
             return false;
     }
 }
 
-bool takes_verse_mark(K kind) { return is_verse_paragraph_kind(kind) || kind == K::LetterDate; }
+bool takes_verse_mark(K kind) {
+    return is_verse_paragraph_kind(kind) || kind == K::LetterDate;
+}
 
-bool is_heading(K kind) { return kind == K::Part || kind == K::Chapter; }
+bool is_heading(K kind) {
+    return kind == K::Part || kind == K::Chapter;
+}
 
-Length right_end(const GlyphRun& run) { return run.x + run.width; }
+Length right_end(const GlyphRun& run) {
+    return run.x + run.width;
+}
 
 // The mark caches keep every line the pager sets; a writer retyping a cue at a page break would
 // otherwise grow them without end.
@@ -70,7 +80,8 @@ Ornaments ornaments_of(const Document& document, const Preset& preset) {
         style.small_caps_tracking = 0;
     }
     if (preset.id == "journal") {
-        result.entry = std::string(ornament_setting(document, "chapter_ornament", "fleuron").glyphs);
+        result.entry =
+            std::string(ornament_setting(document, "chapter_ornament", "fleuron").glyphs);
         ParagraphStyle& style = result.entry_style;
         style = body;
         style.line_spacing = LineSpacing::Exact(body_leading);
@@ -90,7 +101,8 @@ std::vector<Length> poem_shifts(const Document& document, const Preset& preset,
     auto close_poem = [&](std::size_t poem_end) {
         Length width = 0;
         for (std::size_t j = poem_start; j < poem_end; ++j)
-            if (flow[j].verse_align != VerseAlign::None) width = std::max(width, flow[j].verse_extent);
+            if (flow[j].verse_align != VerseAlign::None)
+                width = std::max(width, flow[j].verse_extent);
         Length offset = (measure - width) / 2;
         if (offset < 1) offset = 0;
         for (std::size_t j = poem_start; j < poem_end; ++j) {
@@ -166,6 +178,13 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
     flow.clear();
     own_breaks.clear();
     out.first.assign(count + 1, 0);
+    // The list is rebuilt after every keystroke: growing it to the exact new size each time a
+    // line is added would move (and fault in) the whole list again and again.
+    if (previous != nullptr) {
+        const std::size_t expected = previous->lines.size() + 64;
+        if (flow.capacity() < expected) flow.reserve(expected + expected / 8);
+        if (own_breaks.capacity() < expected) own_breaks.reserve(expected + expected / 8);
+    }
     if (prefix > 0) {
         const std::uint32_t end = previous->first[prefix];
         flow.insert(flow.end(), previous->lines.begin(), previous->lines.begin() + end);
@@ -225,12 +244,14 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
                     case Alignment::Left:
                     case Alignment::Justify:
                         f.verse_align = VerseAlign::Left;
-                        f.verse_extent = line.runs.empty() ? 0 : line.x + right_end(line.runs.back());
+                        f.verse_extent =
+                            line.runs.empty() ? 0 : line.x + right_end(line.runs.back());
                         break;
                     case Alignment::Right:
                         f.verse_align = VerseAlign::Right;
-                        f.verse_extent =
-                            line.runs.empty() ? 0 : right_end(line.runs.back()) - line.runs.front().x;
+                        f.verse_extent = line.runs.empty()
+                                             ? 0
+                                             : right_end(line.runs.back()) - line.runs.front().x;
                         break;
                     case Alignment::Centre:
                         break;
@@ -250,8 +271,8 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
                 f.gap_before = (before ? before->space_after : 0) + style.space_before;
                 f.sink = style.sink;
             } else {
-                f.break_allowed = !style.keep_with_next && i >= preset.orphans &&
-                                  n - i >= preset.widows;
+                f.break_allowed =
+                    !style.keep_with_next && i >= preset.orphans && n - i >= preset.widows;
             }
             flow.push_back(f);
             own_breaks.push_back(f.break_allowed);
@@ -286,7 +307,8 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
     if (poetry) {
         for (std::size_t j = 0; j < flow.size();) {
             auto in_stanza = [&](std::size_t k) {
-                return !flow[k].blank_verse && is_verse_paragraph_kind(source[flow[k].paragraph].kind);
+                return !flow[k].blank_verse &&
+                       is_verse_paragraph_kind(source[flow[k].paragraph].kind);
             };
             if (!in_stanza(j)) {
                 ++j;
@@ -527,8 +549,8 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
         Length y = preset.margin_top;
         if (continues) {
             const Line& cue = mark_line(
-                typesetter, 'm',
-                continued_cue_text(document.paragraphs[*continued_cue].text()), character_style);
+                typesetter, 'm', continued_cue_text(document.paragraphs[*continued_cue].text()),
+                character_style);
             page.marks.push_back(MarkLine{cue, 0, left, preset.margin_top + cue.ascent, 0});
             y += cue_height;
         }
@@ -541,16 +563,18 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
                 if (f.blank_verse) advance = 0;
             } else {
                 if (!ornaments.entry.empty() && f.chapter_start) {
-                    const Line& mark = mark_line(typesetter, 'e', ornaments.entry, ornaments.entry_style);
-                    page.marks.push_back(MarkLine{mark, page.lines.size(), left,
-                                                  y + mark.ascent + (f.gap_before - mark.leading) / 2,
-                                                  1});
+                    const Line& mark =
+                        mark_line(typesetter, 'e', ornaments.entry, ornaments.entry_style);
+                    page.marks.push_back(
+                        MarkLine{mark, page.lines.size(), left,
+                                 y + mark.ascent + (f.gap_before - mark.leading) / 2, 1});
                 }
                 y += f.gap_before;
             }
             Length x = left;
             if (poetry) x += shifts[j];
-            page.lines.push_back(PlacedLine{x, y + std::min(f.ascent, advance), f.paragraph, f.line});
+            page.lines.push_back(
+                PlacedLine{x, y + std::min(f.ascent, advance), f.paragraph, f.line});
             y += advance;
 
             const LaidParagraph& laid = *paragraphs[f.paragraph];

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-
 #include "qw/fault.hpp"
 #include "qw/ornament.hpp"
 #include "qw/unicode.hpp"
@@ -18,8 +17,12 @@ namespace {
 using K = ParagraphKind;
 
 // Full Unicode upper-casing in the root locale ("ß" becomes "SS").
-bool is_empty(const Paragraph& p) { return p.runs.empty(); }
-bool is_empty_body(const Paragraph& p) { return p.kind == K::Body && is_empty(p); }
+bool is_empty(const Paragraph& p) {
+    return p.runs.empty();
+}
+bool is_empty_body(const Paragraph& p) {
+    return p.kind == K::Body && is_empty(p);
+}
 
 bool is_letter_line(K k) {
     return k == K::SenderAddress || k == K::LetterDate || k == K::InsideAddress ||
@@ -46,16 +49,20 @@ const Paragraph* at(const std::vector<Paragraph>& ps, std::size_t i) {
     return i < ps.size() ? &ps[i] : nullptr;
 }
 
-bool kind_is(const Paragraph* p, K k) { return p != nullptr && p->kind == k; }
+bool kind_is(const Paragraph* p, K k) {
+    return p != nullptr && p->kind == k;
+}
 
-std::string cue_name(const Paragraph& p) { return to_upper(strip_cue_extension(p.text())); }
+std::string cue_name(const Paragraph& p) {
+    return to_upper(strip_cue_extension(p.text()));
+}
 
 // What several rules would otherwise find by scanning the whole piece for every paragraph.
 struct PieceFacts {
-    std::vector<std::uint32_t> scene_numbers;  // per paragraph, 0 for none; empty when unknown
-    std::optional<Length> widest_address;      // widest SenderAddress or LetterDate line
-    std::optional<Length> widest_closing;      // widest Closing or Signature line
-    std::vector<std::uint8_t> continued;       // per paragraph: a cue that continues its speech
+    std::span<const std::uint32_t> scene_numbers;  // per paragraph, 0 for none; empty when unknown
+    std::optional<Length> widest_address;          // widest SenderAddress or LetterDate line
+    std::optional<Length> widest_closing;          // widest Closing or Signature line
+    std::span<const std::uint8_t> continued;       // per paragraph: a cue that continues its speech
 };
 
 // Where the address and date lines of a letter stand: right of the longest of them, kept
@@ -82,8 +89,8 @@ Length widest_closing(const Document& doc, const Preset& preset) {
         } else if (p.kind == K::Signature) {
             const bool follows_signature = j > 0 && ps[j - 1].kind == K::Signature;
             const Length size = follows_signature ? f.size * 85 / 100 : f.size;
-            closing = std::max(closing,
-                               text_width(f.family, f.bold, f.italic, preset, p, size) + 2 * f.size);
+            closing = std::max(
+                closing, text_width(f.family, f.bold, f.italic, preset, p, size) + 2 * f.size);
         }
     }
     return closing;
@@ -93,7 +100,8 @@ void place_letter_blocks(ParagraphStyle& s, const Document& doc, const Preset& p
                          std::size_t i, K k, const PieceFacts& facts) {
     const auto& ps = doc.paragraphs;
     const Length measure = preset.width - preset.margin_inner - preset.margin_outer;
-    const Length widest = facts.widest_address ? *facts.widest_address : widest_address(doc, preset);
+    const Length widest =
+        facts.widest_address ? *facts.widest_address : widest_address(doc, preset);
     const Length lo = measure * 55 / 100;
     const Length hi = measure * 70 / 100;
     const Length tab = std::clamp(measure - widest, lo, hi);
@@ -102,7 +110,8 @@ void place_letter_blocks(ParagraphStyle& s, const Document& doc, const Preset& p
         s.left_indent = tab;
         return;
     }
-    const Length closing = facts.widest_closing ? *facts.widest_closing : widest_closing(doc, preset);
+    const Length closing =
+        facts.widest_closing ? *facts.widest_closing : widest_closing(doc, preset);
     s.left_indent = std::max<Length>(std::min(measure - closing, tab), 0);
 
     if (k == K::Signature) {
@@ -143,12 +152,22 @@ bool continues_speech(const Document& doc, std::size_t i) {
     return false;
 }
 
+// A cue's name and whether it already says it continues, from its own text.
+void cue_facts(const Paragraph& p, std::string& name, std::uint8_t& marked) {
+    name.clear();
+    marked = 0;
+    if (p.kind != K::Character) return;
+    name = cue_name(p);
+    marked = to_upper(p.text()).find("(CONT") != std::string::npos;
+}
+
 // Every cue's continued-speech flag in one pass forward, deciding as the walk back from each
 // cue would: the nearest earlier cue or heading, and whether action came between.
-std::vector<std::uint8_t> continued_cues(const Document& doc) {
+void continued_cues(const Document& doc, const PieceStyles& kept,
+                    std::vector<std::uint8_t>& continued) {
     const auto& ps = doc.paragraphs;
-    std::vector<std::uint8_t> continued(ps.size(), 0);
-    std::optional<std::string> last_name;  // of the nearest earlier cue, none after a heading
+    continued.assign(ps.size(), 0);
+    const std::string* last_name = nullptr;  // of the nearest earlier cue, none after a heading
     bool action_between = false;
     for (std::size_t j = 0; j < ps.size(); ++j) {
         switch (ps[j].kind) {
@@ -159,14 +178,13 @@ std::vector<std::uint8_t> continued_cues(const Document& doc) {
             case K::Part:
             case K::Chapter:
             case K::SceneHeading:
-                last_name.reset();
+                last_name = nullptr;
                 break;
             case K::Character: {
-                std::string name = cue_name(ps[j]);
-                continued[j] = !name.empty() &&
-                               to_upper(ps[j].text()).find("(CONT") == std::string::npos &&
-                               last_name && action_between && *last_name == name;
-                last_name = std::move(name);
+                const std::string& name = kept.cue_names[j];
+                continued[j] = !name.empty() && kept.cue_marked[j] == 0 && last_name != nullptr &&
+                               action_between && *last_name == name;
+                last_name = &name;
                 action_between = false;
                 break;
             }
@@ -174,7 +192,6 @@ std::vector<std::uint8_t> continued_cues(const Document& doc) {
                 break;
         }
     }
-    return continued;
 }
 
 }  // namespace
@@ -232,9 +249,8 @@ ParagraphStyle style_at(const Document& document, const Preset& preset, std::siz
         }
     }
 
-    const Paragraph* opener = nearest_before(ps, i, [](const Paragraph& p) {
-        return p.kind == K::Epigraph || is_empty_body(p);
-    });
+    const Paragraph* opener = nearest_before(
+        ps, i, [](const Paragraph& p) { return p.kind == K::Epigraph || is_empty_body(p); });
     const bool after_chapter = i > 0 && opener != nullptr && opener->kind == K::Chapter;
 
     // Small-capital lead-in at a chapter's opening.
@@ -271,10 +287,9 @@ ParagraphStyle style_at(const Document& document, const Preset& preset, std::siz
     // Articles.
     if (preset.article) {
         if (k == K::Body) {
-            const bool first_body =
-                nearest_before(ps, i, [](const Paragraph& p) {
-                    return p.kind != K::Body || is_empty(p);
-                }) == nullptr;
+            const bool first_body = nearest_before(ps, i, [](const Paragraph& p) {
+                                        return p.kind != K::Body || is_empty(p);
+                                    }) == nullptr;
             if (first_body && !is_empty(para)) {
                 s.drop_cap_lines = depth;
                 s.small_caps_lead_in = true;
@@ -352,32 +367,155 @@ ParagraphStyle style_at(const Document& document, const Preset& preset, std::siz
 
 }  // namespace
 
-ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset,
-                                  std::size_t i) {
+ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset, std::size_t i) {
     if (i >= document.paragraphs.size()) internal_fault("paragraph_style_at: index out of range");
     return style_at(document, preset, i, PieceFacts{});
 }
 
-std::vector<ParagraphStyle> paragraph_styles(const Document& document, const Preset& preset) {
+namespace {
+
+// Makes `v`, which holds `ends.old_count` values, hold `count`: the first `ends.prefix` and the
+// last `ends.suffix` stay, the ones between are left for the caller to fill.
+template <typename T>
+void splice_middle(std::vector<T>& v, UnchangedEnds ends, std::size_t count) {
+    const std::size_t old_middle = ends.old_count - ends.prefix - ends.suffix;
+    const std::size_t new_middle = count - ends.prefix - ends.suffix;
+    const auto at = v.begin() + static_cast<std::ptrdiff_t>(ends.prefix);
+    if (new_middle > old_middle)
+        v.insert(at + static_cast<std::ptrdiff_t>(old_middle), new_middle - old_middle, T{});
+    else
+        v.erase(at + static_cast<std::ptrdiff_t>(new_middle),
+                at + static_cast<std::ptrdiff_t>(old_middle));
+}
+
+// A paragraph that the rules looking back for an opening pass over: an empty Body paragraph, an
+// epigraph, and in poems any empty paragraph.
+bool looked_through(const Paragraph& p, bool poetry) {
+    return is_empty_body(p) || p.kind == K::Epigraph || (poetry && is_empty(p));
+}
+
+// The whole-piece facts of a screenplay from the paragraphs' own (kept) facts.
+void screenplay_facts(const Document& document, PieceStyles& kept, UnchangedEnds ends, bool reuse) {
     const auto& ps = document.paragraphs;
+    const std::size_t count = ps.size();
+    std::size_t from = 0;
+    std::size_t to = count;
+    if (reuse) {
+        splice_middle(kept.cue_names, ends, count);
+        splice_middle(kept.cue_marked, ends, count);
+        splice_middle(kept.numbered, ends, count);
+        from = ends.prefix;
+        to = count - ends.suffix;
+    } else {
+        kept.cue_names.assign(count, std::string());
+        kept.cue_marked.assign(count, 0);
+        kept.numbered.assign(count, 0);
+    }
+    for (std::size_t i = from; i < to; ++i) {
+        cue_facts(ps[i], kept.cue_names[i], kept.cue_marked[i]);
+        // Alone in a span of one, a heading that takes a number is number 1.
+        kept.numbered[i] = scene_number(std::span<const Paragraph>(&ps[i], 1), 0).has_value();
+    }
+    continued_cues(document, kept, kept.continued);
+    kept.scene_numbers.assign(count, 0);
+    std::uint32_t scenes = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (kept.numbered[i]) kept.scene_numbers[i] = ++scenes;
+}
+
+PieceFacts facts_of(const Document& document, const Preset& preset, const PieceStyles& kept) {
     PieceFacts facts;
     if (preset.screenplay) {
-        facts.continued = continued_cues(document);
-        facts.scene_numbers.assign(ps.size(), 0);
-        std::uint32_t count = 0;
-        for (std::size_t i = 0; i < ps.size(); ++i) {
-            // Alone in a span of one, a heading that takes a number is number 1.
-            if (scene_number(std::span<const Paragraph>(&ps[i], 1), 0)) facts.scene_numbers[i] = ++count;
-        }
+        facts.scene_numbers = kept.scene_numbers;
+        facts.continued = kept.continued;
     }
     if (preset.letter) {
         facts.widest_address = widest_address(document, preset);
         facts.widest_closing = widest_closing(document, preset);
     }
-    std::vector<ParagraphStyle> styles;
-    styles.reserve(ps.size());
-    for (std::size_t i = 0; i < ps.size(); ++i) styles.push_back(style_at(document, preset, i, facts));
-    return styles;
+    return facts;
+}
+
+}  // namespace
+
+std::vector<ParagraphStyle> paragraph_styles(const Document& document, const Preset& preset) {
+    PieceStyles kept;
+    update_paragraph_styles(kept, document, preset, UnchangedEnds{});
+    return std::move(kept.styles);
+}
+
+std::vector<std::size_t> update_paragraph_styles(PieceStyles& kept, const Document& document,
+                                                 const Preset& preset, UnchangedEnds ends) {
+    const auto& ps = document.paragraphs;
+    const std::size_t count = ps.size();
+    const bool reuse = kept.valid && kept.styles.size() == ends.old_count &&
+                       ends.prefix + ends.suffix <= std::min(count, ends.old_count);
+    if (!reuse) ends = UnchangedEnds{ends.old_count, 0, 0};
+    kept.valid = false;  // until every style is in place
+    const auto old_index = [&](std::size_t i) {
+        return i < ends.prefix ? i : i + ends.old_count - count;
+    };
+
+    // What the screenplay's rules read of each paragraph's text is kept with it.
+    std::vector<std::uint32_t> old_numbers;
+    std::vector<std::uint8_t> old_continued;
+    if (preset.screenplay) {
+        old_numbers = std::move(kept.scene_numbers);
+        old_continued = std::move(kept.continued);
+        screenplay_facts(document, kept, ends, reuse);
+    }
+    const PieceFacts facts = facts_of(document, preset, kept);
+    std::vector<std::size_t> restyled;
+
+    // Letters and articles weigh the whole piece in several rules (the widest address, the last
+    // paragraph with words); a change of metadata can reach every style. All are worked out again.
+    if (!reuse || preset.letter || preset.article || kept.metadata != document.metadata) {
+        std::vector<ParagraphStyle> styles;
+        styles.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            styles.push_back(style_at(document, preset, i, facts));
+        if (reuse) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i >= ends.prefix && i < count - ends.suffix) continue;
+                if (styles[i] != kept.styles[old_index(i)]) restyled.push_back(i);
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                if (i < ends.prefix || i >= count - ends.suffix) restyled.push_back(i);
+        }
+        kept.styles = std::move(styles);
+        if (kept.metadata != document.metadata) kept.metadata = document.metadata;
+        kept.valid = true;
+        return restyled;
+    }
+
+    // The edit's own paragraphs, the one before them (its next paragraph changed) and those after
+    // them up to the first that the rules looking back for an opening stop at.
+    splice_middle(kept.styles, ends, count);
+    const bool poetry = preset.id == "poetry";
+    const std::size_t middle_end = count - ends.suffix;
+    const std::size_t from = ends.prefix > 0 ? ends.prefix - 1 : 0;
+    std::size_t to = middle_end;
+    while (to < count && looked_through(ps[to], poetry)) ++to;
+    to = std::min(count, to + 1);
+    const auto restyle = [&](std::size_t i) {
+        ParagraphStyle style = style_at(document, preset, i, facts);
+        const bool outside = i < ends.prefix || i >= middle_end;
+        if (outside && style != kept.styles[i]) restyled.push_back(i);
+        kept.styles[i] = std::move(style);
+    };
+    // Beyond them only a scene's number or a cue's continuation can have moved.
+    const auto restyle_if_facts_moved = [&](std::size_t i) {
+        if (!preset.screenplay) return;
+        const std::size_t old = old_index(i);
+        if (kept.scene_numbers[i] != old_numbers[old] || kept.continued[i] != old_continued[old])
+            restyle(i);
+    };
+    for (std::size_t i = 0; i < from; ++i) restyle_if_facts_moved(i);
+    for (std::size_t i = from; i < to; ++i) restyle(i);
+    for (std::size_t i = to; i < count; ++i) restyle_if_facts_moved(i);
+    kept.valid = true;
+    return restyled;
 }
 
 }  // namespace qw

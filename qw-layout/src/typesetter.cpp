@@ -8,19 +8,23 @@
 #include <iterator>
 #include <utility>
 
+#include "qw/parallel.hpp"
 #include "qw/hash.hpp"
 #include "qw/layout.hpp"
-#include "qw/para_style.hpp"
 #include "qw/pagination.hpp"
+#include "qw/para_style.hpp"
 
 namespace qw {
 
 namespace {
 
+bool same_paragraph(const Paragraph& paragraph, const Paragraph& kept) {
+    return paragraph.kind == kept.kind && paragraph.runs == kept.runs;
+}
+
 bool entry_matches(const Paragraph& paragraph, const ParagraphStyle& style,
                    const LayoutEntry& entry) {
-    return paragraph.kind == entry.paragraph.kind && paragraph.runs == entry.paragraph.runs &&
-           style == entry.laid->style;
+    return same_paragraph(paragraph, entry.paragraph) && style == entry.laid->style;
 }
 
 // Little-endian integers of a fixed width, as the cache key's byte layout has them.
@@ -32,7 +36,9 @@ void write_le(SipHasher13& hasher, T value, std::size_t bytes = sizeof(T)) {
     hasher.write(std::string_view(buffer.data(), bytes));
 }
 
-void write_flag(SipHasher13& hasher, bool flag) { write_le(hasher, flag ? 1u : 0u, 1); }
+void write_flag(SipHasher13& hasher, bool flag) {
+    write_le(hasher, flag ? 1u : 0u, 1);
+}
 
 void write_optional_text(SipHasher13& hasher, const std::optional<std::string>& text) {
     if (!text) {
@@ -44,7 +50,9 @@ void write_optional_text(SipHasher13& hasher, const std::optional<std::string>& 
     hasher.write("\xff");
 }
 
-bool is_paging_preset(const Preset& preset) { return !preset.screenplay && !preset.letter; }
+bool is_paging_preset(const Preset& preset) {
+    return !preset.screenplay && !preset.letter;
+}
 
 // The unchanged ends are long and their paragraphs lie scattered in memory; fetching those a few
 // steps ahead while comparing this one hides most of the wait. Run lists first, texts later.
@@ -142,8 +150,6 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     const std::vector<Paragraph>& paragraphs = document.paragraphs;
     const std::size_t count = paragraphs.size();
 
-    std::vector<ParagraphStyle> styles = paragraph_styles(document, *preset);
-
     auto layout = std::make_shared<PageLayout>();
     std::vector<SharedParagraph>& laid_out = layout->paragraphs;
     laid_out.resize(count);
@@ -151,68 +157,103 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     layout->height = preset->height;
     layout->two_sided = preset->two_sided;
 
-    // Each unchanged paragraph is shared as soon as it matched, while its entry is at hand.
+    // The paragraphs the edit left as they were, at both ends.
     const std::size_t old_count = entries.size();
-    std::size_t prefix = 0;
-    while (prefix < count && prefix < old_count) {
-        if (prefix + fetch_ahead < std::min(count, old_count))
-            prefetch_runs(paragraphs[prefix + fetch_ahead], entries[prefix + fetch_ahead]);
-        if (prefix + fetch_ahead / 2 < std::min(count, old_count))
-            prefetch_texts(paragraphs[prefix + fetch_ahead / 2], entries[prefix + fetch_ahead / 2]);
-        if (!entry_matches(paragraphs[prefix], styles[prefix], entries[prefix])) break;
-        laid_out[prefix] = entries[prefix].laid;
-        ++prefix;
+    std::size_t same_prefix = 0;
+    while (same_prefix < count && same_prefix < old_count) {
+        const std::size_t i = same_prefix;
+        if (i + fetch_ahead < std::min(count, old_count))
+            prefetch_runs(paragraphs[i + fetch_ahead], entries[i + fetch_ahead]);
+        if (i + fetch_ahead / 2 < std::min(count, old_count))
+            prefetch_texts(paragraphs[i + fetch_ahead / 2], entries[i + fetch_ahead / 2]);
+        if (!same_paragraph(paragraphs[i], entries[i].paragraph)) break;
+        ++same_prefix;
     }
-    std::size_t suffix = 0;
-    while (suffix < count - prefix && suffix < old_count - prefix) {
-        const std::size_t room = std::min(count, old_count) - prefix;
-        if (suffix + fetch_ahead < room)
-            prefetch_runs(paragraphs[count - 1 - suffix - fetch_ahead],
-                          entries[old_count - 1 - suffix - fetch_ahead]);
-        if (suffix + fetch_ahead / 2 < room)
-            prefetch_texts(paragraphs[count - 1 - suffix - fetch_ahead / 2],
-                           entries[old_count - 1 - suffix - fetch_ahead / 2]);
-        if (!entry_matches(paragraphs[count - 1 - suffix], styles[count - 1 - suffix],
-                           entries[old_count - 1 - suffix]))
+    std::size_t same_suffix = 0;
+    while (same_suffix < count - same_prefix && same_suffix < old_count - same_prefix) {
+        const std::size_t room = std::min(count, old_count) - same_prefix;
+        const std::size_t back = same_suffix;
+        if (back + fetch_ahead < room)
+            prefetch_runs(paragraphs[count - 1 - back - fetch_ahead],
+                          entries[old_count - 1 - back - fetch_ahead]);
+        if (back + fetch_ahead / 2 < room)
+            prefetch_texts(paragraphs[count - 1 - back - fetch_ahead / 2],
+                           entries[old_count - 1 - back - fetch_ahead / 2]);
+        if (!same_paragraph(paragraphs[count - 1 - back], entries[old_count - 1 - back].paragraph))
             break;
-        laid_out[count - 1 - suffix] = entries[old_count - 1 - suffix].laid;
-        ++suffix;
+        ++same_suffix;
     }
-    const std::size_t old_middle = old_count - prefix - suffix;
+    // Without the styles they were set with, nothing is known to be the same.
+    if (!piece_styles.valid) same_prefix = same_suffix = 0;
+    const auto old_index = [&](std::size_t i) {
+        return i < same_prefix ? i : i + old_count - count;
+    };
 
-    // Paragraphs that moved, or were pasted back, are found again by content.
+    // Their styles are worked out again only where the edit can reach them.
+    const std::vector<std::size_t> restyled = update_paragraph_styles(
+        piece_styles, document, *preset, UnchangedEnds{old_count, same_prefix, same_suffix});
+    const std::vector<ParagraphStyle>& styles = piece_styles.styles;
+    for (std::size_t i = 0; i < same_prefix; ++i) laid_out[i] = entries[i].laid;
+    for (std::size_t i = count - same_suffix; i < count; ++i)
+        laid_out[i] = entries[old_index(i)].laid;
+    for (std::size_t i : restyled) laid_out[i] = nullptr;
+
+    // The paragraphs between, and those whose style changed: found again by content when they
+    // moved or were pasted back, else laid out afresh.
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> candidates;
-    for (std::size_t i = prefix; i < prefix + old_middle; ++i)
-        candidates[paragraph_cache_key(entries[i].paragraph, entries[i].laid->style)].push_back(i);
+    const auto add_candidate = [&](std::size_t old) {
+        candidates[paragraph_cache_key(entries[old].paragraph, entries[old].laid->style)].push_back(
+            old);
+    };
+    for (std::size_t i = same_prefix; i < old_count - same_suffix; ++i) add_candidate(i);
+    for (std::size_t i : restyled) add_candidate(old_index(i));
+    std::vector<std::size_t> wanted;
+    wanted.reserve(count - same_prefix - same_suffix + restyled.size());
+    auto restyled_at = restyled.begin();
+    for (; restyled_at != restyled.end() && *restyled_at < same_prefix; ++restyled_at)
+        wanted.push_back(*restyled_at);
+    for (std::size_t i = same_prefix; i < count - same_suffix; ++i) wanted.push_back(i);
+    wanted.insert(wanted.end(), restyled_at, restyled.end());
 
-    std::vector<LayoutEntry> middle;
-    middle.reserve(count - suffix - prefix);
-    const Length measure = preset_measure(*preset);
-    for (std::size_t i = prefix; i < count - suffix; ++i) {
-        SharedParagraph laid;
+    // On several threads when there are many (a piece opened, a new preset, an export), each
+    // paragraph on its own, so the result is the serial one.
+    std::vector<std::size_t> fresh;
+    for (std::size_t i : wanted) {
         if (!candidates.empty()) {
             auto found = candidates.find(paragraph_cache_key(paragraphs[i], styles[i]));
             if (found != candidates.end()) {
                 for (std::size_t index : found->second) {
                     if (entry_matches(paragraphs[i], styles[i], entries[index])) {
-                        laid = entries[index].laid;
+                        laid_out[i] = entries[index].laid;
                         break;
                     }
                 }
             }
         }
-        if (!laid) {
-            auto made = std::make_shared<LaidParagraph>();
-            made->lines = layout_page_paragraph(paragraphs[i], styles[i], preset->features, measure);
-            made->style = std::move(styles[i]);
-            made->word_count = paragraphs[i].word_count();
-            laid = std::move(made);
-        }
-        laid_out[i] = laid;
-        middle.push_back(LayoutEntry{paragraphs[i], std::move(laid)});
+        if (!laid_out[i]) fresh.push_back(i);
     }
-    // The new middle takes the old one's place; the entries around it stay where they are.
-    const auto place = entries.begin() + static_cast<std::ptrdiff_t>(prefix);
+    const Length measure = preset_measure(*preset);
+    const std::size_t threads = fresh.size() < parallel_from ? 1
+                                : layout_threads == 0        ? default_layout_threads()
+                                                             : layout_threads;
+    parallel_for(fresh.size(), threads, [&](std::size_t k) {
+        const std::size_t i = fresh[k];
+        auto made = std::make_shared<LaidParagraph>();
+        made->lines = layout_page_paragraph(paragraphs[i], styles[i], preset->features, measure);
+        made->style = styles[i];
+        made->word_count = paragraphs[i].word_count();
+        laid_out[i] = std::move(made);
+    });
+
+    // The restyled entries take their new layout in place; the new middle takes the old one's
+    // place, and the entries around it stay where they are.
+    for (std::size_t i : restyled) entries[old_index(i)].laid = laid_out[i];
+    const std::size_t old_middle = old_count - same_prefix - same_suffix;
+    std::vector<LayoutEntry> middle;
+    middle.reserve(count - same_suffix - same_prefix);
+    for (std::size_t i = same_prefix; i < count - same_suffix; ++i)
+        middle.push_back(LayoutEntry{paragraphs[i], laid_out[i]});
+    const auto place = entries.begin() + static_cast<std::ptrdiff_t>(same_prefix);
     const auto common = static_cast<std::ptrdiff_t>(std::min(old_middle, middle.size()));
     std::move(middle.begin(), middle.begin() + common, place);
     if (middle.size() > old_middle)
@@ -220,6 +261,13 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
                        std::make_move_iterator(middle.end()));
     else
         entries.erase(place + common, place + static_cast<std::ptrdiff_t>(old_middle));
+
+    // Around the edit, the paragraphs whose layout, style and neighbours are all unchanged.
+    const std::size_t prefix =
+        !restyled.empty() && restyled.front() < same_prefix ? restyled.front() : same_prefix;
+    const std::size_t suffix = !restyled.empty() && restyled.back() >= count - same_suffix
+                                   ? count - 1 - restyled.back()
+                                   : same_suffix;
 
     build_flow_list(flow_scratch, document, *preset, layout->paragraphs,
                     FlowReuse{&flow, prefix, suffix});
@@ -270,6 +318,15 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
         page_cache->starts = std::move(starts);
     }
     std::swap(flow, flow_scratch);  // the old list's storage serves the next call
+    // After a layout from nothing that storage is new: touching it now keeps the cost of its
+    // first use away from the first keystroke.
+    if (flow_scratch.lines.capacity() < flow.lines.size()) {
+        flow_scratch.lines.reserve(flow.lines.size() + flow.lines.size() / 8 + 128);
+        flow_scratch.own_breaks.reserve(flow_scratch.lines.capacity());
+        flow_scratch.lines = flow.lines;
+        flow_scratch.own_breaks = flow.own_breaks;
+        flow_scratch.first = flow.first;
+    }
     if (!page_cache) page_cache.emplace();
     if (page_cache->metadata != document.metadata) page_cache->metadata = document.metadata;
     page_cache->pages = layout->pages;

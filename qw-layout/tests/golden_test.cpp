@@ -13,13 +13,6 @@
 namespace qw {
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::string dump_front(const std::vector<FrontPage>& front) {
     std::string out;
     for (std::size_t i = 0; i < front.size(); ++i) {
@@ -35,7 +28,7 @@ class Golden : public ::testing::TestWithParam<std::string_view> {};
 TEST_P(Golden, PagesMatchTheKeptDump) {
     const std::string id(GetParam());
     const std::string base = std::string(QW_LAYOUT_GOLDEN_DIR) + "/" + id;
-    const std::string source = read_file(base + ".qw");
+    const std::string source = testing::read_file(base + ".qw");
     ASSERT_FALSE(source.empty()) << base;
     const Document document = Document::parse(source);
     const Preset& preset = testing::preset_named(id);
@@ -49,7 +42,7 @@ TEST_P(Golden, PagesMatchTheKeptDump) {
         std::ofstream(base + ".txt", std::ios::binary) << dump;
         GTEST_SKIP() << "rewrote " << base << ".txt";
     }
-    EXPECT_EQ(dump, read_file(base + ".txt")) << "the pages of " << id << " changed";
+    EXPECT_EQ(dump, testing::read_file(base + ".txt")) << "the pages of " << id << " changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, Golden,

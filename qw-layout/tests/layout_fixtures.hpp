@@ -1,8 +1,11 @@
 #pragma once
 // Small pieces and readable dumps of their pages for the typesetting tests.
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +16,54 @@
 
 namespace qw::testing {
 
-// A piece from ".qw" lines: "% key: value" lines first, then one paragraph a line.
-inline Document piece(std::string_view text) { return Document::parse(text); }
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
-inline const Preset& preset_named(std::string_view id) { return *Preset::by_name(id); }
+// The short piece of one preset kept beside its page dump.
+inline Document golden_piece(std::string_view id) {
+    return Document::parse(
+        read_file(std::string(QW_LAYOUT_GOLDEN_DIR) + "/" + std::string(id) + ".qw"));
+}
+
+// Every laid-out paragraph (lines, style, word count) and every page equal, value for value.
+inline ::testing::AssertionResult same_layout(const PageLayout& a, const PageLayout& b) {
+    if (a.paragraphs.size() != b.paragraphs.size())
+        return ::testing::AssertionFailure() << "paragraph counts differ";
+    for (std::size_t i = 0; i < a.paragraphs.size(); ++i) {
+        const LaidParagraph& x = *a.paragraphs[i];
+        const LaidParagraph& y = *b.paragraphs[i];
+        if (x.lines != y.lines || x.style != y.style || x.word_count != y.word_count)
+            return ::testing::AssertionFailure() << "paragraph " << i << " differs";
+    }
+    if (!a.pages || !b.pages || *a.pages != *b.pages)
+        return ::testing::AssertionFailure() << "the pages differ";
+    if (a.width != b.width || a.height != b.height || a.two_sided != b.two_sided)
+        return ::testing::AssertionFailure() << "the page size differs";
+    return ::testing::AssertionSuccess();
+}
+
+// The same styles, or the first paragraph whose style differs.
+inline ::testing::AssertionResult same_styles(const std::vector<ParagraphStyle>& a,
+                                              const std::vector<ParagraphStyle>& b) {
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << "style counts differ";
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return ::testing::AssertionFailure() << "the style of paragraph " << i << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+// A piece from ".qw" lines: "% key: value" lines first, then one paragraph a line.
+inline Document piece(std::string_view text) {
+    return Document::parse(text);
+}
+
+inline const Preset& preset_named(std::string_view id) {
+    return *Preset::by_name(id);
+}
 
 // A paragraph laid out by hand: `lines` lines of the given leading and ascent.
 inline SharedParagraph laid(std::size_t lines, Length leading, ParagraphStyle style = {},

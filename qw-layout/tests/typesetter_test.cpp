@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <span>
 #include <string>
 
@@ -26,8 +27,9 @@ Document long_piece(std::size_t count) {
     document.paragraphs.push_back(Paragraph::make(K::Chapter, "One"));
     for (std::size_t i = 1; i < count; ++i)
         document.paragraphs.push_back(Paragraph::make(
-            K::Body, i % 7 == 0 ? "Short." : "The train ran on through the dark, and she watched "
-                                             "the lamps of the villages go by one after another."));
+            K::Body, i % 7 == 0 ? "Short."
+                                : "The train ran on through the dark, and she watched "
+                                  "the lamps of the villages go by one after another."));
     return document;
 }
 
@@ -112,19 +114,23 @@ TEST(Typesetter, StylesWorkedOutTogetherEqualStylesOneByOne) {
     Document script;
     script.metadata["scenenumbers"] = "on";
     for (int scene = 0; scene < 4; ++scene) {
-        script.paragraphs.push_back(Paragraph::make(K::SceneHeading, scene == 1 ? " " : "INT. HALL"));
+        script.paragraphs.push_back(
+            Paragraph::make(K::SceneHeading, scene == 1 ? " " : "INT. HALL"));
         script.paragraphs.push_back(Paragraph::make(K::Character, "Anna"));
         script.paragraphs.push_back(Paragraph::make(K::Dialogue, "Yes."));
         script.paragraphs.push_back(Paragraph::make(K::Action, "She goes."));
     }
     Document letter;
-    for (auto [kind, text] : {std::pair{K::SenderAddress, "1 Lane"}, {K::LetterDate, "1 May"},
-                              {K::Salutation, "Dear Anna,"}, {K::Body, "Text."},
-                              {K::Closing, "With love from all of us here,"}, {K::Signature, "Ada"},
+    for (auto [kind, text] : {std::pair{K::SenderAddress, "1 Lane"},
+                              {K::LetterDate, "1 May"},
+                              {K::Salutation, "Dear Anna,"},
+                              {K::Body, "Text."},
+                              {K::Closing, "With love from all of us here,"},
+                              {K::Signature, "Ada"},
                               {K::Signature, "and Tom"}})
         letter.paragraphs.push_back(Paragraph::make(kind, text));
-    for (auto [document, id] : {std::pair{&script, "bbc-screenplay"}, {&letter, "letter"},
-                                {&letter, "pocketletter"}}) {
+    for (auto [document, id] :
+         {std::pair{&script, "bbc-screenplay"}, {&letter, "letter"}, {&letter, "pocketletter"}}) {
         const std::vector<ParagraphStyle> all = paragraph_styles(*document, preset_named(id));
         ASSERT_EQ(all.size(), document->paragraphs.size());
         for (std::size_t i = 0; i < all.size(); ++i)
@@ -155,12 +161,14 @@ std::string key_bytes(const Paragraph& paragraph, const ParagraphStyle& s) {
         le(s.line_spacing.percent, 4);
     else
         le(static_cast<std::uint64_t>(s.line_spacing.exact), 8);
-    le(static_cast<std::uint64_t>(s.alignment), 8), le(static_cast<std::uint64_t>(s.line_breaking), 8);
+    le(static_cast<std::uint64_t>(s.alignment), 8),
+        le(static_cast<std::uint64_t>(s.line_breaking), 8);
     le(s.hyphenate, 1);
     for (Length v : {s.first_indent, s.left_indent, s.right_indent, s.space_before, s.space_after})
         le(static_cast<std::uint64_t>(v), 8);
     le(s.page_break_before, 1), le(static_cast<std::uint64_t>(s.sink), 8);
-    for (bool b : {s.keep_with_next, s.upper_case, s.bold, s.italic, s.emphasis_underlined}) le(b, 1);
+    for (bool b : {s.keep_with_next, s.upper_case, s.bold, s.italic, s.emphasis_underlined})
+        le(b, 1);
     text(s.replacement), text(s.suffix);
     le(s.scene_number, 4), le(s.drop_cap_lines, 1);
     for (bool b : {s.all_small_caps, s.small_caps_lead_in, s.lead_in_words}) le(b, 1);
@@ -217,8 +225,10 @@ TEST(Typesetter, ReusedFlowLinesEqualFreshOnes) {
         void (*apply)(Document&);
     };
     const Edit edits[] = {
-        {"type", [](Document& d) { d.paragraphs[9].insert_text(0, "Well, ", false, false, false); }},
-        {"insert cue", [](Document& d) {
+        {"type",
+         [](Document& d) { d.paragraphs[9].insert_text(0, "Well, ", false, false, false); }},
+        {"insert cue",
+         [](Document& d) {
              d.paragraphs.insert(d.paragraphs.begin() + 5, Paragraph::make(K::Character, "TOM"));
          }},
         {"drop cue", [](Document& d) { d.paragraphs.erase(d.paragraphs.begin() + 5); }},
@@ -226,18 +236,20 @@ TEST(Typesetter, ReusedFlowLinesEqualFreshOnes) {
         {"to chapter", [](Document& d) { d.paragraphs[0].kind = K::Chapter; }},
         {"empty first", [](Document& d) { d.paragraphs[0].runs.clear(); }},
         {"merge", [](Document& d) { d.paragraphs.erase(d.paragraphs.begin() + 20); }},
-        {"append", [](Document& d) { d.paragraphs.push_back(Paragraph::make(K::Dialogue, "And?")); }},
+        {"append",
+         [](Document& d) { d.paragraphs.push_back(Paragraph::make(K::Dialogue, "And?")); }},
         {"move", [](Document& d) { std::swap(d.paragraphs[3], d.paragraphs[30]); }},
     };
     for (std::string_view id : {"demy", "bbc-screenplay", "letter", "journal"}) {
         Document document;
-        const K kinds[] = {K::Body, K::Character, K::Dialogue, K::Parenthetical, K::Dialogue,
-                           K::Action, K::BlockQuote, K::BlockQuote, K::Body, K::Chapter};
+        const K kinds[] = {K::Body,   K::Character,  K::Dialogue,   K::Parenthetical, K::Dialogue,
+                           K::Action, K::BlockQuote, K::BlockQuote, K::Body,          K::Chapter};
         for (int i = 0; i < 60; ++i)
-            document.paragraphs.push_back(Paragraph::make(
-                kinds[i % 10], i % 3 == 0 ? "A short line." : "A longer paragraph that runs over "
-                                                              "more than one line of the page, "
-                                                              "so that it has lines to break."));
+            document.paragraphs.push_back(
+                Paragraph::make(kinds[i % 10], i % 3 == 0 ? "A short line."
+                                                          : "A longer paragraph that runs over "
+                                                            "more than one line of the page, "
+                                                            "so that it has lines to break."));
         Typesetter typesetter(preset_named(id));
         typesetter.paginate(document);
         for (const Edit& edit : edits) {
@@ -397,6 +409,20 @@ TEST(Typesetter, PagesAfterEditsNearPageBreaksEqualFreshOnes) {
              d.paragraphs.insert(d.paragraphs.begin(),
                                  Paragraph::make(K::SceneHeading, "EXT. PLATFORM"));
          }},
+        {"number the scenes",
+         [](Document& d, const PageLayout&) { d.metadata["scenenumbers"] = "on"; }},
+        {"a scene in the middle renumbers the later ones",
+         [](Document& d, const PageLayout& l) {
+             d.paragraphs.insert(d.paragraphs.begin() + static_cast<std::ptrdiff_t>(opening(l, 1)),
+                                 Paragraph::make(K::SceneHeading, "INT. CORRIDOR"));
+         }},
+        {"a cue renamed to the speaker before the action",
+         [](Document& d, const PageLayout& l) {
+             Paragraph& cue = d.paragraphs[cue_of(d, broken_speech(l))];
+             cue = Paragraph::make(K::Character, "ANNA");
+         }},
+        {"the preset named in the metadata changes",
+         [](Document& d, const PageLayout&) { d.metadata["preset"] = "demy"; }},
         {"retitle", [](Document& d, const PageLayout&) { d.metadata["title"] = "Day Train"; }},
         {"back to the start", [](Document& d, const PageLayout&) { d = script(); }},
     };
@@ -420,6 +446,10 @@ TEST(Typesetter, PagesAfterEditsNearPageBreaksEqualFreshOnes) {
          [](Document& d, const PageLayout&) {
              d.paragraphs[0].insert_text(0, "The Old Signal Box, ", false, false, false);
          }},
+        {"a shorter address",
+         [](Document& d, const PageLayout&) {
+             d.paragraphs[0] = Paragraph::make(K::SenderAddress, "No. 1");
+         }},
         {"sign again",
          [](Document& d, const PageLayout&) {
              d.paragraphs.push_back(Paragraph::make(K::Signature, "and Tom"));
@@ -439,6 +469,215 @@ TEST(Typesetter, PagesAfterEditsNearPageBreaksEqualFreshOnes) {
         for (const PageEdit& edit : c.edits) {
             edit.apply(document, *layout);
             layout = paginate_and_compare(typesetter, document, edit.what);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+TEST(Typesetter, LayoutOnManyThreadsEqualsLayoutOnOne) {
+    for (std::string_view id :
+         {"pocketletter", "a4-manuscript", "demy", "b-format", "bbc-screenplay", "letter",
+          "loveletter", "article", "journal", "poetry"}) {
+        const Document document = testing::golden_piece(id);
+        ASSERT_GE(document.paragraphs.size(), 8u) << id;  // work for two threads at least
+        Typesetter serial(preset_named(id));
+        serial.layout_threads = 1;
+        Typesetter parallel(preset_named(id));
+        parallel.layout_threads = 8;
+        parallel.parallel_from = 2;
+        const auto one = serial.paginate(document);
+        const auto many = parallel.paginate(document);
+        EXPECT_TRUE(testing::same_layout(*one, *many)) << id;
+        EXPECT_EQ(serial.flow.lines, parallel.flow.lines) << id;
+        // The threads' paragraphs serve the next keystroke like the calling thread's.
+        Document typed = document;
+        typed.paragraphs[typed.paragraphs.size() / 2].insert_text(0, "So. ", false, false, false);
+        EXPECT_TRUE(testing::same_layout(*serial.paginate(typed), *parallel.paginate(typed))) << id;
+    }
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+// After every edit of a long run of small random ones, the styles the typesetter kept and
+// updated equal those worked out from nothing, and every so often the pages equal a fresh
+// typesetter's. The texts make cues repeat, scene headings with and without words, attribution
+// lines, and paragraphs the opening rules look through (empty ones, epigraphs).
+TEST(Typesetter, KeptStylesEqualFreshOnesAfterRandomEdits) {
+    const K kinds[] = {K::Body,          K::Body,       K::Chapter,       K::Part,
+                       K::SceneBreak,    K::Epigraph,   K::BlockQuote,    K::SceneHeading,
+                       K::Action,        K::Character,  K::Character,     K::Parenthetical,
+                       K::Dialogue,      K::Transition, K::SenderAddress, K::LetterDate,
+                       K::InsideAddress, K::Salutation, K::Closing,       K::Signature,
+                       K::Headline,      K::Standfirst, K::Crosshead,     K::VerseCentred,
+                       K::ProsePoem,     K::Dedication};
+    const char* const texts[] = {"",
+                                 "ANNA",
+                                 "Anna (V.O.)",
+                                 "TOM (CONT'D)",
+                                 "INT. HALL – DAY",
+                                 "– Old saying",
+                                 "A short line.",
+                                 "The Old Signal Box, Station Road, Little Wittering",
+                                 "With love and every good wish from all of us,"};
+    for (std::string_view id :
+         {"demy", "bbc-screenplay", "letter", "poetry", "article", "journal", "a4-manuscript"}) {
+        std::mt19937 random(7);
+        const auto pick = [&](std::size_t n) {
+            return static_cast<std::size_t>(random() % static_cast<std::uint32_t>(n));
+        };
+        const auto any_paragraph = [&] {
+            return Paragraph::make(kinds[pick(std::size(kinds))], texts[pick(std::size(texts))]);
+        };
+        Document document;
+        document.metadata = {{"scenenumbers", "on"}, {"dropcaps", "on"}};
+        for (int i = 0; i < 24; ++i) document.paragraphs.push_back(any_paragraph());
+        Typesetter typesetter(preset_named(id));
+        typesetter.paginate(document);
+        for (int edit = 0; edit < 150; ++edit) {
+            std::vector<Paragraph>& ps = document.paragraphs;
+            const auto at = static_cast<std::ptrdiff_t>(pick(ps.size()));
+            switch (pick(7)) {
+                case 0:
+                    ps[static_cast<std::size_t>(at)].kind = kinds[pick(std::size(kinds))];
+                    break;
+                case 1:
+                    ps.insert(ps.begin() + at, any_paragraph());
+                    break;
+                case 2:
+                    if (ps.size() > 2) ps.erase(ps.begin() + at);
+                    break;
+                case 3:
+                    ps[static_cast<std::size_t>(at)].runs.clear();
+                    break;
+                case 4:
+                    ps[static_cast<std::size_t>(at)].insert_text(0, "BO", false, false, false);
+                    break;
+                case 5:
+                    std::swap(ps[static_cast<std::size_t>(at)], ps[pick(ps.size())]);
+                    break;
+                case 6:
+                    if (edit % 30 == 6)
+                        document.metadata["scenenumbers"] = edit % 60 ? "on" : "off";
+                    ps.insert(ps.begin() + at, ps[pick(ps.size())]);
+                    break;
+            }
+            auto layout = typesetter.paginate(document);
+            ASSERT_TRUE(testing::same_styles(typesetter.piece_styles.styles,
+                                             paragraph_styles(document, preset_named(id))))
+                << id << " after edit " << edit;
+            if (edit % 25 == 24) {
+                const auto fresh = layout_document(document, preset_named(id));
+                EXPECT_TRUE(testing::same_layout(*layout, *fresh)) << id << " after edit " << edit;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+struct StyleEdit {
+    std::string_view what;
+    void (*apply)(Document&);
+};
+
+// Edits whose effect on styles reaches paragraphs far from the edited one.
+TEST(Typesetter, KeptStylesFollowEditsThatReachFarParagraphs) {
+    const auto make = [](std::initializer_list<std::pair<K, const char*>> paragraphs) {
+        Document document;
+        document.metadata = {{"scenenumbers", "on"}};
+        for (auto [kind, text] : paragraphs)
+            document.paragraphs.push_back(Paragraph::make(kind, text));
+        return document;
+    };
+    const Document script = make({{K::SceneHeading, "INT. HALL"},
+                                  {K::Character, "ANNA"},
+                                  {K::Dialogue, "Yes."},
+                                  {K::Action, "She goes."},
+                                  {K::Character, "TOM"},
+                                  {K::Dialogue, "No."},
+                                  {K::Action, "He waits."},
+                                  {K::Character, "ANNA"},
+                                  {K::Dialogue, "Well?"},
+                                  {K::SceneHeading, "EXT. YARD"},
+                                  {K::Action, "Rain."},
+                                  {K::SceneHeading, "INT. HALL"},
+                                  {K::Character, "ANNA"},
+                                  {K::Dialogue, "Again."}});
+    const StyleEdit script_edits[] = {
+        {"a scene at the top",
+         [](Document& d) {
+             d.paragraphs.insert(d.paragraphs.begin(),
+                                 Paragraph::make(K::SceneHeading, "EXT. TOP"));
+         }},
+        {"a heading loses its words", [](Document& d) { d.paragraphs[0].runs.clear(); }},
+        {"and gains them back",
+         [](Document& d) { d.paragraphs[0].insert_text(0, "EXT. TOP", false, false, false); }},
+        {"the middle cue renamed",
+         [](Document& d) { d.paragraphs[5].insert_text(0, "ANNA", false, false, false); }},
+        {"the action between two cues goes",
+         [](Document& d) { d.paragraphs.erase(d.paragraphs.begin() + 4); }},
+        {"a cue marks itself continued",
+         [](Document& d) { d.paragraphs[7].insert_text(4, " (cont'd)", false, false, false); }},
+        {"a cue becomes action", [](Document& d) { d.paragraphs[2].kind = K::Action; }},
+        {"scene numbers off", [](Document& d) { d.metadata["scenenumbers"] = "off"; }},
+    };
+    const Document book = make({{K::Chapter, "One"},
+                                {K::Body, ""},
+                                {K::Body, ""},
+                                {K::Body, "It began."},
+                                {K::Body, "Then more."},
+                                {K::Chapter, "Two"},
+                                {K::Epigraph, "Old saying."},
+                                {K::Epigraph, "– Anon"},
+                                {K::Body, "So it went."},
+                                {K::Part, "Part Two"},
+                                {K::Body, ""},
+                                {K::Chapter, "Three"},
+                                {K::Body, "At last."}});
+    const StyleEdit book_edits[] = {
+        {"the first chapter becomes body", [](Document& d) { d.paragraphs[0].kind = K::Body; }},
+        {"and a chapter again", [](Document& d) { d.paragraphs[0].kind = K::Chapter; }},
+        {"the second chapter goes",
+         [](Document& d) { d.paragraphs.erase(d.paragraphs.begin() + 5); }},
+        {"an empty body fills",
+         [](Document& d) { d.paragraphs[2].insert_text(0, "Now.", false, false, false); }},
+        {"the part becomes body", [](Document& d) { d.paragraphs[8].kind = K::Body; }},
+        {"a body empties before a chapter", [](Document& d) { d.paragraphs[7].runs.clear(); }},
+        {"drop capitals on", [](Document& d) { d.metadata["dropcaps"] = "on"; }},
+    };
+    struct Case {
+        std::string_view preset;
+        const Document* piece;
+        std::span<const StyleEdit> edits;
+    };
+    for (const Case& c : {Case{"bbc-screenplay", &script, script_edits},
+                          Case{"demy", &book, book_edits}, Case{"poetry", &book, book_edits},
+                          Case{"journal", &book, book_edits}, Case{"article", &book, book_edits}}) {
+        Document document = *c.piece;
+        Typesetter typesetter(preset_named(c.preset));
+        typesetter.paginate(document);
+        for (const StyleEdit& edit : c.edits) {
+            edit.apply(document);
+            auto layout = typesetter.paginate(document);
+            EXPECT_TRUE(testing::same_styles(typesetter.piece_styles.styles,
+                                             paragraph_styles(document, preset_named(c.preset))))
+                << c.preset << " after " << edit.what;
+            EXPECT_TRUE(
+                testing::same_layout(*layout, *layout_document(document, preset_named(c.preset))))
+                << c.preset << " after " << edit.what;
         }
     }
 }

@@ -7,6 +7,9 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "pdf_faces.hpp"
 #include "qw/fault.hpp"
@@ -17,7 +20,9 @@ namespace qw {
 namespace {
 
 // Layout lengths are thousandths of a point; the PDF's are points.
-float points(Length length) { return static_cast<float>(length) / 1000.0f; }
+float points(Length length) {
+    return static_cast<float>(length) / 1000.0f;
+}
 
 bool is_valid_utf8(std::string_view text) {
     while (!text.empty()) {
@@ -63,9 +68,12 @@ cairo_font_face_t* face_for(const GlyphRun& run, FaceCache& cache) {
 
 }  // namespace
 
-std::vector<PdfGlyph> pdf_glyphs(const GlyphRun& run) {
+namespace {
+
+// The records of the run's glyphs in `records`, whose storage is reused from run to run.
+void fill_pdf_glyphs(const GlyphRun& run, std::vector<PdfGlyph>& records) {
     const std::size_t count = run.glyphs.size();
-    std::vector<PdfGlyph> records(count);
+    records.resize(count);
     const float size = static_cast<float>(run.size);
     // Walking backwards, the end of a glyph's text is the next glyph's start when that differs,
     // else whatever end the next glyph got: glyphs sharing a cluster share one range.
@@ -85,18 +93,23 @@ std::vector<PdfGlyph> pdf_glyphs(const GlyphRun& run) {
         record.y_offset = -static_cast<float>(glyph.y_offset) / size;
         record.y_advance = 0;
     }
-    return records;
 }
 
-std::vector<PdfCluster> pdf_clusters(std::span<const PdfGlyph> glyphs, std::string_view text) {
-    if (!is_valid_utf8(text) || text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+// The clusters of pdf_clusters in `clusters`, whose storage is reused from run to run.
+void fill_pdf_clusters(std::span<const PdfGlyph> glyphs, std::string_view text,
+                       std::vector<PdfCluster>& clusters) {
+    clusters.clear();
+    if (!is_valid_utf8(text) ||
+        text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         glyphs.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        return {};
-    const std::vector<PdfCluster> whole{
-        {static_cast<int>(text.size()), static_cast<int>(glyphs.size())}};
-    if (glyphs.empty()) return text.empty() ? std::vector<PdfCluster>{} : whole;
-
-    std::vector<PdfCluster> clusters;
+        return;
+    const auto whole = [&] {
+        clusters.assign(1, {static_cast<int>(text.size()), static_cast<int>(glyphs.size())});
+    };
+    if (glyphs.empty()) {
+        if (!text.empty()) whole();
+        return;
+    }
     std::size_t covered = 0;  // bytes of text handed to earlier clusters
     std::size_t first = 0;    // first glyph of the cluster being built
     for (std::size_t j = 1; j <= glyphs.size(); ++j) {
@@ -104,44 +117,125 @@ std::vector<PdfCluster> pdf_clusters(std::span<const PdfGlyph> glyphs, std::stri
         const std::size_t start = glyphs[first].text_start;
         // The next cluster's start ends this one; the first also takes any bytes before it.
         const std::size_t end = j < glyphs.size() ? glyphs[j].text_start : text.size();
-        if (start > text.size() || end < start || !is_char_boundary(text, end)) return whole;
+        if (start > text.size() || end < start || !is_char_boundary(text, end)) return whole();
         clusters.push_back({static_cast<int>(end - covered), static_cast<int>(j - first)});
         covered = end;
         first = j;
     }
+}
+
+}  // namespace
+
+std::vector<PdfGlyph> pdf_glyphs(const GlyphRun& run) {
+    std::vector<PdfGlyph> records;
+    fill_pdf_glyphs(run, records);
+    return records;
+}
+
+std::vector<PdfCluster> pdf_clusters(std::span<const PdfGlyph> glyphs, std::string_view text) {
+    std::vector<PdfCluster> clusters;
+    fill_pdf_clusters(glyphs, text, clusters);
     return clusters;
 }
 
-void draw_glyph_run(cairo_t* page, Length x, Length y, const Line& line, FaceCache& cache) {
+namespace {
+
+// The glyphs, text and clusters of consecutive runs that share a face and a size, handed to
+// cairo in one call.
+struct GlyphBatch {
+    cairo_font_face_t* face = nullptr;
+    float size = 0;
+    std::vector<cairo_glyph_t> glyphs;
+    std::string text;
+    std::vector<cairo_text_cluster_t> clusters;
+    // The run being added, kept here so that their storage serves every run.
+    std::vector<PdfGlyph> run_records;
+    std::vector<PdfCluster> run_clusters;
+
+    bool holds(cairo_font_face_t* run_face, float run_size) const {
+        return !glyphs.empty() && face == run_face && size == run_size;
+    }
+    // cairo counts in ints.
+    bool has_room(std::size_t more_glyphs, std::size_t more_bytes) const {
+        constexpr auto limit = static_cast<std::size_t>(std::numeric_limits<int>::max());
+        return glyphs.size() + more_glyphs <= limit && text.size() + more_bytes <= limit &&
+               clusters.size() + more_glyphs <= limit;
+    }
+};
+
+// cairo places glyphs absolutely.
+void place_glyphs(std::span<const PdfGlyph> records, float start_x, float baseline, float size,
+                  cairo_glyph_t* out) {
+    float pen = 0;
+    for (std::size_t j = 0; j < records.size(); ++j) {
+        out[j].index = records[j].glyph_id;
+        out[j].x = start_x + size * (pen + records[j].x_offset);
+        out[j].y = baseline + size * records[j].y_offset;
+        pen += records[j].x_advance;
+    }
+}
+
+void select_font(cairo_t* page, cairo_font_face_t* face, float size) {
+    cairo_set_font_face(page, face);
+    cairo_set_font_size(page, size);
+}
+
+void show_batch(cairo_t* page, GlyphBatch& batch) {
+    if (batch.glyphs.empty()) return;
+    select_font(page, batch.face, batch.size);
+    cairo_show_text_glyphs(page, batch.text.data(), static_cast<int>(batch.text.size()),
+                           batch.glyphs.data(), static_cast<int>(batch.glyphs.size()),
+                           batch.clusters.data(), static_cast<int>(batch.clusters.size()),
+                           cairo_text_cluster_flags_t{});
+    batch.glyphs.clear();
+    batch.text.clear();
+    batch.clusters.clear();
+}
+
+// The bar is a twentieth of the size thick, its top twice that below the baseline.
+void draw_underline(cairo_t* page, const GlyphRun& run, float start_x, float baseline, float size) {
+    const float thickness = size / 20.0f;
+    const float width = points(run.width);
+    if (width > 0 && thickness > 0) {
+        cairo_rectangle(page, start_x, baseline + 2.0f * thickness, width, thickness);
+        cairo_fill(page);
+    }
+}
+
+// Where a run starts on the page, in points.
+struct RunPlace {
+    float start_x;
+    float baseline;
+    float size;
+};
+
+RunPlace run_place(Length x, Length y, const Line& line, const GlyphRun& run) {
+    return {points(x + line.x + run.x), points(y + run.y), points(run.size)};
+}
+
+// A run without glyphs shows nothing, not even its underline; one of no size could only put the
+// page into an error state that drops everything after it.
+bool draws_anything(const GlyphRun& run) {
+    return !run.glyphs.empty() && run.size > 0;
+}
+
+// One cairo call per run: the plain way, which the batched drawing must match to the pixel.
+void draw_runs_one_by_one(cairo_t* page, Length x, Length y, const Line& line, FaceCache& cache) {
     for (const GlyphRun& run : line.runs) {
-        // A run without glyphs shows nothing, not even its underline; one of no size could
-        // only put the page into an error state that drops everything after it.
-        if (run.glyphs.empty() || run.size <= 0) continue;
+        if (!draws_anything(run)) continue;
         cairo_font_face_t* face = face_for(run, cache);
         const std::vector<PdfGlyph> records = pdf_glyphs(run);
-
-        const float start_x = points(x + line.x + run.x);
-        const float baseline = points(y + run.y);
-        const float size = points(run.size);
-
-        // cairo places glyphs absolutely.
+        const RunPlace place = run_place(x, y, line, run);
         auto glyphs = std::make_unique_for_overwrite<cairo_glyph_t[]>(records.size());
-        float pen = 0;
-        for (std::size_t j = 0; j < records.size(); ++j) {
-            glyphs[j].index = records[j].glyph_id;
-            glyphs[j].x = start_x + size * (pen + records[j].x_offset);
-            glyphs[j].y = baseline + size * records[j].y_offset;
-            pen += records[j].x_advance;
-        }
+        place_glyphs(records, place.start_x, place.baseline, place.size, glyphs.get());
         const std::vector<PdfCluster> clusters = pdf_clusters(records, run.text);
-        static_assert(sizeof(PdfCluster) == sizeof(cairo_text_cluster_t));
 
-        cairo_set_font_face(page, face);
-        cairo_set_font_size(page, size);
+        select_font(page, face, place.size);
         const int count = static_cast<int>(records.size());
         if (clusters.empty()) {
             cairo_show_glyphs(page, glyphs.get(), count);
         } else {
+            static_assert(sizeof(PdfCluster) == sizeof(cairo_text_cluster_t));
             std::vector<cairo_text_cluster_t> cairo_clusters(clusters.size());
             for (std::size_t k = 0; k < clusters.size(); ++k)
                 cairo_clusters[k] = {clusters[k].num_bytes, clusters[k].num_glyphs};
@@ -150,24 +244,69 @@ void draw_glyph_run(cairo_t* page, Length x, Length y, const Line& line, FaceCac
                                    static_cast<int>(cairo_clusters.size()),
                                    cairo_text_cluster_flags_t{});
         }
+        if (run.underline) draw_underline(page, run, place.start_x, place.baseline, place.size);
+    }
+}
 
+}  // namespace
+
+namespace {
+
+// Adds the line's runs to the glyphs waiting in `batch`, handing them to cairo first whenever
+// the face or size changes, and at an underline, whose bar goes on top of its own run's glyphs
+// and under the next run's.
+void add_line(cairo_t* page, Length x, Length y, const Line& line, FaceCache& cache,
+              GlyphBatch& batch) {
+    for (const GlyphRun& run : line.runs) {
+        if (!draws_anything(run)) continue;
+        cairo_font_face_t* face = face_for(run, cache);
+        std::vector<PdfGlyph>& records = batch.run_records;
+        fill_pdf_glyphs(run, records);
+        const RunPlace place = run_place(x, y, line, run);
+        std::vector<PdfCluster>& clusters = batch.run_clusters;
+        fill_pdf_clusters(records, run.text, clusters);
+        // Text that is not well-formed is drawn without it, on its own.
+        if (clusters.empty()) {
+            show_batch(page, batch);
+            auto glyphs = std::make_unique_for_overwrite<cairo_glyph_t[]>(records.size());
+            place_glyphs(records, place.start_x, place.baseline, place.size, glyphs.get());
+            select_font(page, face, place.size);
+            cairo_show_glyphs(page, glyphs.get(), static_cast<int>(records.size()));
+        } else {
+            if (!batch.holds(face, place.size) || !batch.has_room(records.size(), run.text.size()))
+                show_batch(page, batch);
+            batch.face = face;
+            batch.size = place.size;
+            const std::size_t first = batch.glyphs.size();
+            batch.glyphs.resize(first + records.size());
+            place_glyphs(records, place.start_x, place.baseline, place.size,
+                         batch.glyphs.data() + first);
+            batch.text += run.text;
+            for (const PdfCluster& cluster : clusters)
+                batch.clusters.push_back({cluster.num_bytes, cluster.num_glyphs});
+        }
         if (run.underline) {
-            // The bar is a twentieth of the size thick, its top twice that below the baseline.
-            const float thickness = size / 20.0f;
-            const float width = points(run.width);
-            if (width > 0 && thickness > 0) {
-                cairo_rectangle(page, start_x, baseline + 2.0f * thickness, width, thickness);
-                cairo_fill(page);
-            }
+            show_batch(page, batch);
+            draw_underline(page, run, place.start_x, place.baseline, place.size);
         }
     }
 }
 
+}  // namespace
+
+void draw_glyph_run(cairo_t* page, Length x, Length y, const Line& line, FaceCache& cache) {
+    GlyphBatch batch;
+    add_line(page, x, y, line, cache, batch);
+    show_batch(page, batch);
+}
+
 std::expected<std::vector<std::uint8_t>, std::string> export_pdf(
-    const PageLayout& layout, std::span<const std::vector<FreeLine>> front_pages) {
+    const PageLayout& layout, std::span<const std::vector<FreeLine>> front_pages,
+    GlyphCalls calls) {
     const std::size_t layout_pages = layout.pages ? layout.pages->size() : 0;
     // cairo would write one blank page for a document without any.
-    if (front_pages.empty() && layout_pages == 0) return std::unexpected("there's nothing to print");
+    if (front_pages.empty() && layout_pages == 0)
+        return std::unexpected("there's nothing to print");
 
     const float width = points(layout.width);
     const float height = points(layout.height);
@@ -188,7 +327,17 @@ std::expected<std::vector<std::uint8_t>, std::string> export_pdf(
     cairo_font_options_destroy(options);
 
     FaceCache cache;
+    GlyphBatch batch;
+    // A page's glyphs of one face and size go to cairo together, in drawing order; the plain way
+    // hands over each run alone.
+    const auto draw = [&](Length x, Length y, const Line& line) {
+        if (calls == GlyphCalls::RunByRun)
+            draw_runs_one_by_one(page, x, y, line, cache);
+        else
+            add_line(page, x, y, line, cache, batch);
+    };
     const auto finish_page = [&]() -> cairo_status_t {
+        show_batch(page, batch);
         cairo_show_page(page);
         return drawing_status(page);
     };
@@ -196,18 +345,15 @@ std::expected<std::vector<std::uint8_t>, std::string> export_pdf(
 
     for (std::size_t i = 0; i < front_pages.size() && status == CAIRO_STATUS_SUCCESS; ++i) {
         for (const FreeLine& free_line : front_pages[i])
-            draw_glyph_run(page, free_line.x, free_line.y, free_line.line, cache);
+            draw(free_line.x, free_line.y, free_line.line);
         status = finish_page();
     }
     for (std::size_t i = 0; i < layout_pages && status == CAIRO_STATUS_SUCCESS; ++i) {
         const Page& layout_page = (*layout.pages)[i];
         for (const PlacedLine& placed : layout_page.lines)
-            draw_glyph_run(page, placed.x, placed.y,
-                           layout.paragraphs[placed.paragraph]->lines[placed.line], cache);
-        for (const FreeLine& extra : layout_page.extras)
-            draw_glyph_run(page, extra.x, extra.y, extra.line, cache);
-        for (const MarkLine& mark : layout_page.marks)
-            draw_glyph_run(page, mark.x, mark.y, mark.line, cache);
+            draw(placed.x, placed.y, layout.paragraphs[placed.paragraph]->lines[placed.line]);
+        for (const FreeLine& extra : layout_page.extras) draw(extra.x, extra.y, extra.line);
+        for (const MarkLine& mark : layout_page.marks) draw(mark.x, mark.y, mark.line);
         status = finish_page();
     }
 

@@ -14,6 +14,7 @@
 #include "qw/length.hpp"
 #include "qw/line.hpp"
 #include "qw/page.hpp"
+#include "qw/para_style.hpp"
 #include "qw/preset.hpp"
 
 namespace qw {
@@ -64,6 +65,8 @@ struct Typesetter {
 
     std::vector<LayoutEntry> entries;
     std::optional<PageCache> page_cache;
+    // The effective styles of the last paginated piece, with what they were worked out from.
+    PieceStyles piece_styles;
     const Preset* preset;
     std::unordered_map<std::string, Line> line_cache;
     // The pager's own short lines ("(MORE)", continued cues, ornaments), whose styles are fixed
@@ -73,6 +76,12 @@ struct Typesetter {
     // storage the next list is built in.
     FlowList flow;
     FlowList flow_scratch;
+    // Threads that lay out many paragraphs at once (a piece opened, a new preset, an export);
+    // 0 takes one per core, at most eight. The result is the same with any number.
+    std::size_t layout_threads = 0;
+    // Fewer paragraphs than this to lay out are laid out on the calling thread alone: a thread's
+    // start costs more than a short letter's layout.
+    std::size_t parallel_from = 256;
 };
 
 // A piece laid out once, as the exports do.

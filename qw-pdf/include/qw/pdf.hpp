@@ -60,10 +60,17 @@ struct FaceCache {
 };
 
 // Draws every glyph run of `line`, whose origin is at (x, y) on the page, with its underlines.
+// Consecutive runs of one face and size go to cairo as one call.
 void draw_glyph_run(cairo_t* page, Length x, Length y, const Line& line, FaceCache& cache);
+
+// How the glyphs reach cairo: a page's consecutive runs of one face and size in one call (cairo
+// records, analyses and replays every call, so a call per word fragment costs more than the
+// drawing), or each run on its own, the plain way the other is held to.
+enum class GlyphCalls : std::uint8_t { Batched, RunByRun };
 
 // The whole PDF file: the front pages first, then the piece's pages, all of the layout's size.
 std::expected<std::vector<std::uint8_t>, std::string> export_pdf(
-    const PageLayout& layout, std::span<const std::vector<FreeLine>> front_pages);
+    const PageLayout& layout, std::span<const std::vector<FreeLine>> front_pages,
+    GlyphCalls calls = GlyphCalls::Batched);
 
 }  // namespace qw
