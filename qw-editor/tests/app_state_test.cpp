@@ -193,7 +193,8 @@ TEST_F(AppStart, TriesOnlyTheNewestTwentyThenShowsYourWriting) {
     // Had any of the five older, readable pieces been tried, it would have opened.
     EXPECT_TRUE(app.is_home);
     EXPECT_FALSE(app.path.has_value());
-    EXPECT_EQ(app.menu.title, "Your writing");
+    ASSERT_TRUE(app.menu);
+    EXPECT_EQ(app.menu->title, "Your writing");
     // No lock is left behind; the claims' guard file stays, as it always does.
     std::error_code ec;
     for (fs::directory_iterator it(data / "open", ec), end; !ec && it != end; it.increment(ec))
@@ -203,7 +204,8 @@ TEST_F(AppStart, TriesOnlyTheNewestTwentyThenShowsYourWriting) {
 TEST_F(AppStart, AnEmptyWritingFolderStartsSomethingNew) {
     App app = App::start();
     EXPECT_TRUE(app.is_home);
-    EXPECT_EQ(app.menu.title, "Start something new");
+    ASSERT_TRUE(app.menu);
+    EXPECT_EQ(app.menu->title, "Start something new");
     EXPECT_EQ(app.screen, Screen(Screen::Menu{}));
 }
 

@@ -31,7 +31,7 @@ class ClipsList : public test::EditorTest {
 
 std::vector<std::string> labels(const App& app) {
     std::vector<std::string> out;
-    for (const MenuEntry& e : app.menu.entries) out.push_back(e.label);
+    for (const MenuEntry& e : app.menu->entries) out.push_back(e.label);
     return out;
 }
 
@@ -44,8 +44,8 @@ TEST_F(ClipsList, AnEmptyScrapbookShowsNoRowsInAnyScope) {
     for (const Command::Tag tag :
          {Command::Tag::ScrapMenu, Command::Tag::ScrapsHereAll, Command::Tag::ScrapDocs}) {
         app.run_command(Command::plain(tag));
-        EXPECT_TRUE(app.menu.entries.empty());
-        EXPECT_EQ(app.menu.empty_text,
+        EXPECT_TRUE(app.menu->entries.empty());
+        EXPECT_EQ(app.menu->empty_text,
                   "Nothing yet. Whatever you cut (Ctrl+X) or copy (Ctrl+C) is kept here.");
         EXPECT_TRUE(app.screen.is<Screen::Menu>());
     }
@@ -56,10 +56,10 @@ TEST_F(ClipsList, ThisPieceOffersTheLatestFromElsewhereAndTheWaysOn) {
     app.scrapbook.entries = {entry("Other.qw", "newest elsewhere"),
                              entry("Other.qw", "older elsewhere")};
     app.run_command(Command::plain(Command::Tag::ScrapMenu));
-    EXPECT_EQ(app.menu.title, "Scrapbook: what you've cut or copied here, newest first");
+    EXPECT_EQ(app.menu->title, "Scrapbook: what you've cut or copied here, newest first");
     EXPECT_EQ(labels(app), (std::vector<std::string>{"newest elsewhere", std::string(other_writing),
                                                      std::string(whole_book)}));
-    const auto& rows = app.menu.entries;
+    const auto& rows = app.menu->entries;
     EXPECT_EQ(rows[0].section, "The latest from your other writing");
     EXPECT_EQ(rows[0].command, Command::with_index(Command::Tag::PasteScrap, 0));
     EXPECT_EQ(rows[1].section, "More");
@@ -68,7 +68,7 @@ TEST_F(ClipsList, ThisPieceOffersTheLatestFromElsewhereAndTheWaysOn) {
     EXPECT_EQ(rows[2].command, Command::plain(Command::Tag::Scrapbook));
     EXPECT_EQ(rows[2].help,
               "Every piece ever cut or copied, grouped by chapter, dated and searchable.");
-    EXPECT_EQ(app.menu.selected, 0u);
+    EXPECT_EQ(app.menu->selected, 0u);
 }
 
 TEST_F(ClipsList, ClipRowsSayHowMuchTheyHoldAndWhetherTheyWait) {
@@ -117,19 +117,19 @@ TEST_F(ClipsList, OtherWritingGroupsByPieceAndLeadsToEachPiecesClips) {
     app.scrapbook.entries = {entry("A.qw", "a1"), ours("mine"), entry("B.qw", "b1"),
                              entry("A.qw", "a2")};
     app.run_command(Command::plain(Command::Tag::ScrapDocs));
-    EXPECT_EQ(app.menu.title, "Scrapbook: your other writing");
+    EXPECT_EQ(app.menu->title, "Scrapbook: your other writing");
     EXPECT_EQ(app.scrap_sources, (std::vector<std::string>{"A.qw", "B.qw"}));
-    ASSERT_EQ(app.menu.entries.size(), 3u);  // A, B, the whole scrapbook
-    EXPECT_EQ(app.menu.entries[0].label, "A");
-    EXPECT_EQ(app.menu.entries[0].keys, "2 pieces");
-    EXPECT_EQ(app.menu.entries[0].help,
+    ASSERT_EQ(app.menu->entries.size(), 3u);  // A, B, the whole scrapbook
+    EXPECT_EQ(app.menu->entries[0].label, "A");
+    EXPECT_EQ(app.menu->entries[0].keys, "2 pieces");
+    EXPECT_EQ(app.menu->entries[0].help,
               "What you've cut, copied or deleted in A.qw, newest first.");
-    EXPECT_EQ(app.menu.entries[1].keys, "1 piece");
-    EXPECT_EQ(app.menu.entries[1].command, Command::with_index(Command::Tag::ScrapsFromDoc, 1));
-    EXPECT_EQ(app.menu.entries[2].label, whole_book);
+    EXPECT_EQ(app.menu->entries[1].keys, "1 piece");
+    EXPECT_EQ(app.menu->entries[1].command, Command::with_index(Command::Tag::ScrapsFromDoc, 1));
+    EXPECT_EQ(app.menu->entries[2].label, whole_book);
 
-    app.run_command(app.menu.entries[1].command);
-    EXPECT_EQ(app.menu.title, "Scrapbook: from another piece of your writing, newest first");
+    app.run_command(app.menu->entries[1].command);
+    EXPECT_EQ(app.menu->title, "Scrapbook: from another piece of your writing, newest first");
     EXPECT_EQ(labels(app), (std::vector<std::string>{"b1", std::string(other_writing),
                                                      std::string(whole_book)}));
 
@@ -138,7 +138,7 @@ TEST_F(ClipsList, OtherWritingGroupsByPieceAndLeadsToEachPiecesClips) {
               (std::vector<std::string>{std::string(other_writing), std::string(whole_book)}));
 
     app.run_command(Command::plain(Command::Tag::ScrapsHereAll));
-    EXPECT_EQ(app.menu.title, "Scrapbook: everything cut or copied in this piece");
+    EXPECT_EQ(app.menu->title, "Scrapbook: everything cut or copied in this piece");
     EXPECT_EQ(labels(app), (std::vector<std::string>{"mine", std::string(other_writing),
                                                      std::string(whole_book)}));
     // The clips list always opens on this piece again.
@@ -172,15 +172,15 @@ TEST_F(ClipsList, AGivenPasteIsOfferedForReplacing) {
     PasteRecord record;
     record.clip = 0;
     show_scrapbook_clips_from_start(app, record);
-    EXPECT_EQ(app.menu.title,
+    EXPECT_EQ(app.menu->title,
               "Scrapbook: choose a piece to paste instead  ·  Next one down (Ctrl+V)");
-    EXPECT_EQ(app.menu.selected, 1u);  // the row after the one just pasted
+    EXPECT_EQ(app.menu->selected, 1u);  // the row after the one just pasted
     record.clip = 2;  // the latest from elsewhere is the one just pasted: listed once
     show_scrapbook_clips_from_start(app, record);
     EXPECT_EQ(labels(app),
               (std::vector<std::string>{"first", "second", "there", std::string(other_writing),
                                         std::string(whole_book)}));
-    EXPECT_EQ(app.menu.entries[2].section, "");
+    EXPECT_EQ(app.menu->entries[2].section, "");
 }
 
 }  // namespace

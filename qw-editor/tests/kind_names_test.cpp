@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "qw/commands/help_entries.hpp"
+#include "qw/commands/submenus.hpp"
 
 namespace qw {
 namespace {
@@ -83,8 +83,8 @@ TEST(KindHints, ArticleAndLetterHints) {
 
 TEST_F(KindNames, JournalRewordsThreeStyleEntries) {
     const App journal = make_app({body("x")}, "journal");
-    const auto entries = style_help_entries(journal);
-    const auto base = help_entries(Submenu::Styles, false, false, false, false);
+    const auto entries = style_help_entries(journal).entries;
+    const auto base = submenu_entries(Submenu::Styles, false, false, false, false).entries;
     ASSERT_EQ(entries.size(), base.size());
     std::size_t changed = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -112,7 +112,7 @@ TEST_F(KindNames, JournalRewordsThreeStyleEntries) {
     EXPECT_EQ(changed, 3u);
 
     const App novel = make_app({body("x")}, "a4-manuscript");
-    const auto plain = style_help_entries(novel);
+    const auto plain = style_help_entries(novel).entries;
     ASSERT_EQ(plain.size(), base.size());
     for (std::size_t i = 0; i < plain.size(); ++i) {
         EXPECT_EQ(plain[i].label, base[i].label);
@@ -120,7 +120,7 @@ TEST_F(KindNames, JournalRewordsThreeStyleEntries) {
         EXPECT_TRUE(plain[i].command.eq(base[i].command));
     }
     const App poem = make_app({body("x")}, "poetry");
-    EXPECT_EQ(style_help_entries(poem).size(), poetry_style_entries().size());
+    EXPECT_EQ(style_help_entries(poem).entries.size(), poetry_style_entries().entries.size());
 }
 
 }  // namespace

@@ -91,9 +91,15 @@ TEST_F(Prompts, PromptsThatOpen) {
 TEST_F(Prompts, TheFolderDialogCommandKeepsTheNewPiecesName) {
     App app = make_app({body("")});
     app.screen = prompt(FieldKind::NewDocument, "My story");
+    app.file_dialogs = true;
     app.run_fixed_command();
     EXPECT_EQ(app.prompt_reply, "My story");
-    EXPECT_TRUE(app.desktop_dialogs);
+    EXPECT_TRUE(app.file_dialogs);
+    // The dialog is not asked for again: the typed folder prompt opens.
+    const auto* field = app.screen.get<Screen::Field>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->kind, FieldKind::WritingFolder);
+    EXPECT_FALSE(app.choose_folder_requested);
 }
 
 TEST_F(Prompts, AnOpenMainMenuFollowsTheMenuVersion) {

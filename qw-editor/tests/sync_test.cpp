@@ -178,12 +178,12 @@ TEST_F(SyncTest, TheCloudPageListsRemotesOrHowToSetItUp) {
     App app(Document{}, std::nullopt);
     app.settings.sync = "rclone copy {file} drive:quenwick";
     app.show_backup_setup();
-    ASSERT_EQ(app.menu.entries.size(), 2u);
-    EXPECT_EQ(app.menu.title, "Back up to the cloud");
-    EXPECT_EQ(app.menu.entries[0].label, "Stop backing up");
-    EXPECT_EQ(app.menu.entries[0].help,
+    ASSERT_EQ(app.menu->entries.size(), 2u);
+    EXPECT_EQ(app.menu->title, "Back up to the cloud");
+    EXPECT_EQ(app.menu->entries[0].label, "Stop backing up");
+    EXPECT_EQ(app.menu->entries[0].help,
               "Now: rclone copy {file} drive:quenwick. Your work stays saved here either way.");
-    EXPECT_EQ(app.menu.entries[1].label, "How to set it up");
+    EXPECT_EQ(app.menu->entries[1].label, "How to set it up");
 
     const fs::path fake = root / "rclone";
     write_file(fake, "#!/bin/sh\nprintf 'drive:\\n\\n  box: \\n'\n");
@@ -191,10 +191,10 @@ TEST_F(SyncTest, TheCloudPageListsRemotesOrHowToSetItUp) {
     ::setenv("QW_RCLONE", fake.c_str(), 1);
     app.settings.sync.reset();
     app.show_backup_setup();
-    ASSERT_EQ(app.menu.entries.size(), 2u);
-    EXPECT_EQ(app.menu.entries[0].label, "Back up to drive:");
-    EXPECT_EQ(app.menu.entries[1].label, "Back up to box:");
-    EXPECT_EQ(app.menu.entries[1].command, Command::with_index(Command::Tag::CloudPick, 1));
+    ASSERT_EQ(app.menu->entries.size(), 2u);
+    EXPECT_EQ(app.menu->entries[0].label, "Back up to drive:");
+    EXPECT_EQ(app.menu->entries[1].label, "Back up to box:");
+    EXPECT_EQ(app.menu->entries[1].command, Command::with_index(Command::Tag::CloudPick, 1));
     ::unsetenv("QW_RCLONE");
 
     EXPECT_EQ(rclone_sync_command("drive:quenwick"), "rclone copy {file} drive:quenwick");

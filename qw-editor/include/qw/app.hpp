@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "qw/commands/command.hpp"
+#include "qw/commands/desktop_action.hpp"
 #include "qw/commands/field.hpp"
 #include "qw/commands/guided_tour.hpp"
 #include "qw/commands/keys.hpp"
 #include "qw/commands/lock_state.hpp"
 #include "qw/commands/menu.hpp"
 #include "qw/document.hpp"
+#include "qw/edit/clipboard.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/edit/move_state.hpp"
 #include "qw/edit/position.hpp"
@@ -236,6 +238,21 @@ struct KindFlash {
 
 struct PiecePreview;
 
+// A visit to the printed-page view, recorded for the usage statistics when it ends.
+struct PageVisit {
+    std::string via;  // "menu bar", "menu" or "key"
+    std::uint64_t pages = 0;
+    std::uint32_t turns = 0;
+    std::uint32_t wheel_turns = 0;
+    std::uint32_t stuck_keys = 0;
+};
+
+// The first Delete on a row of Your writing, armed for that piece until the second.
+struct PendingThrow {
+    std::filesystem::path piece;
+    SteadyTime at;
+};
+
 // What the front pages were computed from, and the pages.
 struct FrontMatterCache {
     // Held, not just compared by address, so a freed list's address can't be taken for it.
@@ -296,15 +313,16 @@ struct App {
     std::vector<UndoRecord> undo_stack;
     std::vector<UndoRecord> redo_stack;
     Screen screen;
-    std::optional<std::vector<MenuEntry>> list_entries;
-    qw::Menu menu;
+    // The menu filling the window on the Menu screen, and those under it, the last one first to
+    // come back.
+    std::optional<qw::Menu> menu;
+    std::vector<qw::Menu> menu_stack;
     std::optional<qw::Outline> outline;
     std::optional<ScrapbookScreen> scrapbook_screen;
     ClipsScope clips_scope;
     std::vector<std::string> scrap_sources;
     std::vector<ReaderLine> reader_lines;
     std::unique_ptr<Screen> saved_screen;
-    std::optional<MenuOverlay> menu_overlay;
     std::unique_ptr<App> letter_app;
     std::vector<Letter> letters_waiting;
     std::vector<Letter> letters_read;
@@ -422,7 +440,7 @@ struct App {
     bool feedback_open = false;             // the feedback note is being written
     bool screenshot_wanted = false;         // the feedback note takes a screenshot
     bool screenshot_pending = false;        // and it is still to be taken
-    bool desktop_dialogs = true;            // folder prompts may use the desktop's dialog
+    bool file_dialogs = false;              // the shell may show its file and folder dialogs
     bool letter_preview = false;            // the letter preview is offered
     std::uint8_t letter_preview_state = 2;  // of an App showing a letter; 2: none
     bool beside_writing = false;            // drawn beside the writing as one of a stack of sheets
@@ -445,6 +463,59 @@ struct App {
     bool pages_side_by_side = false;  // the page view last drew two pages side by side
     bool is_letter = false;           // a letter shown by the letters screen
     SignatureMark signature_mark;     // what the painters draw in the signature space
+
+    // Of the menus and the command dispatcher.
+    std::optional<KeptMenus> menu_kept_aside;  // while a screen opened from a menu shows
+    bool running_menu_command = false;         // a command chosen in a menu runs
+    bool menu_from_writing = false;  // the main menu lies under a submenu opened from the writing
+    std::optional<std::size_t> return_page;  // the page view to go back to from the menu
+    std::optional<SteadyTime> menu_left_at;  // when Esc last closed the menu to the writing
+    bool page_view_from_print_menu = false;  // Esc on the page goes back to Print and export
+    bool zoomable = false;                   // the shell lets the text size change
+    bool reveal_codes = false;
+    bool jump_to_cursor = false;                  // the writing view places the cursor's row afresh
+    bool edited_this_session = false;             // a key on the writing added to the undo history
+    bool name_from_settings = false;              // the name prompt goes back to Settings
+    bool show_deleted = false;                    // Your writing shows the thrown-away pieces
+    bool show_posted = false;                     // and the posted letters
+    std::optional<SteadyTime> snippets_hint_at;   // "No snippets waiting" shows for a second
+    std::optional<std::size_t> new_piece_preset;  // of the piece being named, among the nine
+    std::uint32_t swallow_save_answers = 0;       // the next "y" or Enter presses after F10
+
+    // Requests the desktop shell takes and clears after the key.
+    bool update_check_requested = false;
+    bool choose_folder_requested = false;
+    bool bring_in_requested = false;
+    bool identity_check_requested = false;
+    std::optional<std::filesystem::path> pdf_to_open;
+
+    // Of the key handling.
+    std::uint64_t key_count = 0;    // every key handed to handle_key
+    Key last_key;                   // the last key that reached the writing screen's own keys
+    std::uint8_t home_presses = 0;  // Home presses in a row, up to 2
+    std::optional<SteadyTime> menu_opened_by_esc_at;
+    bool swallow_next_key = false;  // set on the App built for an arriving letter
+    std::optional<PageVisit> page_visit;
+    std::optional<SteadyTime> stuck_key_at;  // a page key last found no page to turn
+    bool wheel_turning = false;              // a wheel page turn runs through handle_key
+    std::uint8_t last_unlock_answer = 255;   // the last answer of the identity check; 255: none
+    std::optional<std::chrono::system_clock::time_point> left_window_at;
+    std::optional<PendingThrow> pending_throw;
+    std::optional<PasteRecord> last_paste;   // left by the last paste
+    std::optional<PasteRecord> just_pasted;  // the paste before this key, while it may be swapped
+
+    // Of the tick.
+    bool feedback_pending = false;  // a note for the suggestions box is being sent
+    std::optional<std::chrono::nanoseconds> letters_look_idle;  // the idle time of the last look
+    bool letters_looked_on_menu = false;
+    std::optional<std::uint64_t> saved_minutes_ago;  // for the status line
+    // A drag held beyond the view's edge, which the tick keeps scrolling.
+    std::optional<std::uint8_t> drag_unit;
+    std::optional<Position> drag_origin;
+    std::optional<std::pair<int, std::size_t>> drag_edge;  // (-1 above, 1 below; the column)
+    std::optional<SteadyTime> drag_step_at;
+    std::optional<std::size_t> pinned_top;  // the writing view's first line, held
+    std::size_t view_top = 0;               // the writing view's first shown line
 
     // Builds the state around a document. Never fails: an unknown preset is typeset as the
     // default one, missing scrapbook, macros or settings give empty values.
@@ -496,6 +567,8 @@ struct App {
     std::optional<std::string> active_style_names() const;
     bool in_writing_view() const;
     Position end_of_previous_paragraph(std::size_t paragraph) const;
+    // The end of the last paragraph.
+    Position end_of_piece() const;
     bool tour_waits_for_page_turn() const;
 
     // The piece's identity and its folders.
@@ -527,7 +600,7 @@ struct App {
     // Bringing files in: the path to open for a file not brought in before, the keys of the
     // card that offers the piece a file became, and the chooser for a piece of no known kind.
     std::optional<std::filesystem::path> bring_in_file(const std::filesystem::path& file);
-    void brought_in_before_key(const KeyEvent& key);
+    DesktopAction brought_in_before_key(const KeyEvent& key);
     void ask_what_it_is();
     // Keeps a brought-in file's notes, cut passages and synopses in the scrapbook; gives the
     // tail of the message that says so, or the empty text.
@@ -561,7 +634,8 @@ struct App {
     bool answer_leave_question(const KeyEvent& key);
     void save_before_switching(const std::filesystem::path& piece);
     std::optional<std::filesystem::path> save_then_open(const std::filesystem::path& file);
-    void save_then_open_menu();
+    // Saves, then shows Your writing: the answer of the command it runs.
+    DesktopAction save_then_open_menu();
 
     // The cloud back-up page.
     void show_backup_setup();
@@ -569,20 +643,117 @@ struct App {
     void restore_list_place();
     void use_writing_folder(const std::filesystem::path& folder);
 
-    // Of the commands.
-    void run_command(const Command& command);
-    // Installs the list as the open menu with the given row chosen.
+    // Of the commands: carries out one command; nothing at all while the lock is not open.
+    DesktopAction run_command(const Command& command);
+    // Makes the menu the one on the screen, its chosen row kept within its rows.
     void install_menu(qw::Menu list);
-    // The main menu's entries with their help lines.
-    std::vector<MenuEntry> menu_entries() const;
-    // Of the menus: shows the menu overlay.
+    // The main menu of this App, every adjustment applied.
+    qw::Menu menu_entries() const;
+    // Puts the main menu under the menu about to be installed.
     void show_menu();
+    // A key while a menu fills the window.
+    DesktopAction menu_key(const KeyEvent& key);
+    // PutBack, ToggleDeleted and TogglePosted chosen in Your writing.
+    DesktopAction writing_list_command(const Command& command);
+    // Closes a screen shown over another: the saved screen, else the writing.
+    void return_to_saved_screen();
+    // A key while an earlier version is read in this App; none when it goes on as usual.
+    std::optional<DesktopAction> reading_version_key(const KeyEvent& key);
+    // Settings over the main menu, for the prompts that go back there.
+    DesktopAction open_more_menu();
+
+    // Of the key handling: every key of the window, the routing by screen, the printed-page
+    // visits, the periodic tick and the screen text kept across a restart.
+    DesktopAction handle_key(const KeyEvent& key);
+    DesktopAction dispatch_key(const KeyEvent& key);
+    void begin_page_visit(std::string_view via);
+    // True when a new frame is needed.
+    bool tick(std::chrono::nanoseconds idle);
+    std::optional<std::chrono::nanoseconds> next_wake(std::chrono::nanoseconds idle) const;
+    std::string screen_name() const;
+    void restore_screen(std::string_view text);
+
+    // Settings of the piece, each one undoable change of the metadata; false when the piece is
+    // read-only (the status line then says so).
+    bool set_chapter_ornament(std::string_view id);
+    bool set_scene_numbers(bool on_now);
+    bool set_drop_caps(std::uint8_t lines);
+    bool set_piece_setting(std::string_view key, std::string_view value);
+
+    // Of Your writing, waste paper and History.
+    std::optional<std::string> writing_list();
+    void new_piece_choices(std::vector<MenuEntry>& rows) const;
+    void show_history();
+    void restore_version(std::size_t row);
+    void version_choices(std::size_t row);
+    void read_old_version(std::size_t row);
+    void show_waste_paper();
+    void put_back_piece(std::size_t row);
+    void throw_away_piece();
+    void take_back_out();
+    DesktopAction remember_list_place(std::size_t row);
+
+    // Of the settings screens and export.
+    std::string text_size() const;
+    qw::Menu layout_touches() const;
+    void choose_layout(std::size_t preset);
+    std::vector<MenuEntry> storage_page() const;
+    void start_export(std::string_view format);
+    void step_export_layout(bool forward);
+    void export_layout_hint(qw::Menu& menu) const;
+
+    // Of macros, the tour and the app lock.
+    void macro_key_start();
+    void start_tour();
+    void end_tour(std::string_view how);
+    bool maybe_start_tour(std::string_view id);
+    bool lesson_may_show(std::string_view id) const;
+    void lock_now();
+    void cycle_lock_setting(bool forward);
+    bool lock_if_away();
+
+    // Of the writing tools.
+    DesktopAction prompt_key(const KeyEvent& key);
+    void prompt_enter(FieldKind kind, std::uint8_t payload, std::string_view answer);
+    DesktopAction replace_card_key(const KeyEvent& key);
+    DesktopAction replace_step(const KeyEvent& key);
+    void edit_title_page();
+    void up_to_title_page();
+    void next_chapter_number_style();
+    void quick_paste();
+    void build_outline();
+    bool outline_key(Key key, bool move);
+    void find_next();
+    void find_previous();
+    std::string find_initial_text() const;
+    void open_scrapbook();
+    void start_rename(std::size_t row);
+
+    // Of the updater, the usage statistics and the reader.
+    std::string updates_setting() const;
+    DesktopAction check_for_updates();
+    void show_in_reader(Document document);
+    std::string usage_screen_name() const;
 
     // Of the letters.
     std::vector<Letter> load_letters();
     void open_letters(std::vector<Letter> letters);
     void put_letters_away();
     void pick_up_waiting_letter();
+    bool can_post_letter() const;
+    // Whether this copy may write letters, and the preset among the nine a new one takes.
+    std::pair<bool, std::size_t> new_letter_preset() const;
+    void your_letters_entry(qw::Menu& menu) const;
+    void preview_letter();
+    DesktopAction post_letter();
+    void open_posted_letter(std::size_t row, std::vector<qw::Menu> stack);
+    std::optional<DesktopAction> reply_to_letter(const KeyEvent& key);
+    DesktopAction letter_preview_key(const KeyEvent& key);
+    DesktopAction answered_letter_key(const KeyEvent& key);
+    void turn_letter_page(bool on);
+    void return_from_letter();
+    std::optional<std::string> salutation_name() const;
+    std::optional<Letter> letter_being_answered() const;
 
     // Of the writing tools: tidies a journal's empty entries and goes to today's entry; the
     // second form at a given moment (seconds since 1970) and UTC offset.
@@ -661,7 +832,7 @@ struct App {
     void ask_name_first_time();
     // Pastes desktop text into the prompt or the writing; false when neither is shown.
     bool paste_into_field(std::string_view clipboard);
-    void run_fixed_command();
+    DesktopAction run_fixed_command();
     // Rebuilds an open main menu when the process-wide menu version moved on; true when it did.
     bool refresh_open_menu();
     void set_running_version(std::string_view running);

@@ -75,4 +75,8 @@ std::optional<std::string> flag_variant(std::string_view name) {
     return std::nullopt;  // no flags are fetched from the service yet
 }
 
+bool tours_allowed() {
+    return !is_test_run() || flag_enabled("tour");
+}
+
 }  // namespace qw

@@ -157,7 +157,7 @@ App App::from_doc(Document document) {
 App App::home() {
     App app(Document{}, std::nullopt);
     app.is_home = true;
-    app.run_command(Command::open_submenu(Submenu::New));
+    (void)app.run_command(Command::open_submenu(Submenu::New));
     app.restore_list_place();
     app.pick_up_waiting_letter();
     return app;
@@ -202,7 +202,7 @@ App App::start() {
     App app = home();
     if (!pieces.empty() || folder_unreadable) {
         app.screen = Screen::Writing{};
-        app.run_command(Command::plain(Command::Tag::OpenMenu));
+        (void)app.run_command(Command::plain(Command::Tag::OpenMenu));
     }
     return app;
 }

@@ -219,7 +219,8 @@ Screen App::close_requested() {
     }
     if (!screen.is<Screen::Closing>()) {
         screen = Screen::Writing{};
-        list_entries.reset();
+        menu.reset();
+        menu_stack.clear();
     }
     return letters_or_screen(rescue_unsaved_words());
 }

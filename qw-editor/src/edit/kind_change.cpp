@@ -362,7 +362,7 @@ std::vector<MenuEntry> kind_menu_entries(const App& app) {
     } else {
         kinds = {K::Body};
     }
-    const std::vector<MenuEntry> help = style_help_entries(app);
+    const std::vector<MenuEntry> help = style_help_entries(app).entries;
     const auto help_for = [&](K kind) -> std::string {
         if (piece == PieceKind::Poetry && kind == K::LetterDate) {
             return "The date at the poem's foot, small and to the right: today's, to keep or "

@@ -2,7 +2,7 @@
 #include "qw/edit/kind_names.hpp"
 
 #include "qw/app.hpp"
-#include "qw/commands/help_entries.hpp"
+#include "qw/commands/submenus.hpp"
 #include "qw/preset.hpp"
 
 namespace qw {
@@ -201,16 +201,16 @@ std::string_view letter_only_message(ParagraphKind kind) {
     }
 }
 
-std::vector<MenuEntry> style_help_entries(const App& app) {
+Menu style_help_entries(const App& app) {
     const Preset& preset = app.preset();
     if (is_poetry(preset)) return poetry_style_entries();
-    std::vector<MenuEntry> entries =
-        help_entries(Submenu::Styles, preset.screenplay, preset.letter, preset.article, false);
-    if (preset.id != "journal") return entries;
+    Menu menu =
+        submenu_entries(Submenu::Styles, preset.screenplay, preset.letter, preset.article, false);
+    if (preset.id != "journal") return menu;
     const auto style = [](ParagraphKind kind) {
         return Command::with_kind(Command::Tag::Style, kind);
     };
-    for (MenuEntry& entry : entries) {
+    for (MenuEntry& entry : menu.entries) {
         if (entry.command.eq(style(K::Chapter))) {
             entry.label = std::string(kind_display_name(preset, K::Chapter));
             entry.help =
@@ -222,7 +222,7 @@ std::vector<MenuEntry> style_help_entries(const App& app) {
             entry.help = "An ordinary paragraph of the entry.";
         }
     }
-    return entries;
+    return menu;
 }
 
 }  // namespace qw

@@ -312,6 +312,11 @@ Position App::end_of_previous_paragraph(std::size_t paragraph) const {
     return {paragraph - 1, doc.paragraphs[paragraph - 1].len()};
 }
 
+Position App::end_of_piece() const {
+    const std::size_t last = doc.paragraphs.size() - 1;
+    return {last, doc.paragraphs[last].len()};
+}
+
 bool App::tour_waits_for_page_turn() const {
     return screen.is<Screen::Page>() && lock_state.is_open() && tour && tour->waiting &&
            tour->step_kind == "turn";

@@ -120,24 +120,25 @@ bool App::paste_into_field(std::string_view clipboard) {
     return false;
 }
 
-void App::run_fixed_command() {
+DesktopAction App::run_fixed_command() {
     if (const auto* prompt = screen.get<Screen::Field>();
         prompt != nullptr && prompt->kind == FieldKind::NewDocument) {
         prompt_reply = prompt->field.text;
     }
-    const bool dialogs = desktop_dialogs;
-    desktop_dialogs = false;
-    run_command(Command::plain(Command::Tag::ChooseFolder));
-    desktop_dialogs = dialogs;
+    const bool dialogs = file_dialogs;
+    file_dialogs = false;
+    DesktopAction result = run_command(Command::plain(Command::Tag::ChooseFolder));
+    file_dialogs = dialogs;
+    return result;
 }
 
 bool App::refresh_open_menu() {
     const std::uint64_t now = menu_version_now();
     if (now == menu_version) return false;
     menu_version = now;
-    if (menu.title == "Menu") rebuild(menu, menu_entries());
-    if (menu_overlay && menu_overlay->menu.title == "Menu")
-        rebuild(menu_overlay->menu, menu_entries());
+    if (menu && menu->title == "Menu") rebuild(*menu, menu_entries().entries);
+    for (qw::Menu& under : menu_stack)
+        if (under.title == "Menu") rebuild(under, menu_entries().entries);
     return true;
 }
 

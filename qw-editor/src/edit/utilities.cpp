@@ -295,8 +295,8 @@ std::optional<std::size_t> lowest_rank(
 }
 
 std::optional<fs::path> next_closed_piece(const App& app, std::size_t from) {
-    if (!app.list_entries) return std::nullopt;
-    const auto& rows = *app.list_entries;
+    if (!app.menu) return std::nullopt;
+    const auto& rows = app.menu->entries;
     for (std::size_t i = from; i < rows.size(); ++i) {
         if (!is_piece_row(rows[i]) || rows[i].command.index >= app.list_paths.size()) continue;
         const fs::path piece = app.list_paths[rows[i].command.index];

@@ -178,19 +178,19 @@ std::optional<fs::path> App::save_then_open(const fs::path& file) {
         autosaved_since_full_save = false;
     }
     screen = Screen::Writing{};
-    menu_overlay.reset();
-    list_entries.reset();
+    menu.reset();
+    menu_stack.clear();
     return file;
 }
 
-void App::save_then_open_menu() {
+DesktopAction App::save_then_open_menu() {
     if (!is_home && (save_untitled() || path)) {
         if (std::expected<void, std::string> saved = save_and_sync(); !saved) {
             status = fmt::format("Couldn't save, so it stays open: {}", error_text(saved.error()));
-            return;
+            return DesktopAction::none();
         }
     }
-    run_command(Command::plain(Command::Tag::OpenMenu));
+    return run_command(Command::plain(Command::Tag::OpenMenu));
 }
 
 void App::forget_recovery_copies() {

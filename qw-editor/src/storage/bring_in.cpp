@@ -358,9 +358,9 @@ std::optional<fs::path> App::bring_in_file(const fs::path& file) {
     return std::nullopt;
 }
 
-void App::brought_in_before_key(const KeyEvent& key) {
+DesktopAction App::brought_in_before_key(const KeyEvent& key) {
     const auto* card = std::get_if<Screen::BroughtInBefore>(&screen.value);
-    if (card == nullptr) return;
+    if (card == nullptr) return DesktopAction::none();
     const Screen::BroughtInBefore shown = *card;
     switch (key.key.tag) {
         case Key::Tag::Enter:
@@ -383,17 +383,18 @@ void App::brought_in_before_key(const KeyEvent& key) {
         case Key::Tag::Esc:
         case Key::Tag::F: {
             if (key.key.tag == Key::Tag::F && key.key.number != 7) break;  // F7 only, like Esc
-            const bool menu_open = menu_overlay.has_value();
+            const bool menu_open = menu.has_value();
             screen = menu_open ? Screen(Screen::Menu{}) : Screen(Screen::Writing{});
             const bool letters_open = letter_app != nullptr || letter_view.has_value();
             if (is_home && !menu_open && !letters_open) {
-                run_command(Command::open_submenu(Submenu::New));
+                return run_command(Command::open_submenu(Submenu::New));
             }
             break;
         }
         default:
             break;
     }
+    return DesktopAction::none();
 }
 
 // Stand-in until the kind chooser's rows and their preset command exist: the piece stays a

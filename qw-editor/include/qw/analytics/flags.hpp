@@ -26,4 +26,8 @@ FlagFromEnv flags_from_env(std::string_view name);
 bool flag_enabled(std::string_view name);
 std::optional<std::string> flag_variant(std::string_view name);
 
+// Whether tours, lessons and the tour's rows and sentences may show: always, except in a test
+// run, where the flag "tour" must be on.
+bool tours_allowed();
+
 }  // namespace qw

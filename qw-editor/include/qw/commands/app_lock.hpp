@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "qw/commands/menu.hpp"
 
 namespace qw {
 
@@ -15,5 +18,10 @@ enum class LockSetting : std::uint8_t {
 
 // The value of the settings key "lock"; none for anything unrecognised (also "2" to "4" and "").
 std::optional<LockSetting> parse_lock_setting(std::string_view text);
+
+// The main menu's "Lock" row, after Your writing, while the lock is available and its flag on.
+void add_lock_menu_entry(bool available, std::vector<MenuEntry>& rows);
+// The lock's row of the Settings menu; none unless the lock is active.
+std::optional<MenuEntry> lock_settings_row(bool active, LockSetting setting);
 
 }  // namespace qw

@@ -30,7 +30,8 @@ std::string_view letter_hint(ParagraphKind kind);
 // Where a letter paragraph whose kind cannot change belongs.
 std::string_view letter_only_message(ParagraphKind kind);
 
-// The paragraph-style entries of the piece kind, for the Styles submenu and the kind chooser.
-std::vector<MenuEntry> style_help_entries(const App& app);
+// The paragraph styles of the piece kind, for the Styles submenu and the kind chooser: poems
+// have their own list, and a journal's words three rows for its entries.
+Menu style_help_entries(const App& app);
 
 }  // namespace qw

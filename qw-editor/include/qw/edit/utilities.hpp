@@ -93,7 +93,7 @@ std::optional<std::size_t> first_non_blank_page(
     std::size_t first, std::size_t end, const std::function<std::string(std::size_t)>& text);
 // Of (text, rank) pairs, the one with the smallest rank, the first of equal ranks.
 std::optional<std::size_t> lowest_rank(std::span<const std::pair<std::string, std::size_t>> ranked);
-// From row `from` on, the next piece row of `list_entries` whose piece is open in no other
+// From row `from` on, the next piece row of the open menu whose piece is open in no other
 // window: its path.
 std::optional<std::filesystem::path> next_closed_piece(const App& app, std::size_t from);
 // The letters from the letters server (ids beginning "post:"), and the rest; orders kept.

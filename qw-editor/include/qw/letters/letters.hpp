@@ -52,6 +52,12 @@ void file_posted_letters(const std::vector<std::filesystem::path>& folders);
 // Whether this copy of the program is the first correspondent's.
 bool copy_is_corran();
 
+// The letters already read, newest first, for the words of the writer's name.
+std::vector<Document> read_letters_newest_first(
+    const std::optional<std::vector<std::string>>& name);
+// Records a letter as opened, once.
+void mark_letter_opened(std::string_view id);
+
 std::optional<SignaturePicture> signature_for(std::string_view correspondent_id);
 
 // Whether the letter is the sample letter every copy can receive.

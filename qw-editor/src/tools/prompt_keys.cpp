@@ -1,0 +1,44 @@
+// Stand-in until the prompt's keys are built: the field edits, Esc leaves, Enter leaves (its
+// answer is not acted on yet), and the field scrolls to keep the cursor in sight.
+#include "qw/app.hpp"
+
+namespace qw {
+
+namespace {
+
+// The widths, in characters, of the Feedback box and of the one-line prompts, until the prompt
+// line measures them.
+constexpr std::size_t kFeedbackWidth = 56;
+constexpr std::size_t kFeedbackRows = 8;
+constexpr std::size_t kLineWidth = 60;
+
+}  // namespace
+
+DesktopAction App::prompt_key(const KeyEvent& key) {
+    auto* prompt = screen.get<Screen::Field>();
+    if (prompt == nullptr) return DesktopAction::none();
+    if (key.key.tag == Key::Tag::Esc) {
+        feedback_open = false;
+        screen = restore_saved_screen(std::move(field_screen), Screen::Writing{});
+        return DesktopAction::none();
+    }
+    if (key.key.tag == Key::Tag::Enter) {
+        const FieldKind kind = prompt->kind;
+        const std::uint8_t line = prompt->contact_line;
+        const std::string answer = prompt->field.text;
+        feedback_open = false;
+        screen = restore_saved_screen(std::move(field_screen), Screen::Writing{});
+        prompt_enter(kind, line, answer);
+        return DesktopAction::none();
+    }
+    const bool feedback = prompt->kind == FieldKind::Feedback;
+    const std::size_t width = feedback ? kFeedbackWidth : kLineWidth;
+    (void)prompt->field.handle_key(key, feedback, width);
+    prompt->field.scroll = feedback ? prompt->field.wrapped_view(width, kFeedbackRows)
+                                    : prompt->field.line_view(width);
+    return DesktopAction::none();
+}
+
+void App::prompt_enter(FieldKind, std::uint8_t, std::string_view) {}
+
+}  // namespace qw
