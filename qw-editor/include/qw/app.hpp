@@ -721,7 +721,6 @@ struct App {
     void up_to_title_page();
     void next_chapter_number_style();
     void quick_paste();
-    void build_outline();
     bool outline_key(Key key, bool move);
     void find_next();
     void find_previous();

@@ -1,9 +1,7 @@
-// Stand-in until the outline is built: it neither opens nor takes a key.
+// Stand-in until the outline screen is built: it takes no key.
 #include "qw/app.hpp"
 
 namespace qw {
-
-void App::build_outline() {}
 
 bool App::outline_key(Key, bool) {
     return false;
