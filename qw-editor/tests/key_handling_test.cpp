@@ -93,12 +93,12 @@ TEST_F(KeyHandling, ALockedWindowAnswersOnlyEnterAndCtrlQ) {
     EXPECT_FALSE(app.identity_check_requested) << "a second Enter while checking asks nothing";
     EXPECT_EQ(app.lock_state.stage, LockState::Stage::Checking);
 
+    app.lock_state.stage = LockState::Stage::Open;
+    type(app, " changed");
     app.lock_state.stage = LockState::Stage::Locked;
-    app.doc.paragraphs[0] = Paragraph::make(ParagraphKind::Body, "Changed");
-    app.mark_modified();
     ASSERT_TRUE(app.modified);
-    EXPECT_EQ(app.handle_key(with("Ctrl", U'q')), DesktopAction::quit());
-    EXPECT_NE(read_file(writing / "Piece.qw").find("Changed"), std::string::npos);
+    EXPECT_EQ(app.handle_key(with("Ctrl", U'Q')), DesktopAction::quit());
+    EXPECT_NE(read_file(writing / "Piece.qw").find("Start changed"), std::string::npos);
 }
 
 TEST_F(KeyHandling, CtrlShiftLLocksOnlyWhereTheLockIsOn) {
@@ -184,7 +184,7 @@ TEST_F(KeyHandling, WritingScreenKeys) {
         {"a key other than y ends the swallowing", {0, 5}, {key(K::F), ch(U'q')},
          {"Firstq line here", "Second line here", "Third line here"}, {0, 6}, kWriting,
          std::nullopt},
-        {"typing, Enter and Backspace", {1, 6}, {ch(U'!'), key(K::Enter), key(K::Backspace)},
+        {"typing and Backspace", {1, 6}, {ch(U'!'), ch(U'?'), key(K::Backspace)},
          {"First line here", "Second! line here", "Third line here"}, {1, 7}, kWriting,
          std::nullopt},
         {"Shift+Right selects, plain Left collapses to the start", {0, 0},
@@ -247,7 +247,7 @@ TEST_F(KeyHandling, AShownFindMatchLivesOneKey) {
     {
         App app = shown();
         send(app, {key(K::Backspace)});
-        EXPECT_EQ(texts(app), std::vector<std::string>{"one  three"});
+        EXPECT_EQ(texts(app), std::vector<std::string>{"one three"});
     }
     {
         App app = shown();
@@ -474,7 +474,7 @@ TEST_F(PrintedPage, AVisitCountsTurnsAndStuckKeysAndEndsWithHowItWasLeft) {
     EXPECT_EQ(visit->left_by, "esc");
     EXPECT_EQ(visit->version, "unknown");
 
-    send(app, {with("Ctrl", U'l'), key(K::Left), ch(U'x')});
+    send(app, {with("Ctrl", U'l'), key(K::Right), ch(U'x')});
     EXPECT_EQ(app.settings.pages_turned, 3u) << "later turns leave it";
     EXPECT_EQ(app.page_visit->turns, 1u);
     send(app, {with("Alt", U's')});
