@@ -70,6 +70,16 @@ void HandleKeyTyping(benchmark::State& state) {
 BENCHMARK(TypeCharacterAlone)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HandleKeyTyping)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
+// The frame around a key and its routing alone: a key the writing screen answers with a hint
+// (Ctrl+M), on the novel, with nothing edited.
+void HandleKeyFrameOnly(benchmark::State& state) {
+    qw::App app = novel_app();
+    const qw::KeyEvent key{qw::Key::typed(U'm'), true, false, false};
+    for (auto _ : state) benchmark::DoNotOptimize(app.handle_key(key));
+}
+
+BENCHMARK(HandleKeyFrameOnly)->Unit(benchmark::kMicrosecond);
+
 // One timer wake-up on the idle novel: the tick and the wait it leaves.
 void TickAndNextWake(benchmark::State& state) {
     qw::App app = novel_app();
