@@ -43,25 +43,35 @@ void BM_FindNextFromTheMiddle(benchmark::State& state) {
 }
 BENCHMARK(BM_FindNextFromTheMiddle)->Unit(benchmark::kMillisecond);
 
-void BM_ReplaceAllInTheNovelAndUndo(benchmark::State& state) {
+// Replace all with the new layout it makes; then, timed apart, the Ctrl+Z that takes it back.
+void BM_ReplaceAllInTheNovel(benchmark::State& state) {
     qw::bench::use_scratch_home();
     qw::App app(qw::bench::novel("a4-manuscript"), std::nullopt);
     app.replace_text = "Elizabeth";
-    const bool undo_too = state.range(0) != 0;
     for (auto _ : state) {
         app.replace_all("Eliza", true, qw::Position{0, 0}, 0);
-        if (undo_too) {
-            qw::undo(app);
-        } else {
-            state.PauseTiming();
-            qw::undo(app);
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        qw::undo(app);
+        state.ResumeTiming();
+    }
+    if (!app.undo_stack.empty()) state.SkipWithError("the replacement was not taken back");
+    state.counters["replaced"] = static_cast<double>(app.all_matches("Elizabeth", true).size());
+}
+BENCHMARK(BM_ReplaceAllInTheNovel)->Unit(benchmark::kMillisecond);
+
+void BM_UndoReplaceAllInTheNovel(benchmark::State& state) {
+    qw::bench::use_scratch_home();
+    qw::App app(qw::bench::novel("a4-manuscript"), std::nullopt);
+    app.replace_text = "Elizabeth";
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.replace_all("Eliza", true, qw::Position{0, 0}, 0);
+        state.ResumeTiming();
+        qw::undo(app);
     }
     if (!app.undo_stack.empty()) state.SkipWithError("the replacement was not taken back");
 }
-// 0: Replace all with its layout (the undo untimed); 1: Replace all and its Ctrl+Z.
-BENCHMARK(BM_ReplaceAllInTheNovelAndUndo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoReplaceAllInTheNovel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
