@@ -186,6 +186,7 @@ TEST_F(History, GoingBackRefusals) {
 TEST_F(History, ReadingAVersionSavesFirstAndGivesTheWritingBackWhole) {
     const fs::path file = piece(writing / "Piece.qw", piece_text({"One two"}));
     App app = open(file);
+    app.set_cursor(0, app.paragraph_len(0));
     type(app, " three");
     const VersionEntry once = version(kAt1405, 1, piece_text({"Once"}));
     app.version_list = {once};

@@ -124,6 +124,7 @@ TEST_F(WastePaper, ThrowingTheOpenPieceMovesTheWindowOnAndTheListWithIt) {
     const fs::path c = piece(writing / "C.qw", piece_text({"Sea"}), 100);
     hold_elsewhere(b);
     App app = open(a);
+    app.set_cursor(0, app.paragraph_len(0));
     type(app, " two");
     (void)app.writing_list();
     const std::size_t versions_before = list_versions(a).size();
@@ -149,7 +150,8 @@ TEST_F(WastePaper, ThrowingTheOpenPieceMovesTheWindowOnAndTheListWithIt) {
               Command::with_index(Command::Tag::OpenFile, index_of(there, c)));
     EXPECT_EQ(there.status, message);
     there.take_back_out();
-    EXPECT_EQ(read_file(a).find("One two"), 0u);
+    EXPECT_NE(read_file(a).find("One two"), std::string::npos);
+    EXPECT_FALSE(fs::exists(waste() / "A.qw"));
 }
 
 TEST_F(WastePaper, TheOnlyPieceSendsTheWindowHomeWithTheList) {

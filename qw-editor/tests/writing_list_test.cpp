@@ -4,6 +4,7 @@
 
 #include "lists_fixture.hpp"
 #include "qw/storage/text.hpp"
+#include "qw/view/counts.hpp"
 
 namespace fs = std::filesystem;
 
@@ -233,6 +234,21 @@ TEST(TitleCut, CountsCharactersNotBytes) {
     for (int i = 0; i < 35; ++i) e35 += "é";
     EXPECT_EQ(shortened_title(e37), e35 + "…");
     EXPECT_EQ(shortened_title(e37.substr(0, 72)), e37.substr(0, 72));
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+TEST(WordCountLabel, WholeCountsThenThousands) {
+    const std::vector<std::pair<std::uint64_t, std::string>> cases = {
+        {0, "0 words"},          {1, "1 word"},           {9'999, "9,999 words"},
+        {10'000, "10.0k words"}, {12'345, "12.3k words"}, {99'949, "99.9k words"},
+        {99'950, "100k words"},  {123'456, "123k words"},
+    };
+    for (const auto& [count, label] : cases) EXPECT_EQ(word_count_label(count), label) << count;
 }
 
 }  // namespace
