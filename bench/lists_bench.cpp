@@ -50,8 +50,8 @@ void BM_ShowHistory(benchmark::State& state) {
     const std::uint64_t start = 1'735'913'109;
     for (int i = 0; i < 60; ++i) {
         doc.paragraphs.push_back(qw::Paragraph::make(qw::ParagraphKind::Body, "One more line."));
-        write(versions / (std::to_string(start + 60 * i) + "-" +
-                          std::to_string(doc.word_count()) + "w.qw"),
+        write(versions / (std::to_string(start + 60 * i) + "-" + std::to_string(doc.word_count()) +
+                          "w.qw"),
               doc.to_text());
     }
     qw::App app(std::move(doc), piece);

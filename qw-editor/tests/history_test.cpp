@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "key_press.hpp"
-#include "qw/edit/protocol.hpp"
 #include "lists_fixture.hpp"
+#include "qw/edit/protocol.hpp"
 #include "qw/storage/labels.hpp"
 #include "qw/storage/save.hpp"
 
@@ -30,8 +30,8 @@ class History : public test::ListsTest {
     VersionEntry version(std::int64_t seconds, std::uint64_t words, std::string_view bytes) {
         const fs::path file = root / "kept" / fmt::format("{}-{}w-{}.qw", seconds, words, ++made);
         write_file(file, bytes);
-        return VersionEntry{file, format_date_time(seconds, offset), static_cast<std::uint64_t>(seconds),
-                            words};
+        return VersionEntry{file, format_date_time(seconds, offset),
+                            static_cast<std::uint64_t>(seconds), words};
     }
 
     std::vector<std::string> labels(const std::vector<VersionEntry>& versions,
@@ -120,11 +120,10 @@ TEST_F(History, MenuOfThePiece) {
     opened.version_choices(1);
     EXPECT_EQ(opened.menu->title, "This version");
     ASSERT_EQ(opened.menu->entries.size(), 2u);
-    EXPECT_EQ(opened.menu->entries[0].label,
-              "Look through it (" + version_time_text(opened.version_list[1]) +
-                  ") and copy pieces from it");
-    EXPECT_EQ(opened.menu->entries[0].command,
-              Command::with_index(Command::Tag::LookAtVersion, 1));
+    EXPECT_EQ(opened.menu->entries[0].label, "Look through it (" +
+                                                 version_time_text(opened.version_list[1]) +
+                                                 ") and copy pieces from it");
+    EXPECT_EQ(opened.menu->entries[0].command, Command::with_index(Command::Tag::LookAtVersion, 1));
     EXPECT_EQ(opened.menu->entries[1].label, "Go back to it entirely");
     EXPECT_EQ(opened.menu->entries[1].command,
               Command::with_index(Command::Tag::RestoreVersion, 1));
@@ -141,8 +140,7 @@ TEST_F(History, GoingBackIsOneUndoableEditOfTheParagraphs) {
     App app = open(file);
     app.set_cursor(2, 2);
     const std::int64_t at = unix_seconds_now().value_or(0) - 60;
-    const VersionEntry earlier =
-        version(at, 2, piece_text({"Old one", "aé"}, "Then"));
+    const VersionEntry earlier = version(at, 2, piece_text({"Old one", "aé"}, "Then"));
     app.version_list = {earlier};
 
     app.restore_version(0);

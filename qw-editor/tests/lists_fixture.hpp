@@ -33,7 +33,8 @@ inline void set_mtime(const std::filesystem::path& file, std::int64_t seconds) {
 inline std::string piece_text(std::vector<std::string_view> paragraphs,
                               std::string_view title = {}) {
     Document doc;
-    for (std::string_view p : paragraphs) doc.paragraphs.push_back(Paragraph::make(ParagraphKind::Body, p));
+    for (std::string_view p : paragraphs)
+        doc.paragraphs.push_back(Paragraph::make(ParagraphKind::Body, p));
     if (!title.empty()) doc.metadata["title"] = std::string(title);
     return doc.to_text();
 }
@@ -68,8 +69,8 @@ class ListsTest : public PieceTest {
         ASSERT_TRUE(started);
         const auto lock = open_lock_path(file);
         ASSERT_TRUE(lock);
-        write_file(*lock, fmt::format("{}\n{}\n{}\n7\n", *pid, path_text(absolute_path(file)),
-                                      *started));
+        write_file(*lock,
+                   fmt::format("{}\n{}\n{}\n7\n", *pid, path_text(absolute_path(file)), *started));
         ASSERT_TRUE(is_open_elsewhere(file));
     }
 

@@ -221,8 +221,7 @@ TEST_F(WastePaper, DescriptionOfAThrownPiece) {
         {piece_text({" One. ", "", "Two."}), kAt1405,
          "A novel, 2 words, last written today at 14:05. “One. / Two.”" + tail},
         {piece_text({long_paragraph}), kAt1405,
-         "A novel, 1 word, last written today at 14:05. “" + std::string(180, 'a') + "…”" +
-             tail},
+         "A novel, 1 word, last written today at 14:05. “" + std::string(180, 'a') + "…”" + tail},
         {piece_text({"Last week"}), kAt1405 - 6 * 86400,
          "A novel, 2 words, last written on Sat 28 Dec. “Last week”" + tail},
         {std::string("\xff\xfe\x00", 3), kAt1405,

@@ -163,7 +163,8 @@ TEST_F(WritingList, DeletedHeadingOpensOnItsRowsAndStaysSelected) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], heading[0] + 1);
     // Newest change first: the order of the entries, which the change times sort.
-    EXPECT_GE(path_with_change_time(app.waste_entries[0]), path_with_change_time(app.waste_entries[1]));
+    EXPECT_GE(path_with_change_time(app.waste_entries[0]),
+              path_with_change_time(app.waste_entries[1]));
     for (std::size_t k = 0; k < rows.size(); ++k) {
         EXPECT_EQ(rows[k]->command.index, k);
         EXPECT_EQ(rows[k]->label, "  " + path_text(app.waste_entries[k].stem()));
@@ -182,8 +183,8 @@ TEST_F(WritingList, NoPostedLettersOnACopyThatIsNoCorrespondents) {
 }
 
 TEST(PostedLetterRows, HeadingThenLettersInTheirOrder) {
-    auto letter = [](std::string path, std::int64_t posted, std::int64_t mtime,
-                     std::string title, std::string to) {
+    auto letter = [](std::string path, std::int64_t posted, std::int64_t mtime, std::string title,
+                     std::string to) {
         PostedLetter l;
         l.path = path;
         l.posted = posted;

@@ -157,7 +157,8 @@ void App::read_old_version(std::size_t row) {
     // over it while it holds the lock.
     shown.writing_app = std::make_unique<App>(std::move(*this));
     *this = std::move(shown);
-    status = "Keep a passage in the scrapbook (select it, then Ctrl+C)  ·  Back to your writing (Esc)";
+    status =
+        "Keep a passage in the scrapbook (select it, then Ctrl+C)  ·  Back to your writing (Esc)";
 }
 
 void App::restore_version(std::size_t row) {
@@ -184,16 +185,17 @@ void App::restore_version(std::size_t row) {
     while (!is_char_boundary(paragraph, place.offset)) --place.offset;
 
     // A read-only piece says so and keeps its paragraphs.
-    if (!begin_edit(*this, EditStart{.first = 0,
-                                     .touched = doc.paragraphs.size(),
-                                     .kind = UndoKind::Other}))
+    if (!begin_edit(
+            *this,
+            EditStart{.first = 0, .touched = doc.paragraphs.size(), .kind = UndoKind::Other}))
         return;
     const std::size_t count = earlier.paragraphs.size();
     doc.paragraphs = std::move(earlier.paragraphs);
-    finish_edit(*this, count, place,
-                EditEnd{.message = fmt::format("Back to how it was {}. What you had is kept too  ·  "
-                                               "Bring it straight back (Ctrl+Z)",
-                                               version_time_text(version))});
+    finish_edit(
+        *this, count, place,
+        EditEnd{.message = fmt::format("Back to how it was {}. What you had is kept too  ·  "
+                                       "Bring it straight back (Ctrl+Z)",
+                                       version_time_text(version))});
 }
 
 }  // namespace qw

@@ -102,8 +102,8 @@ std::expected<fs::path, std::string> move_to_free_name(const fs::path& file, con
 
     fs::path moved;
     for (std::uint64_t n = 1;; ++n) {
-        const fs::path candidate =
-            folder / (n == 1 ? fmt::format("{}.{}", stem, ext) : fmt::format("{} ({}).{}", stem, n, ext));
+        const fs::path candidate = folder / (n == 1 ? fmt::format("{}.{}", stem, ext)
+                                                    : fmt::format("{} ({}).{}", stem, n, ext));
         if (name_taken(candidate)) continue;
         if (free_name_hook()) free_name_hook()(candidate);
         const int error = move_without_replacing(file, candidate);
@@ -135,7 +135,8 @@ std::string thrown_away_description(const fs::path& path, std::int64_t now, std:
     std::string when;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec >= 0) {
-        const std::string label = when_label(st.st_mtim.tv_sec, std::max<std::int64_t>(0, now), offset);
+        const std::string label =
+            when_label(st.st_mtim.tv_sec, std::max<std::int64_t>(0, now), offset);
         when = label.find(':') != std::string::npos ? fmt::format("today at {}", label)
                                                     : fmt::format("on {}", label);
     }
@@ -161,7 +162,8 @@ std::string thrown_away_description(const fs::path& path, std::int64_t now, std:
         for (std::size_t i = 0; i < kMost; ++i) end = next_char_boundary(opening, end);
         opening = opening.substr(0, end) + "…";
     }
-    const std::string opening_text = opening.empty() ? std::string("Empty.") : fmt::format("“{}”", opening);
+    const std::string opening_text =
+        opening.empty() ? std::string("Empty.") : fmt::format("“{}”", opening);
     return fmt::format("A {}, {}, last written {}. {} Enter puts it back in your writing folder.",
                        kind, words, when, opening_text);
 }
@@ -227,7 +229,8 @@ void App::throw_away_piece(std::size_t index) {
 }
 
 void App::take_back_out() {
-    const std::optional<std::pair<fs::path, fs::path>> thrown = std::exchange(last_thrown, std::nullopt);
+    const std::optional<std::pair<fs::path, fs::path>> thrown =
+        std::exchange(last_thrown, std::nullopt);
     if (!thrown) return;
     const auto& [now_at, before] = *thrown;
     // Back under its old name when that is still free, so its versions stay its own.
@@ -279,13 +282,15 @@ DesktopAction App::remember_list_place(std::size_t row) {
         const std::vector<MenuEntry>& rows = menu->entries;
         auto candidate = [&](std::size_t r) -> std::optional<fs::path> {
             const Command& c = rows[r].command;
-            if (c.tag != Command::Tag::OpenFile || c.index >= list_paths.size()) return std::nullopt;
+            if (c.tag != Command::Tag::OpenFile || c.index >= list_paths.size())
+                return std::nullopt;
             fs::path piece = list_paths[c.index];
             if (is_open_elsewhere(piece)) return std::nullopt;
             return piece;
         };
         for (std::size_t r = row; r < rows.size() && !next; ++r) next = candidate(r);
-        for (std::size_t r = std::min(row, rows.size()); r > 0 && !next; --r) next = candidate(r - 1);
+        for (std::size_t r = std::min(row, rows.size()); r > 0 && !next; --r)
+            next = candidate(r - 1);
     }
     store_list_place(ListPlace{status.value_or(std::string()), last_thrown->first,
                                last_thrown->second, next, show_deleted});

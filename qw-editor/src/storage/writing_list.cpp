@@ -29,7 +29,8 @@ namespace {
 constexpr std::string_view kRenameOrThrow = "Rename (Ctrl+R)  ·  Throw away (Delete)";
 
 std::int64_t whole_seconds(fs::file_time_type time) {
-    const auto sys = std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(time));
+    const auto sys =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(time));
     return std::max<std::int64_t>(0, sys.time_since_epoch().count());
 }
 
@@ -216,7 +217,8 @@ std::vector<fs::path> waste_paper_entries(const std::vector<fs::path>& folders) 
             const std::optional<std::int64_t> changed = path_with_change_time(file);
             if (!changed) continue;
             // The same folder reached twice lists its pieces once.
-            if (std::ranges::any_of(found, [&](const auto& f) { return paths_equal(f.second, file); }))
+            if (std::ranges::any_of(found,
+                                    [&](const auto& f) { return paths_equal(f.second, file); }))
                 continue;
             found.emplace_back(*changed, file);
         }
@@ -256,16 +258,15 @@ std::optional<std::string> writing_list_at(App& app, std::int64_t now, std::int6
     for (const fs::path& folder : others)
         for (auto& [time, file] : list_pieces_in(folder, errors))
             shelf.push_back({std::move(file), time, folder_display_name(folder)});
-    if (open && std::ranges::none_of(shelf, [&](const ShelfEntry& e) {
-            return paths_equal(e.path, *open);
-        })) {
+    if (open && std::ranges::none_of(
+                    shelf, [&](const ShelfEntry& e) { return paths_equal(e.path, *open); })) {
         const fs::path parent = open->has_parent_path() ? open->parent_path() : fs::path(".");
         std::error_code time_ec;
         const fs::file_time_type written = fs::last_write_time(*open, time_ec);
         std::optional<std::string> label;
         if (!same_folder(parent, own)) label = folder_display_name(parent);
-        shelf.insert(shelf.begin(), ShelfEntry{*open, time_ec ? fs::file_time_type{} : written,
-                                               std::move(label)});
+        shelf.insert(shelf.begin(),
+                     ShelfEntry{*open, time_ec ? fs::file_time_type{} : written, std::move(label)});
     }
 
     // 8.
@@ -329,9 +330,8 @@ std::optional<std::string> writing_list_at(App& app, std::int64_t now, std::int6
                 const std::string title = trimmed_title(doc);
                 MenuEntry row(fmt::format("  {}", title.empty() ? stem_text(file) : title), "",
                               Command::with_index(Command::Tag::PutBack, k));
-                row.detail = fmt::format(
-                    "  {}  ·  {}", piece_kind_word(doc, named_preset(doc)),
-                    count_with_noun(piece_word_count(doc), "word", "words"));
+                row.detail = fmt::format("  {}  ·  {}", piece_kind_word(doc, named_preset(doc)),
+                                         count_with_noun(piece_word_count(doc), "word", "words"));
                 row.help = thrown_away_description(file, now, offset);
                 row.section = "Deleted";
                 all.push_back(std::move(row));
