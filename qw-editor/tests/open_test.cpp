@@ -415,7 +415,7 @@ TEST(PieceReaders, KindWordsAndWordCounts) {
 TEST_F(OpenTest, ListingAndLabels) {
     write_file(writing / "a.qw", "A\n");
     write_file(writing / "b.txt", "B\n");
-    std::vector<std::string> errors;
+    std::vector<FolderError> errors;
     std::vector<TimedPath> pieces = list_pieces_in(writing, errors);
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].second, writing / "a.qw");

@@ -39,7 +39,6 @@
 #include "qw/storage/open_lock.hpp"
 #include "qw/storage/settings.hpp"
 #include "qw/storage/versions.hpp"
-#include "qw/storage/waste_paper.hpp"
 #include "qw/tools/outline.hpp"
 #include "qw/tools/scrapbook.hpp"
 #include "qw/typesetter.hpp"
@@ -356,14 +355,13 @@ struct App {
     MacroTable macro_table;
     std::optional<std::string> status;
     Settings settings;
-    std::vector<std::pair<std::string, std::string>> version_list;
+    std::vector<VersionEntry> version_list;  // History as last shown, newest first
     std::string sync_report;
     std::vector<std::string> list_paths;
-    std::vector<WastePaperEntry> waste_entries;
-    std::vector<PostedLetter> posted_entries;
+    std::vector<std::filesystem::path> waste_entries;   // the thrown-away pieces listed
+    std::vector<std::filesystem::path> posted_entries;  // the posted letters listed
     std::optional<LettersView> letter_view;
     AnsweredLetter answered_letter;
-    std::optional<std::pair<std::string, std::string>> list_place;
     std::optional<TimedText> list_message;
     std::optional<std::string> switch_to;
     std::optional<std::string> saved_text;
@@ -482,6 +480,12 @@ struct App {
     bool name_from_settings = false;              // the name prompt goes back to Settings
     bool show_deleted = false;                    // Your writing shows the thrown-away pieces
     bool show_posted = false;                     // and the posted letters
+    // Of Your writing, waste paper and History: the version History found the piece opened with;
+    // the last piece thrown away, as (where it lies now, where it was); the open piece itself was
+    // thrown away and the window moves on.
+    std::optional<std::size_t> opened_version;
+    std::optional<std::pair<std::filesystem::path, std::filesystem::path>> last_thrown;
+    bool left_piece = false;
     std::optional<SteadyTime> snippets_hint_at;   // "No snippets waiting" shows for a second
     std::optional<std::size_t> new_piece_preset;  // of the piece being named, among the nine
     std::uint32_t swallow_save_answers = 0;       // the next "y" or Enter presses after F10
@@ -695,7 +699,7 @@ struct App {
     void read_old_version(std::size_t row);
     void show_waste_paper();
     void put_back_piece(std::size_t row);
-    void throw_away_piece();
+    void throw_away_piece(std::size_t index);
     void take_back_out();
     DesktopAction remember_list_place(std::size_t row);
 

@@ -385,18 +385,18 @@ std::size_t piece_word_count(const Document& doc) {
     return words;
 }
 
-std::vector<TimedPath> list_pieces_in(const fs::path& folder, std::vector<std::string>& errors) {
+std::vector<TimedPath> list_pieces_in(const fs::path& folder, std::vector<FolderError>& errors) {
     std::vector<TimedPath> pieces;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
         if (ec != std::errc::no_such_file_or_directory)
-            errors.push_back(fmt::format("{}: {}", path_text(folder), ec.message()));
+            errors.emplace_back(folder, ec);
         return pieces;
     }
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) {
-            errors.push_back(fmt::format("{}: {}", path_text(folder), ec.message()));
+            errors.emplace_back(folder, ec);
             return {};
         }
         if (it->path().extension() != ".qw") continue;

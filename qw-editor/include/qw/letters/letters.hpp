@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "qw/document.hpp"
@@ -19,9 +20,14 @@ struct Letter {
     Document doc;
 };
 
-// One row of the Posted letters list.
+// A letter in a "Posted letters" folder: its posted day (0 when it has none), the file's
+// modification time (0 when unreadable) and the parsed letter.
 struct PostedLetter {
     std::filesystem::path path;
+    std::int64_t posted = 0;
+    std::int64_t modified_seconds = 0;
+    std::int64_t modified_nanos = 0;
+    Document doc;
 };
 
 // The letters view's state.
@@ -49,6 +55,16 @@ SeenLetters& letters_seen_this_run();
 
 // On a correspondent's copy, moves the posted letters of these folders into their own folder.
 void file_posted_letters(const std::vector<std::filesystem::path>& folders);
+
+struct App;
+// Where letters are looked for: the open piece's folder (made when missing), the writing folder,
+// then the earlier ones, a folder equal to the one before it dropped.
+std::vector<std::filesystem::path> letter_folders(const App& app);
+// A file of a "Posted letters" folder; none when it can't be read as text.
+std::optional<PostedLetter> read_posted_letter(const std::filesystem::path& path);
+// To whom the letter went and, when its posted date reads, when.
+std::pair<std::string, std::optional<std::string>> posted_to_and_when(
+    const Document& letter, const std::optional<std::string>& writer);
 
 // Whether this copy of the program is the first correspondent's.
 bool copy_is_corran();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -23,8 +24,9 @@ std::size_t piece_word_count(const Document& doc);
 // The ".qw" files of a folder with their times, newest first. A missing folder gives none; any
 // other listing error is added to `errors` with the folder.
 using TimedPath = std::pair<std::filesystem::file_time_type, std::filesystem::path>;
+using FolderError = std::pair<std::filesystem::path, std::error_code>;
 std::vector<TimedPath> list_pieces_in(const std::filesystem::path& folder,
-                                      std::vector<std::string>& errors);
+                                      std::vector<FolderError>& errors);
 
 bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
 
