@@ -301,7 +301,7 @@ std::optional<DesktopAction> throw_protocol(App& app, const KeyEvent& key) {
     app.pending_throw.reset();
     const std::size_t row = app.menu ? app.menu->selected : 0;
     const bool was_open = !app.is_home && app.path && *app.path == *piece;
-    app.throw_away_piece();
+    app.throw_away_piece(chosen_row(app)->command.index);
     app.thrown_from_list = true;
     if (was_open) return app.remember_list_place(row);
     rebuild_writing_list(app);
