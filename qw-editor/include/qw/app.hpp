@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,7 @@
 namespace qw {
 
 struct ImportExtra;
+struct View;
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -303,7 +305,8 @@ struct App {
     std::optional<Tour> tour_aside;
     std::vector<ReleaseEntry> releases;
     std::optional<TimedText> timed_message;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> visible_rows;
+    // Per body row of the writing view: the writing row it shows, none for the others.
+    std::vector<std::optional<std::size_t>> visible_rows;
     std::unique_ptr<App> writing_app;  // kept aside while this App shows an earlier version
     std::optional<std::string> earlier_version;
     std::optional<std::string> clipboard_out;
@@ -517,6 +520,11 @@ struct App {
     std::optional<std::size_t> pinned_top;  // the writing view's first line, held
     std::size_t view_top = 0;               // the writing view's first shown line
 
+    // Of the views.
+    std::size_t view_height = 0;  // the body rows the last View was asked for
+    // Applied last to every View the App builds (tests hand in their own View through it).
+    std::function<void(View&)> view_hook;
+
     // Builds the state around a document. Never fails: an unknown preset is typeset as the
     // default one, missing scrapbook, macros or settings give empty values.
     App(Document document, std::optional<std::filesystem::path> path);
@@ -661,6 +669,9 @@ struct App {
     std::optional<DesktopAction> reading_version_key(const KeyEvent& key);
     // Settings over the main menu, for the prompts that go back there.
     DesktopAction open_more_menu();
+
+    // The View of a frame with `height` body rows.
+    View view(std::size_t height);
 
     // Of the key handling: every key of the window, the routing by screen, the printed-page
     // visits, the periodic tick and the screen text kept across a restart.
