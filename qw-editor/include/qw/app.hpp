@@ -876,6 +876,8 @@ struct App {
     // The letter App being answered beside the writing, keyed by answered_letter's id; null
     // when none is.
     App* answered_letter_view();
+    // The name of a printed page: "Title page", "Contents", "A blank page", "Page 3 of 12".
+    std::string preview_page_name(std::size_t index) const;
     // The printed-page view's status line; none when it shows none.
     std::optional<std::string> print_preview() const;
     void set_view_geometry(const SheetGeometry& measured);

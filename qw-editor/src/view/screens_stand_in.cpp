@@ -1,5 +1,4 @@
-// Stand-ins until the views are built: empty documents, no title page line, and the scrapbook
-// screen takes no keys.
+// Stand-ins until the views are built: empty documents, and the scrapbook screen takes no keys.
 #include "qw/app.hpp"
 #include "qw/view/screens.hpp"
 
@@ -19,9 +18,6 @@ Document open_licences() {
 
 void open_scrapbook(App&) {}
 
-std::optional<std::string> title_page_line(const App&) {
-    return std::nullopt;
-}
 
 DesktopAction handle_scrapbook_key(App&, const KeyEvent&) {
     return DesktopAction::none();
