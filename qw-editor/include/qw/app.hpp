@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,7 @@
 namespace qw {
 
 struct ImportExtra;
+struct View;
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -233,6 +235,13 @@ struct KindChangeMark {
     std::uint64_t pushes = 0;
 };
 
+// A new piece that waits only for the writer's name.
+struct PendingNewPiece {
+    std::filesystem::path path;
+    std::string preset_id;
+    std::string title;
+};
+
 // The paragraph and moment of the last kind change, for the writing view's brief flash.
 struct KindFlash {
     std::size_t paragraph = 0;
@@ -306,7 +315,8 @@ struct App {
     std::optional<Tour> tour_aside;
     std::vector<ReleaseEntry> releases;
     std::optional<TimedText> timed_message;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> visible_rows;
+    // Per body row of the writing view: the writing row it shows, none for the others.
+    std::vector<std::optional<std::size_t>> visible_rows;
     std::unique_ptr<App> writing_app;  // kept aside while this App shows an earlier version
     std::optional<std::string> earlier_version;
     std::optional<std::string> clipboard_out;
@@ -527,6 +537,23 @@ struct App {
     std::optional<std::size_t> pinned_top;  // the writing view's first line, held
     std::size_t view_top = 0;               // the writing view's first shown line
 
+    // Of the views.
+    std::size_t view_height = 0;  // the body rows the last View was asked for
+    std::size_t panel_top = 0;    // the first entry of the list beside the writing shown
+    std::size_t panel_rows = 0;   // the rows that list can show, written every frame
+    std::size_t window_columns = 0;  // the whole interface's width in cells, from the painter
+    bool erase_symbol_glyphs = false;  // "⌫" is written as the two cells of the key symbol
+    // Of the prompts: a new piece waiting for the writer's name, and the title page edited on
+    // the prompt line (opened from the writing with Up).
+    std::optional<PendingNewPiece> pending_new_piece;
+    bool title_page_on_prompt_line = false;
+    // Of the updater: the offered update waits to be installed (clear: it is in place and a
+    // restart brings it), and how far a download has come, 0 to 1.
+    bool update_ready = false;
+    std::optional<float> update_progress;
+    // Applied last to every View the App builds (tests hand in their own View through it).
+    std::function<void(View&)> view_hook;
+
     // Builds the state around a document. Never fails: an unknown preset is typeset as the
     // default one, missing scrapbook, macros or settings give empty values.
     App(Document document, std::optional<std::filesystem::path> path);
@@ -671,6 +698,9 @@ struct App {
     std::optional<DesktopAction> reading_version_key(const KeyEvent& key);
     // Settings over the main menu, for the prompts that go back there.
     DesktopAction open_more_menu();
+
+    // The View of a frame with `height` body rows.
+    View view(std::size_t height);
 
     // Of the key handling: every key of the window, the routing by screen, the printed-page
     // visits, the periodic tick and the screen text kept across a restart.
@@ -859,6 +889,8 @@ struct App {
     void open_feedback_field();
     void open_bring_in_field();
     void ask_name_first_time();
+    // The columns the prompt's field has for that kind.
+    std::size_t field_width(FieldKind kind) const;
     // Pastes desktop text into the prompt or the writing; false when neither is shown.
     bool paste_into_field(std::string_view clipboard);
     DesktopAction run_fixed_command();
@@ -874,6 +906,8 @@ struct App {
     // The letter App being answered beside the writing, keyed by answered_letter's id; null
     // when none is.
     App* answered_letter_view();
+    // The name of a printed page: "Title page", "Contents", "A blank page", "Page 3 of 12".
+    std::string preview_page_name(std::size_t index) const;
     // The printed-page view's status line; none when it shows none.
     std::optional<std::string> print_preview() const;
     void set_view_geometry(const SheetGeometry& measured);

@@ -11,7 +11,7 @@
 namespace qw {
 
 bool App::can_post_letter() const {
-    return false;
+    return preset().letter && copy_is_correspondent(settings.author) && !is_home;
 }
 
 std::pair<bool, std::size_t> App::new_letter_preset() const {

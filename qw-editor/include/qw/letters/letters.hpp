@@ -66,8 +66,9 @@ std::optional<PostedLetter> read_posted_letter(const std::filesystem::path& path
 std::pair<std::string, std::optional<std::string>> posted_to_and_when(
     const Document& letter, const std::optional<std::string>& writer);
 
-// Whether this copy of the program is the first correspondent's.
-bool copy_is_corran();
+// Whether this copy of the program is Corran's: the "letters" flag is on (or carries a variant)
+// and its variant is "corran" or the writer's first name is Corran.
+bool copy_is_corran(const std::optional<std::string>& writer);
 
 // The letters already read, newest first, for the words of the writer's name.
 std::vector<Document> read_letters_newest_first(
