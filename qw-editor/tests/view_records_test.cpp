@@ -62,6 +62,8 @@ TEST(ViewRecords, FitTests) {
     for (const auto& [a, b, fits] : {std::tuple{16u, 0u, true}, {10u, 6u, true}, {9u, 8u, false},
                                      {17u, 0u, false}})
         EXPECT_EQ(status_fits_pixels(10.0f, 100.0f, chars(a), chars(b)), fits) << a << "+" << b;
+    // An exact fit fits: 10 + 20 characters at size 10 take 180 pixels.
+    EXPECT_TRUE(status_fits_pixels(10.0f, 180.0f, chars(10), chars(20)));
 
     // The cell painter's cut: the left text to width − b − 3, the right text ending one column
     // before the edge.

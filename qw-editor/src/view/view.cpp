@@ -97,9 +97,11 @@ bool status_fits_cells(std::size_t grid_width, std::string_view left, std::strin
 }
 
 bool status_fits_pixels(float size, float width, std::string_view left, std::string_view right) {
-    const auto a = static_cast<float>(char_count(left));
-    const auto b = static_cast<float>(char_count(right));
-    return 0.6f * size * a + 0.6f * size * b <= width;
+    // In double: in single precision 0.6 × 10 × 30 comes out just over 180, refusing an exact fit.
+    const auto a = static_cast<double>(char_count(left));
+    const auto b = static_cast<double>(char_count(right));
+    const double s = size;
+    return 0.6 * s * a + 0.6 * s * b <= static_cast<double>(width);
 }
 
 StatusFit cells_fit(std::size_t grid_width) {
