@@ -41,8 +41,7 @@ struct Pen {
 
     // Writes from (x, y) of the area, at most `max_columns` columns and never past its right
     // edge; positions outside the area write nothing. Answers the column after the text.
-    long put(long x, long y, std::string_view text, const CellStyle& style,
-             long max_columns) const;
+    long put(long x, long y, std::string_view text, const CellStyle& style, long max_columns) const;
     long put(long x, long y, std::string_view text, const CellStyle& style) const {
         return put(x, y, text, style, cols());
     }
@@ -77,8 +76,7 @@ void draw_beside_panel(const Pen& pen, const View& view, unsigned offset, long w
 void draw_panel_stack(const Pen& pen, const View& view, TuiState& state, unsigned offset,
                       long width, Gathered& gathered);
 // Answers the panel's left edge.
-long draw_right_panel(const Pen& pen, const View& view, const TuiState& state,
-                      Gathered& gathered);
+long draw_right_panel(const Pen& pen, const View& view, const TuiState& state, Gathered& gathered);
 void draw_chooser(const Pen& pen, const View& view, long left, long writing_width,
                   Gathered& gathered);
 

@@ -41,10 +41,9 @@ long Pen::put(long x, long y, std::string_view text, const CellStyle& style,
     if (x < 0 || y < 0 || x >= cols() || y >= height()) return x;
     const long room = std::min(max_columns, cols() - x);
     if (room <= 0) return x;
-    const std::uint16_t end =
-        buffer.set_string(static_cast<std::uint16_t>(area.x + x),
-                          static_cast<std::uint16_t>(area.y + y), text, style,
-                          static_cast<std::size_t>(room));
+    const std::uint16_t end = buffer.set_string(static_cast<std::uint16_t>(area.x + x),
+                                                static_cast<std::uint16_t>(area.y + y), text, style,
+                                                static_cast<std::size_t>(room));
     return static_cast<long>(end) - area.x;
 }
 
@@ -54,9 +53,10 @@ void Pen::style_rect(long x, long y, long width, long height_, const CellStyle& 
     const long x1 = std::clamp(x + width, 0L, cols());
     const long y1 = std::clamp(y + height_, 0L, height());
     if (x1 <= x0 || y1 <= y0) return;
-    buffer.set_style({static_cast<std::uint16_t>(area.x + x0), static_cast<std::uint16_t>(area.y + y0),
-                      static_cast<std::uint16_t>(x1 - x0), static_cast<std::uint16_t>(y1 - y0)},
-                     style);
+    buffer.set_style(
+        {static_cast<std::uint16_t>(area.x + x0), static_cast<std::uint16_t>(area.y + y0),
+         static_cast<std::uint16_t>(x1 - x0), static_cast<std::uint16_t>(y1 - y0)},
+        style);
 }
 
 void Pen::dim_rows(long first, long end) const {
@@ -287,8 +287,7 @@ std::optional<std::size_t> whole_item_at(std::string_view text, std::string_view
 
 // The card's rectangle holds the cell.
 bool inside(const ExcludedRect& rect, long x, long y) {
-    return rect.first_column <= x && x < rect.end_column && rect.first_row <= y &&
-           y < rect.end_row;
+    return rect.first_column <= x && x < rect.end_column && rect.first_row <= y && y < rect.end_row;
 }
 
 }  // namespace
@@ -315,8 +314,8 @@ void draw_interface(TuiState& state, TerminalFrame& frame, CellRect area, const 
     const bool beside_shows = !beside.empty() && cols >= 2;
     const bool right_shows = !view.side_entries.empty() && cols >= 45;
     const long beside_width = cols < 30 ? cols : std::min(cols - 2, 40L) + 2;
-    const unsigned beside_offset =
-        slide_remaining(static_cast<unsigned>(beside_width + 1), slide_progress(state, state.slide_c));
+    const unsigned beside_offset = slide_remaining(static_cast<unsigned>(beside_width + 1),
+                                                   slide_progress(state, state.slide_c));
     long left = m0;
     if (beside_shows) {
         if (cols >= 30 && cols >= writing + 12) {
@@ -326,7 +325,8 @@ void draw_interface(TuiState& state, TerminalFrame& frame, CellRect area, const 
         }
     } else if (right_shows && cols >= writing + 12) {
         std::size_t widest = static_cast<std::size_t>(writing);
-        for (const ViewLine& row : view.rows) widest = std::max(widest, chars(trim_end(row.text())));
+        for (const ViewLine& row : view.rows)
+            widest = std::max(widest, chars(trim_end(row.text())));
         const long shift =
             std::min(m0, std::max(0L, m0 + static_cast<long>(widest) + 2 - (cols - 42)));
         left = m0 - shift +
@@ -445,7 +445,8 @@ void draw_interface(TuiState& state, TerminalFrame& frame, CellRect area, const 
         const std::string& flash = *view.kind_flash;
         const std::size_t at_bytes = flash.empty() ? std::string::npos : shown.find(flash);
         if (at_bytes != std::string::npos) {
-            const long column = 1 + static_cast<long>(chars(std::string_view(shown).substr(0, at_bytes)));
+            const long column =
+                1 + static_cast<long>(chars(std::string_view(shown).substr(0, at_bytes)));
             if (column + static_cast<long>(chars(flash)) < cols) {
                 CellStyle look{.remove = modifier::dim};
                 if (palette) look.fg = palette->ink;
@@ -465,8 +466,7 @@ void draw_interface(TuiState& state, TerminalFrame& frame, CellRect area, const 
     const std::optional<cells::CardDrawn> card = cells::draw_card(pen, view, state, frame.cursor);
     if (card && card->own_cursor) return;
 
-    if (view.cursor && beside.empty() && !view.printed_page && view.reader_beside != 1 &&
-        !prompt) {
+    if (view.cursor && beside.empty() && !view.printed_page && view.reader_beside != 1 && !prompt) {
         std::vector<ExcludedRect> excluded = gathered.excluded;
         if (card) excluded.push_back(card->rect);
         state.excluded = std::move(excluded);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "qw/app.hpp"
-#include "qw/cell_interface.hpp"
 #include "qw/canvas.hpp"
+#include "qw/cell_interface.hpp"
 #include "qw/fault.hpp"
 #include "qw/key_symbols.hpp"
 #include "qw/length.hpp"
@@ -27,8 +27,8 @@ CellGrid size_cell_grid(float base_size, std::size_t chars_per_line, std::uint32
     const float size = std::fmin(base_size, std::fmin(a, std::fmax(b, 0.8f * a)));
     CellGrid grid;
     grid.cell_width = std::max(saturating_cast<unsigned>(std::floor(size * 0.6f)), 4u);
-    grid.cell_height = saturating_cast<unsigned>(
-        std::round(static_cast<float>(grid.cell_width) / 0.6f * 1.5f));
+    grid.cell_height =
+        saturating_cast<unsigned>(std::round(static_cast<float>(grid.cell_width) / 0.6f * 1.5f));
     if (grid.cell_height == 0) internal_fault("a cell has a height");
     grid.columns = static_cast<std::uint16_t>(
         std::clamp<std::uint32_t>(width / grid.cell_width, 20, UINT16_MAX));
@@ -177,8 +177,8 @@ std::optional<std::vector<Box>> box_rectangles(std::string_view text, float w, f
 
 // Box-drawing characters whose line leaves the cell at the top.
 bool line_goes_up(std::string_view text) {
-    return text == "│" || text == "┤" || text == "├" || text == "┼" || text == "┴" ||
-           text == "┘" || text == "└";
+    return text == "│" || text == "┤" || text == "├" || text == "┼" || text == "┴" || text == "┘" ||
+           text == "└";
 }
 
 }  // namespace
@@ -264,8 +264,8 @@ Frame draw_cells(Painter& painter, std::span<const DrawnCell> cells, std::size_t
         auto found = painter.cell_images.find(key);
         if (found == painter.cell_images.end())
             found = painter.cell_images
-                        .emplace(key, draw_cell_image(painter.glyph_cache, key, cell_width,
-                                                      cell_height))
+                        .emplace(key,
+                                 draw_cell_image(painter.glyph_cache, key, cell_width, cell_height))
                         .first;
         const Frame& image = found->second;
         const auto px = static_cast<std::uint32_t>(x);
@@ -317,7 +317,8 @@ Frame render_tui_cells(Painter& painter, TuiState& state, App& app, std::uint32_
     state.terminal->draw([&](TerminalFrame& frame) { draw_tui(state, frame, app); });
 
     const Theme& theme = painter.theme;
-    const std::vector<DrawnCell> cells = convert_cells(state.terminal->cells(), theme.ink, theme.paper);
+    const std::vector<DrawnCell> cells =
+        convert_cells(state.terminal->cells(), theme.ink, theme.paper);
     // The rows above the rule and the status line tell the margin beside the writing.
     const std::size_t above = std::max<std::size_t>(grid.rows > 2 ? grid.rows - 2u : 0u, 1);
     const std::vector<Rgb> edges = row_edge_colours(cells, grid.columns, above);
@@ -386,8 +387,8 @@ Frame draw_cell_layer(Painter& painter, Frame background, TuiState& state, App& 
     const long x1 = std::min(tab ? columns * cw + margin_x : right_column * cw + dx + t + margin_x,
                              std::min(W, static_cast<long>(cells.width())));
     const long y0 = std::max(top * ch + dy + margin_y, 0L);
-    const long y1 =
-        std::min((rows - 3) * ch + dy + t + margin_y, std::min(H, static_cast<long>(cells.height())));
+    const long y1 = std::min((rows - 3) * ch + dy + t + margin_y,
+                             std::min(H, static_cast<long>(cells.height())));
     for (long y = y0; y < y1; ++y)
         if (x1 > x0)
             std::memcpy(background.row(static_cast<std::uint32_t>(y)) + x0,

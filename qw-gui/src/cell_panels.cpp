@@ -89,8 +89,7 @@ void draw_panel_stack(const Pen& pen, const View& view, TuiState& state, unsigne
     }
 }
 
-long draw_right_panel(const Pen& pen, const View& view, const TuiState& state,
-                      Gathered& gathered) {
+long draw_right_panel(const Pen& pen, const View& view, const TuiState& state, Gathered& gathered) {
     const long cols = pen.cols();
     const long h = pen.height();
     const long offset = slide_remaining(41, slide_progress(state, state.slide_a));
@@ -138,8 +137,8 @@ void draw_chooser(const Pen& pen, const View& view, long left, long writing_widt
     const bool chosen_any = view.chosen_snippet.has_value();
     if (!chosen_any && !room_beside) return;
     const bool right_half = chosen_any && !room_beside;
-    const long x0 = right_half ? std::max(cols - std::max(cols / 2, 24L), 0L)
-                               : left + writing_width + 4;
+    const long x0 =
+        right_half ? std::max(cols - std::max(cols / 2, 24L), 0L) : left + writing_width + 4;
     const long cw = cols - x0;
     gathered.excluded.push_back({std::max(x0 - 1, 0L), cols, 0, h - 2});
 
@@ -167,8 +166,8 @@ void draw_chooser(const Pen& pen, const View& view, long left, long writing_widt
         if (!right_half && (is_chosen || lines.size() > 1)) {
             std::string flowed = choice;
             std::replace(flowed.begin(), flowed.end(), '\n', ' ');
-            const std::size_t limit = is_chosen ? std::max<std::size_t>(lines.size(), 5)
-                                                : lines.size();
+            const std::size_t limit =
+                is_chosen ? std::max<std::size_t>(lines.size(), 5) : lines.size();
             lines = wrap_words(flowed, static_cast<std::size_t>(std::max(cw - 2, 0L)), limit);
         }
         if (row + static_cast<long>(lines.size()) + 1 >= h - 3) break;
@@ -197,7 +196,8 @@ void draw_chooser(const Pen& pen, const View& view, long left, long writing_widt
         CellStyle look;
         if (pen.palette) {
             look.fg = block.chosen ? pen.palette->ink : pen.palette->faded;
-            look.bg = block.chosen ? CellColour::rgb(222, 205, 170) : CellColour::rgb(236, 224, 198);
+            look.bg =
+                block.chosen ? CellColour::rgb(222, 205, 170) : CellColour::rgb(236, 224, 198);
             look.remove = modifier::dim | modifier::italic | modifier::underlined |
                           (block.chosen ? Modifiers{0} : modifier::bold);
         } else {
@@ -207,8 +207,8 @@ void draw_chooser(const Pen& pen, const View& view, long left, long writing_widt
             const long y = block.row + static_cast<long>(j);
             if (bx != x0 || bw != cw) pen.put(bx - 1, y, "│", pen.faded_on_paper());
             const std::string line =
-                " " + cut_with_ellipsis(block.lines[j],
-                                        static_cast<std::size_t>(std::max(bw - 2, 0L)));
+                " " +
+                cut_with_ellipsis(block.lines[j], static_cast<std::size_t>(std::max(bw - 2, 0L)));
             pen.put(bx, y, pad_to(line, static_cast<std::size_t>(std::max(bw, 0L))), look, bw);
         }
     }
@@ -311,7 +311,8 @@ std::optional<CardDrawn> draw_card(const Pen& pen, const View& view, TuiState& s
         if (l < n) text = lines[static_cast<std::size_t>(l)]->text();
         const long k = static_cast<long>(chars(text));
         const long x = std::min(
-            column + static_cast<long>(display_width(first_chars(text, static_cast<std::size_t>(c)))) +
+            column +
+                static_cast<long>(display_width(first_chars(text, static_cast<std::size_t>(c)))) +
                 std::max(c - k, 0L),
             cols - 1);
         const long y = row + l;

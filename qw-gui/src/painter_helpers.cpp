@@ -13,8 +13,8 @@ std::string take_chars(std::string_view text, std::size_t n) {
     return std::string(text.substr(0, end));
 }
 
-std::vector<std::string> status_texts_at_level(std::span<const StatusItem> items,
-                                               std::uint8_t side, std::uint8_t level) {
+std::vector<std::string> status_texts_at_level(std::span<const StatusItem> items, std::uint8_t side,
+                                               std::uint8_t level) {
     std::vector<std::string> texts;
     for (const StatusItem& item : items)
         if (item.side == side)
@@ -33,8 +33,8 @@ std::pair<std::string, std::string> fit_status_line(std::span<const StatusItem> 
     }
     // Characters × size × 0.6, worked in double so that a line that fits exactly is not refused
     // for a rounding of 0.6 in single precision.
-    const double estimate = static_cast<double>(char_count(left) + char_count(right)) *
-                            static_cast<double>(size) * 0.6;
+    const double estimate =
+        static_cast<double>(char_count(left) + char_count(right)) * static_cast<double>(size) * 0.6;
     if (estimate <= static_cast<double>(width)) return {std::string(left), std::string(right)};
     return {std::string(left), std::string()};
 }

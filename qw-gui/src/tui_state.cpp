@@ -61,8 +61,8 @@ unsigned slide_remaining(unsigned distance, float progress) {
 SteadyTime slide_start_now(const TuiState& state) {
     const SteadyTime now = monotonic_now();
     if (!state.no_animation) return now;
-    return now - std::chrono::milliseconds(
-                     std::min<std::uint64_t>(state.slide_length_ms, std::numeric_limits<std::int32_t>::max()));
+    return now - std::chrono::milliseconds(std::min<std::uint64_t>(
+                     state.slide_length_ms, std::numeric_limits<std::int32_t>::max()));
 }
 
 namespace {
@@ -102,8 +102,10 @@ unsigned card_offset(TuiState& state, unsigned target) {
     return drawn();
 }
 
-std::optional<std::pair<std::int32_t, std::int32_t>> cell_to_text_position(
-    const TuiState& state, std::int32_t column, std::int32_t row, bool dragging) {
+std::optional<std::pair<std::int32_t, std::int32_t>> cell_to_text_position(const TuiState& state,
+                                                                           std::int32_t column,
+                                                                           std::int32_t row,
+                                                                           bool dragging) {
     if (!state.excluded) return std::nullopt;
     const std::int64_t r = std::int64_t{row} - state.text_top;
     const std::int64_t c = std::int64_t{column} - state.text_left;

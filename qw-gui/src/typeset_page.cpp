@@ -82,8 +82,8 @@ std::optional<Frame> cut(const Frame& picture, std::int64_t x, std::int64_t y, s
 
 }  // namespace
 
-void sign_and_tint_page(Frame& picture, const App& app, std::size_t page_index,
-                        const Theme& theme, float ppi) {
+void sign_and_tint_page(Frame& picture, const App& app, std::size_t page_index, const Theme& theme,
+                        float ppi) {
     const Colour ink = Colour::of(theme.ink);
     const Colour paper = Colour::of(theme.paper);
     const std::optional<App::SignatureBox> space = app.signature_box(page_index);

@@ -20,8 +20,8 @@ namespace {
 constexpr float cos6 = 0.9945219f;
 constexpr float sin6 = 0.104528464f;
 
-bool same_key(const BesidePage& page, const std::string& letter_key, std::size_t index,
-              float ppi, const Theme& theme) {
+bool same_key(const BesidePage& page, const std::string& letter_key, std::size_t index, float ppi,
+              const Theme& theme) {
     return page.letter_key == letter_key && page.page_index == index &&
            std::bit_cast<std::uint32_t>(page.pixels_per_inch) ==
                std::bit_cast<std::uint32_t>(ppi) &&
@@ -43,8 +43,14 @@ std::optional<BesidePage> draw_beside_page(Painter& painter, const App& letter,
         std::copy(picture.row(y), picture.row(y) + picture.width(), flat->row(y + 1) + 1);
     std::optional<Frame> tilted = tilt_picture(*flat);
     if (!tilted) return std::nullopt;
-    return BesidePage{std::move(letter_key), index, ppi, painter.theme.paper, painter.theme.ink,
-                      shade, std::move(*flat), std::move(*tilted)};
+    return BesidePage{std::move(letter_key),
+                      index,
+                      ppi,
+                      painter.theme.paper,
+                      painter.theme.ink,
+                      shade,
+                      std::move(*flat),
+                      std::move(*tilted)};
 }
 
 }  // namespace
@@ -78,10 +84,12 @@ Frame draw_writing_frame(Painter& painter, TuiState& state, App& app, std::uint3
     const float A = static_cast<float>(std::max(room - 5, 0L)) * cw;
     const float B = static_cast<float>(std::max(static_cast<long>(painter.rows) - 3, 0L)) * ch;
     const long left = std::max((static_cast<long>(frame.width()) -
-                                static_cast<long>(painter.columns) * painter.cell_width) / 2,
+                                static_cast<long>(painter.columns) * painter.cell_width) /
+                                   2,
                                0L);
     const long top = std::max((static_cast<long>(frame.height()) -
-                               static_cast<long>(painter.rows) * painter.cell_height) / 2,
+                               static_cast<long>(painter.rows) * painter.cell_height) /
+                                  2,
                               0L);
 
     // The resolution: the turned page fits the room with 4 pixels to spare on each side, and its
@@ -89,13 +97,12 @@ Frame draw_writing_frame(Painter& painter, TuiState& state, App& app, std::uint3
     const Preset& preset = letter->preset();
     const float page_w = static_cast<float>(preset.width) / 72000.0f;
     const float page_h = static_cast<float>(preset.height) / 72000.0f;
-    const float body_points =
-        static_cast<float>(preset.style(ParagraphKind::Body).size) / 1000.0f;
+    const float body_points = static_cast<float>(preset.style(ParagraphKind::Body).size) / 1000.0f;
     const float M = cw / 0.6f;
     const float tilted_w = page_w * cos6 + page_h * sin6;
     const float tilted_h = page_w * sin6 + page_h * cos6;
-    const float ppi = std::floor(std::fmin(std::fmin((A - 8) / tilted_w, (B - 8) / tilted_h),
-                                           M * 72.0f / body_points));
+    const float ppi = std::floor(
+        std::fmin(std::fmin((A - 8) / tilted_w, (B - 8) / tilted_h), M * 72.0f / body_points));
     const float body_pixels = body_points * ppi / 72.0f;
     if (!(A > 0) || !(ppi > 0) || !(body_pixels >= 0.45f * M) ||
         !(body_pixels >= 8.0f * painter.scale)) {

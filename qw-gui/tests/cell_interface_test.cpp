@@ -33,6 +33,14 @@ std::string row_text(const Terminal& terminal, std::uint16_t y) {
     return text;
 }
 
+// The symbols of `n` columns from `x`.
+std::string columns_text(const Terminal& terminal, std::uint16_t y, std::uint16_t x,
+                         std::uint16_t n) {
+    std::string text;
+    for (std::uint16_t k = 0; k < n; ++k) text += terminal.cells().get(x + k, y)->symbol;
+    return text;
+}
+
 const Cell& at(const Terminal& terminal, std::uint16_t x, std::uint16_t y) {
     return *terminal.cells().get(x, y);
 }
@@ -211,7 +219,8 @@ TEST_F(CellInterfaceTest, PanelWidthsBordersAndTheRightHandSlide) {
 TEST_F(CellInterfaceTest, ATitledCardUnderNoAnimationShowsOnlyItsTitle) {
     View view = blank_view(6);
     ViewPanel card;
-    card.lines = {ViewLine::of("┌──────┐", RowKind::Block), ViewLine::of("│ body │", RowKind::Block),
+    card.lines = {ViewLine::of("┌──────┐", RowKind::Block),
+                  ViewLine::of("│ body │", RowKind::Block),
                   ViewLine::of("└──────┘", RowKind::Block)};
     card.one_line = ViewLine::of("Tour", RowKind::Block);
     view.panel = card;
@@ -322,6 +331,91 @@ TEST_F(CellInterfaceTest, TheCursorFollowsDisplayColumnsAndThePrompt) {
     view.status_cursor = 10;
     const Terminal prompt = paint(state, view, 60, 6);
     EXPECT_EQ(prompt.cursor, (CellPosition{11, 5}));
+}
+
+TEST_F(CellInterfaceTest, TheStatusLineMarksStylesTheNewKindAndTheSelection) {
+    View view = blank_view(2, 20);
+    view.status_items = {StatusItem::left("Chapter"), StatusItem::left("Bold  ·  Emphasis"),
+                         StatusItem::left("Dialogue")};
+    view.kind_flash = "Dialogue";
+    view.kind_flash_phase = 2;
+    view.rows[0] = text_row("He said");
+    view.cursor = CellPos{7, 0};
+    view.suggestion = " nothing";
+    TuiState state(true);
+    state.active_style_names = "Bold  ·  Emphasis";
+    state.cursor_styles = {1, 1, 0};
+    const Terminal t = paint(state, view, 60, 4);
+    // "Chapter  ·  " is 12 characters: the style names stand at column 13, the kind at 35.
+    EXPECT_EQ(at(t, 13, 3).fg, palette.italic);
+    EXPECT_EQ(at(t, 13, 3).modifiers, modifier::bold | modifier::italic);
+    EXPECT_EQ(at(t, 35, 3).symbol, "D");
+    EXPECT_EQ(at(t, 35, 3).fg, palette.ink);
+    EXPECT_EQ(at(t, 35, 3).modifiers, modifier::bold);
+    EXPECT_EQ(at(t, 1, 3).fg, palette.faded);
+    // Off the writing screen the style names are not marked.
+    state.cursor_styles = {2, 0, 0};
+    EXPECT_EQ(at(paint(state, view, 60, 4), 13, 3).fg, palette.faded);
+    // The ghost text follows the cursor in faded ink; the cursor stays on the text.
+    EXPECT_EQ(row_text(t, 0).substr(20, 15), "He said nothing");
+    EXPECT_EQ(at(t, 28, 0).fg, palette.faded);
+    EXPECT_EQ(t.cursor, (CellPosition{27, 0}));
+
+    View prompt = blank_view(2, 20);
+    prompt.status_text = "Find: needle";
+    prompt.status_cursor = 12;
+    prompt.status_selection = std::pair<std::size_t, std::size_t>{6, 12};
+    const Terminal p = paint(state, prompt, 60, 4);
+    EXPECT_EQ(at(p, 6, 3).modifiers & modifier::reversed, 0);
+    EXPECT_NE(at(p, 7, 3).modifiers & modifier::reversed, 0);
+    EXPECT_NE(at(p, 12, 3).modifiers & modifier::reversed, 0);
+    EXPECT_EQ(at(p, 13, 3).modifiers & modifier::reversed, 0);
+}
+
+TEST_F(CellInterfaceTest, AChosenSnippetOnANarrowWindowTakesTheRightHalf) {
+    View view = blank_view(10, 60);
+    view.rows[0] = text_row("Writing");
+    view.cursor = CellPos{0, 0};
+    view.snippets = {"first snippet", "second snippet"};
+    view.chosen_snippet = 1;
+    view.snippets_hint = "Paste (↵)";
+    TuiState state(true);
+    const Terminal t = paint(state, view, 60, 12);
+    // x0 = 60 − max(30, 24) = 30: a border one column left of it.
+    EXPECT_EQ(at(t, 29, 0).symbol, "│");
+    EXPECT_EQ(columns_text(t, 1, 30, 30), " first snippet" + std::string(16, ' '));
+    EXPECT_EQ(at(t, 31, 1).bg, CellColour::rgb(236, 224, 198));
+    EXPECT_EQ(at(t, 31, 1).fg, palette.faded);
+    EXPECT_EQ(columns_text(t, 3, 30, 15), " second snippet");
+    EXPECT_EQ(at(t, 31, 3).bg, CellColour::rgb(222, 205, 170));
+    EXPECT_EQ(at(t, 31, 3).fg, palette.ink);
+    EXPECT_EQ(columns_text(t, 5, 30, 10), " Paste (↵)");
+    // The chooser's half takes no press.
+    EXPECT_FALSE(cell_to_text_position(state, 40, 3, false));
+    EXPECT_TRUE(cell_to_text_position(state, 10, 3, false));
+
+    // Without colours the chosen one is reversed and bold.
+    const Terminal plain = paint(state, view, 60, 12, std::nullopt);
+    EXPECT_EQ(at(plain, 31, 3).modifiers, modifier::reversed | modifier::bold);
+    EXPECT_EQ(at(plain, 31, 1).modifiers & modifier::reversed, modifier::reversed);
+}
+
+TEST_F(CellInterfaceTest, TheNoColourLookSetsNoColoursAndDimsWhatIsFaded) {
+    View view = blank_view(2, 40);
+    view.rows[0] = text_row("bold", SpanStyle::bolded());
+    view.rows[1] = ViewLine::of("— page 2 —", RowKind::Break);
+    view.status_text = "Status";
+    TuiState state(true);
+    const Terminal t = paint(state, view, 40, 4, std::nullopt);
+    for (std::uint16_t y = 0; y < 4; ++y)
+        for (std::uint16_t x = 0; x < 40; ++x) {
+            EXPECT_EQ(at(t, x, y).fg, CellColour::reset());
+            EXPECT_EQ(at(t, x, y).bg, CellColour::reset());
+        }
+    EXPECT_EQ(at(t, 0, 0).modifiers, modifier::bold);
+    EXPECT_EQ(at(t, 0, 1).modifiers, modifier::dim);
+    EXPECT_EQ(at(t, 1, 3).modifiers, modifier::dim);
+    EXPECT_EQ(at(t, 0, 2).modifiers, modifier::dim);
 }
 
 }  // namespace

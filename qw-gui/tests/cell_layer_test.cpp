@@ -31,20 +31,20 @@ TEST(CellColour, TheTableOfColours) {
         Rgb rgb;
     };
     const Rgb fallback{1, 2, 3};
-    for (const Case c : {Case{CellColour::reset(), fallback},
-                         Case{CellColour::named(NamedColour::Black), {0, 0, 0}},
-                         Case{CellColour::named(NamedColour::Grey), {192, 192, 192}},
-                         Case{CellColour::named(NamedColour::White), {192, 192, 192}},
-                         Case{CellColour::named(NamedColour::DarkGrey), {96, 96, 96}},
-                         Case{CellColour::named(NamedColour::Red), fallback},
-                         Case{CellColour::named(NamedColour::LightCyan), fallback},
-                         Case{CellColour::rgb(10, 20, 30), {10, 20, 30}},
-                         Case{CellColour::indexed(15), fallback},
-                         Case{CellColour::indexed(16), {0, 0, 0}},
-                         Case{CellColour::indexed(16 + 36 * 1 + 6 * 2 + 5), {95, 135, 255}},
-                         Case{CellColour::indexed(231), {255, 255, 255}},
-                         Case{CellColour::indexed(232), {8, 8, 8}},
-                         Case{CellColour::indexed(255), {238, 238, 238}}})
+    for (const Case c :
+         {Case{CellColour::reset(), fallback},
+          Case{CellColour::named(NamedColour::Black), {0, 0, 0}},
+          Case{CellColour::named(NamedColour::Grey), {192, 192, 192}},
+          Case{CellColour::named(NamedColour::White), {192, 192, 192}},
+          Case{CellColour::named(NamedColour::DarkGrey), {96, 96, 96}},
+          Case{CellColour::named(NamedColour::Red), fallback},
+          Case{CellColour::named(NamedColour::LightCyan), fallback},
+          Case{CellColour::rgb(10, 20, 30), {10, 20, 30}}, Case{CellColour::indexed(15), fallback},
+          Case{CellColour::indexed(16), {0, 0, 0}},
+          Case{CellColour::indexed(16 + 36 * 1 + 6 * 2 + 5), {95, 135, 255}},
+          Case{CellColour::indexed(231), {255, 255, 255}},
+          Case{CellColour::indexed(232), {8, 8, 8}},
+          Case{CellColour::indexed(255), {238, 238, 238}}})
         EXPECT_EQ(cell_colour(c.colour, fallback), c.rgb)
             << int(c.colour.kind) << " " << int(c.colour.index);
 }
@@ -55,8 +55,8 @@ TEST(ConvertCells, ReversedThenDimmedAndTheStyles) {
     a.fg = CellColour::rgb(200, 200, 200);
     a.bg = CellColour::rgb(100, 0, 0);
     a.modifiers = modifier::dim | modifier::reversed;
-    buffer.cells[1].modifiers = modifier::bold | modifier::italic | modifier::underlined |
-                                modifier::crossed_out;
+    buffer.cells[1].modifiers =
+        modifier::bold | modifier::italic | modifier::underlined | modifier::crossed_out;
     buffer.cells[1].symbol = "x";
     const std::vector<DrawnCell> cells = convert_cells(buffer, ink, paper);
     EXPECT_EQ(cells[0].fg, (Rgb{150, 100, 100}));
@@ -70,9 +70,9 @@ TEST(MarginColour, TheMostCommonFirstCellColourAndTiesToTheLast) {
         std::vector<Rgb> edges;
         Rgb margin;
     };
-    for (const Case& c : {Case{{paper, paper, grey, grey}, grey},
-                          Case{{grey, grey, paper, paper}, paper},
-                          Case{{grey, paper, paper}, paper}, Case{{}, paper}, Case{{ink}, ink}})
+    for (const Case& c :
+         {Case{{paper, paper, grey, grey}, grey}, Case{{grey, grey, paper, paper}, paper},
+          Case{{grey, paper, paper}, paper}, Case{{}, paper}, Case{{ink}, ink}})
         EXPECT_EQ(most_common_colour(c.edges, paper), c.margin);
 
     // Blank columns: the least run of blank margin cells over the rows.

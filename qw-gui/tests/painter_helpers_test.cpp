@@ -24,7 +24,8 @@ TEST(StatusTextsAtLevel, OneSideInOrderWithEmptiedVariantsLeftOut) {
         StatusItem::left("Recording macro").shorter(3, "")};
     EXPECT_EQ(status_texts_at_level(items, 0, 0),
               (std::vector<std::string>{"Chapter 3", "Not saved", "Recording macro"}));
-    EXPECT_EQ(status_texts_at_level(items, 0, 3), (std::vector<std::string>{"Chapter 3", "Not saved"}));
+    EXPECT_EQ(status_texts_at_level(items, 0, 3),
+              (std::vector<std::string>{"Chapter 3", "Not saved"}));
     EXPECT_EQ(status_texts_at_level(items, 0, 9), (std::vector<std::string>{"Chapter 3", "•"}));
     EXPECT_EQ(status_texts_at_level(items, 1, 2),
               (std::vector<std::string>{"1,204 words", "Page 4"}));

@@ -134,5 +134,39 @@ TEST_F(WritingFrameTest, NoRoomOrALockedAppShowsNoLetter) {
     EXPECT_FALSE(painter.beside_page);
 }
 
+TEST_F(WritingFrameTest, TheTourCardIsCopiedOntoAPictureFromItsBorderLinesIn) {
+    App app = writing_app();
+    std::optional<ViewPanel> card;
+    app.view_hook = [&](View& view) {
+        view.width = 60;
+        view.panel = card;
+    };
+    Painter painter(24.0f, true);
+    TuiState state(true);
+    const Rgba ground{10, 20, 30, 255};
+    Frame background = *Frame::make(1280, 800, ground);
+    const Frame untouched = background;
+    EXPECT_EQ(draw_cell_layer(painter, std::move(background), state, app, 1280, 800), untouched);
+    EXPECT_TRUE(painter.spare_frame);
+
+    card = ViewPanel{};
+    card->lines = {ViewLine::of("┌──────┐", RowKind::Block),
+                   ViewLine::of("│ Tour │", RowKind::Block),
+                   ViewLine::of("└──────┘", RowKind::Block)};
+    const Frame laid = draw_cell_layer(painter, untouched, state, app, 1280, 800);
+    // Cells 82 to 89 of rows 17 to 19, from the middle of the border cells: x 1158 to 1257 and
+    // y 627 to 698, the line thickness of 1 px included.
+    const Rgba ink{59, 47, 36, 255};
+    EXPECT_EQ(laid.pixel(1158, 627), ink);
+    EXPECT_EQ(laid.pixel(1157, 627), ground);
+    EXPECT_EQ(laid.pixel(1158, 626), ground);
+    EXPECT_EQ(laid.pixel(1256, 650), ink);
+    EXPECT_EQ(laid.pixel(1257, 650), ground);
+    EXPECT_EQ(laid.pixel(1200, 697), ink);
+    EXPECT_EQ(laid.pixel(1200, 698), ground);
+    EXPECT_EQ(laid.pixel(1170, 660), (Rgba{248, 241, 227, 255}));
+    EXPECT_EQ(laid.pixel(600, 400), ground);
+}
+
 }  // namespace
 }  // namespace qw

@@ -2,8 +2,8 @@
 // Small helpers of the screen painters.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,8 +19,8 @@ std::string take_chars(std::string_view text, std::size_t n);
 
 // The texts the items of one side (0 left, 1 right) give at the level, in the items' order,
 // empty ones left out.
-std::vector<std::string> status_texts_at_level(std::span<const StatusItem> items,
-                                               std::uint8_t side, std::uint8_t level);
+std::vector<std::string> status_texts_at_level(std::span<const StatusItem> items, std::uint8_t side,
+                                               std::uint8_t level);
 
 // The status line of a pixel screen: the items at the first level whose texts fit `width` at
 // `size` (a character taken as 0.6 of the size), level 9 when none does; with no items the two

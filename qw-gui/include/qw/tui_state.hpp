@@ -43,8 +43,8 @@ struct TuiState {
     // Absent while no text area is recorded: hit testing is then off.
     std::optional<std::vector<ExcludedRect>> excluded;
     std::int64_t text_left = 0;  // the text area's first column; below 0 when scrolled
-    unsigned text_bound = 0;  // columns at or beyond it are outside
-    unsigned text_rows = 0;   // body rows
+    unsigned text_bound = 0;     // columns at or beyond it are outside
+    unsigned text_rows = 0;      // body rows
     std::uint16_t text_top = 0;
     std::optional<SteadyTime> slide_a;  // the right-hand panel
     std::optional<SteadyTime> slide_c;  // the beside panel
@@ -86,7 +86,9 @@ unsigned card_offset(TuiState& state, unsigned target);
 
 // A cell of the grid mapped into the recorded text area: a press inside it (and outside the
 // excluded rectangles), or any drag, which may lie beyond the text on any side.
-std::optional<std::pair<std::int32_t, std::int32_t>> cell_to_text_position(
-    const TuiState& state, std::int32_t column, std::int32_t row, bool dragging);
+std::optional<std::pair<std::int32_t, std::int32_t>> cell_to_text_position(const TuiState& state,
+                                                                           std::int32_t column,
+                                                                           std::int32_t row,
+                                                                           bool dragging);
 
 }  // namespace qw
