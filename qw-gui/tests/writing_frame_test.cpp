@@ -132,6 +132,16 @@ TEST_F(WritingFrameTest, NoRoomOrALockedAppShowsNoLetter) {
     draw_writing_frame(painter, state, app, 2560, 1440);
     EXPECT_FALSE(painter.beside_rect);
     EXPECT_FALSE(painter.beside_page);
+    app.lock_state.stage = LockState::Stage::Open;
+
+    // A wide block of rows leaves 3 blank columns: no room, however wide the window.
+    app.view_hook = [](View& view) {
+        view.width = 60;
+        view.rows[0] = ViewLine::of(std::string(176, 'x'), RowKind::Block);
+    };
+    draw_writing_frame(painter, state, app, 2560, 1440);
+    EXPECT_EQ(painter.blank_columns, 3u);
+    EXPECT_FALSE(painter.beside_rect);
 }
 
 TEST_F(WritingFrameTest, TheTourCardIsCopiedOntoAPictureFromItsBorderLinesIn) {
