@@ -43,10 +43,10 @@ TEST_F(Prompts, PastingIntoAPromptKeepsOneLineButTheFeedbackBoxKeepsAll) {
     EXPECT_TRUE(app.paste_into_field("first\r\nsecond\nthird"));
     EXPECT_EQ(field_of(app).text, "first second third");
 
-    // The field scrolls so that the cursor shows: 60 characters on one line, 8 rows of 56.
+    // The field scrolls so that the cursor shows: the prompt's width on one line, 8 rows of 56.
     app.screen = prompt(FieldKind::BringIn);
     EXPECT_TRUE(app.paste_into_field(std::string(100, 'a')));
-    EXPECT_EQ(field_of(app).scroll, 41u);
+    EXPECT_EQ(field_of(app).scroll, 101u - app.field_width(FieldKind::BringIn));
     app.screen = prompt(FieldKind::Feedback);
     EXPECT_TRUE(app.paste_into_field(std::string(1000, 'a')));
     EXPECT_EQ(field_of(app).scroll, 10u);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "qw/unicode.hpp"
+#include "qw/view/help_tables.hpp"
 #include "test_home.hpp"
 
 namespace qw {

@@ -232,6 +232,13 @@ struct KindChangeMark {
     std::uint64_t pushes = 0;
 };
 
+// A new piece that waits only for the writer's name.
+struct PendingNewPiece {
+    std::filesystem::path path;
+    std::string preset_id;
+    std::string title;
+};
+
 // The paragraph and moment of the last kind change, for the writing view's brief flash.
 struct KindFlash {
     std::size_t paragraph = 0;
@@ -526,6 +533,18 @@ struct App {
 
     // Of the views.
     std::size_t view_height = 0;  // the body rows the last View was asked for
+    std::size_t panel_top = 0;    // the first entry of the list beside the writing shown
+    std::size_t panel_rows = 0;   // the rows that list can show, written every frame
+    std::size_t window_columns = 0;  // the whole interface's width in cells, from the painter
+    bool erase_symbol_glyphs = false;  // "⌫" is written as the two cells of the key symbol
+    // Of the prompts: a new piece waiting for the writer's name, and the title page edited on
+    // the prompt line (opened from the writing with Up).
+    std::optional<PendingNewPiece> pending_new_piece;
+    bool title_page_on_prompt_line = false;
+    // Of the updater: the offered update waits to be installed (clear: it is in place and a
+    // restart brings it), and how far a download has come, 0 to 1.
+    bool update_ready = false;
+    std::optional<float> update_progress;
     // Applied last to every View the App builds (tests hand in their own View through it).
     std::function<void(View&)> view_hook;
 
@@ -844,6 +863,8 @@ struct App {
     void open_feedback_field();
     void open_bring_in_field();
     void ask_name_first_time();
+    // The columns the prompt's field has for that kind.
+    std::size_t field_width(FieldKind kind) const;
     // Pastes desktop text into the prompt or the writing; false when neither is shown.
     bool paste_into_field(std::string_view clipboard);
     DesktopAction run_fixed_command();

@@ -13,10 +13,8 @@ namespace qw {
 
 namespace {
 
-// The widths, in characters, of the Feedback box and of the one-line prompts.
-constexpr std::size_t kFeedbackWidth = 56;
+// The rows of the Feedback box.
 constexpr std::size_t kFeedbackRows = 8;
-constexpr std::size_t kLineWidth = 60;
 
 // A zoom this close to a target (either way) snaps to it.
 constexpr double kSnapFactor = 1.08;
@@ -108,8 +106,9 @@ bool App::paste_into_field(std::string_view clipboard) {
     if (auto* prompt = screen.get<Screen::Field>()) {
         const bool feedback = prompt->kind == FieldKind::Feedback;
         prompt->field.insert_str(feedback ? lines_joined(clipboard) : first_line(clipboard));
-        prompt->field.scroll = feedback ? prompt->field.wrapped_view(kFeedbackWidth, kFeedbackRows)
-                                        : prompt->field.line_view(kLineWidth);
+        const std::size_t width = field_width(prompt->kind);
+        prompt->field.scroll = feedback ? prompt->field.wrapped_view(width, kFeedbackRows)
+                                        : prompt->field.line_view(width);
         return true;
     }
     if (screen.is<Screen::Writing>()) {
@@ -186,7 +185,7 @@ std::optional<std::pair<App, std::string>> App::open_pending_letter() {
     pending_letter_page = 0;
     if (page < shown.page_count()) shown.screen = Screen::Page{page};
     shown.letter_arriving = true;
-    return std::pair{std::move(shown), std::string(copy_is_corran() ? "Ilvane" : "Corran")};
+    return std::pair{std::move(shown), std::string(copy_is_corran(settings.author) ? "Ilvane" : "Corran")};
 }
 
 void App::close_open_letter() {

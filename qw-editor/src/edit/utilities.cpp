@@ -21,6 +21,7 @@
 #include "qw/storage/settings.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
+#include "qw/view/help_tables.hpp"
 
 namespace fs = std::filesystem;
 
@@ -74,16 +75,6 @@ constexpr std::array<Quotation, 12> quotations = {{
     {"Start writing, no matter what. The water does not flow until the faucet is turned on.",
      "Louis L\u2019Amour"},
     {"The scariest moment is always just before you start.", "Stephen King"},
-}};
-
-// The help's table of piece kinds, in the order of PieceKind below.
-constexpr std::array<PieceKindHelp, 6> piece_kinds = {{
-    {"Writing a script", ""},
-    {"Writing an article", ""},
-    {"Writing poems", ""},
-    {"Keeping a journal", ""},
-    {"Writing a letter", ""},
-    {"Writing a novel", ""},
 }};
 
 std::optional<std::uint64_t> version_number(std::string_view digits) {
@@ -159,20 +150,14 @@ bool names_contain_kind(const std::vector<std::string>& names, ParagraphKind kin
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-PieceKindHelp piece_kind_help(const Preset& preset) {
-    std::size_t kind = 5;
-    if (preset.screenplay) {
-        kind = 0;
-    } else if (preset.article) {
-        kind = 1;
-    } else if (preset.id == "poetry") {
-        kind = 2;
-    } else if (preset.id == "journal") {
-        kind = 3;
-    } else if (preset.letter) {
-        kind = 4;
-    }
-    return piece_kinds[kind];
+const KindHelp& piece_kind_help(const Preset& preset) {
+    const auto table = kind_help_table();  // novel, script, article, poems, journal, letter
+    if (preset.screenplay) return table[1];
+    if (preset.article) return table[2];
+    if (preset.id == "journal") return table[4];
+    if (preset.id == "poetry") return table[3];
+    if (preset.letter) return table[5];
+    return table[0];
 }
 
 // ---- Settings and start-up ----

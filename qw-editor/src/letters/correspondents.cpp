@@ -2,6 +2,7 @@
 #include "qw/letters/correspondents.hpp"
 
 #include "qw/analytics/flags.hpp"
+#include "qw/letters/letters.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
 
@@ -13,12 +14,12 @@ bool letters_flag() {
     return flag_enabled("letters") || flag_variant("letters").has_value();
 }
 
-bool corran_copy(const std::optional<std::string>& writer) {
+}  // namespace
+
+bool copy_is_corran(const std::optional<std::string>& writer) {
     return letters_flag() &&
            (flag_variant("letters") == "corran" || first_word_is(writer, "corran"));
 }
-
-}  // namespace
 
 bool first_word_is(std::optional<std::string_view> text, std::string_view name) {
     if (!text) return false;
@@ -33,11 +34,11 @@ bool first_word_is(std::optional<std::string_view> text, std::string_view name) 
 }
 
 bool copy_is_correspondent(const std::optional<std::string>& writer) {
-    return corran_copy(writer) || (letters_flag() && first_word_is(writer, "ilvane"));
+    return copy_is_corran(writer) || (letters_flag() && first_word_is(writer, "ilvane"));
 }
 
 std::string other_correspondent_name(const std::optional<std::string>& writer) {
-    return corran_copy(writer) ? "Ilvane" : "Corran";
+    return copy_is_corran(writer) ? "Ilvane" : "Corran";
 }
 
 }  // namespace qw

@@ -13,10 +13,6 @@ SeenLetters& letters_seen_this_run() {
 
 void file_posted_letters(const std::vector<std::filesystem::path>& /*folders*/) {}
 
-bool copy_is_corran() {
-    return false;
-}
-
 std::optional<SignaturePicture> signature_for(std::string_view /*correspondent_id*/) {
     return std::nullopt;
 }

@@ -1,11 +1,12 @@
 // Stand-ins until letters are written, posted and answered: no letter is previewed, posted,
 // answered or read again.
 #include "qw/app.hpp"
+#include "qw/letters/correspondents.hpp"
 
 namespace qw {
 
 bool App::can_post_letter() const {
-    return false;
+    return preset().letter && copy_is_correspondent(settings.author) && !is_home;
 }
 
 std::pair<bool, std::size_t> App::new_letter_preset() const {

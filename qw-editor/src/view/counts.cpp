@@ -19,4 +19,14 @@ std::string count_with_noun(std::uint64_t n, std::string_view singular, std::str
     return fmt::format("{} {}", format_count(n), n == 1 ? singular : plural);
 }
 
+std::string word_count_label(std::uint64_t n) {
+    if (n <= 9999) return count_with_noun(n, "word", "words");
+    if (n <= 99949) {
+        // Tenths of a thousand, halves up.
+        const std::uint64_t c = n + 50;
+        return fmt::format("{}.{}k words", c / 1000, (c / 100) % 10);
+    }
+    return fmt::format("{}k words", format_count((n + 500) / 1000));
+}
+
 }  // namespace qw

@@ -1,10 +1,13 @@
 // How wide a piece's page is in characters of its body type.
 #include "qw/view/measure.hpp"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "qw/font.hpp"
 #include "qw/typesetter.hpp"
+#include "qw/unicode.hpp"
 
 namespace qw {
 
@@ -19,8 +22,55 @@ std::size_t chars_per_line(const Preset& preset) {
     for (const Glyph& g : shape_text(sample, face, body.size, preset.features))
         advance += g.advance;
     const Length mean = advance / sample_chars;
-    if (mean <= 0) return 0;
-    return static_cast<std::size_t>(preset_measure(preset) / mean);
+    // Every view divides by this width, so no face may make it 0.
+    if (mean <= 0) return 1;
+    const Length measure = preset_measure(preset);
+    return measure >= mean ? static_cast<std::size_t>(measure / mean) : 1;
+}
+
+namespace {
+
+// The scene-break mark travels through the wrapping as one word, its blanks held by this
+// private-use character.
+constexpr std::string_view kHeldBlank = "\uE000";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_to_width(std::string_view text, std::size_t width) {
+    std::string held(text);
+    replace_all(held, "* * *", "*\uE000*\uE000*");
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t line_width = 0;
+    const std::size_t piece_width = std::max<std::size_t>(width, 2);
+    for (std::string_view word : split_white_space(held)) {
+        std::size_t word_width = display_width(word);
+        if (!line.empty() && line_width + word_width + 1 <= width) {
+            line += ' ';
+            line += word;
+            line_width += word_width + 1;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(std::exchange(line, {}));
+        while (word_width > std::max<std::size_t>(width, 1)) {
+            std::size_t cut = display_width_prefix(word, piece_width);
+            if (cut == 0) cut = next_char_boundary(word, 0);
+            lines.emplace_back(word.substr(0, cut));
+            word.remove_prefix(cut);
+            word_width = display_width(word);
+        }
+        line = std::string(word);
+        line_width = word_width;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    for (std::string& l : lines) replace_all(l, kHeldBlank, " ");
+    return lines;
 }
 
 }  // namespace qw

@@ -22,6 +22,8 @@
 
 namespace qw {
 
+struct KindHelp;
+
 struct App;
 
 // ---- Texts and conversions ----
@@ -42,12 +44,9 @@ std::vector<std::pair<std::string, std::string>> shortcut_labels(
 // Whether the list holds the name of the kind.
 bool names_contain_kind(const std::vector<std::string>& names, ParagraphKind kind);
 
-// The help's entry for the kind of piece a preset writes.
-struct PieceKindHelp {
-    std::string_view title;
-    std::string_view text;
-};
-PieceKindHelp piece_kind_help(const Preset& preset);
+// The help of the kind of piece a preset writes: script, article, journal, poems, letter or
+// novel.
+const KindHelp& piece_kind_help(const Preset& preset);
 
 // ---- Settings and start-up ----
 

@@ -49,8 +49,9 @@ SeenLetters& letters_seen_this_run();
 // On a correspondent's copy, moves the posted letters of these folders into their own folder.
 void file_posted_letters(const std::vector<std::filesystem::path>& folders);
 
-// Whether this copy of the program is the first correspondent's.
-bool copy_is_corran();
+// Whether this copy of the program is Corran's: the "letters" flag is on (or carries a variant)
+// and its variant is "corran" or the writer's first name is Corran.
+bool copy_is_corran(const std::optional<std::string>& writer);
 
 // The letters already read, newest first, for the words of the writer's name.
 std::vector<Document> read_letters_newest_first(
