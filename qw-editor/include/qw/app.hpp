@@ -393,10 +393,6 @@ struct App {
     std::uint64_t undo_pushes = 0;
     std::size_t word_total = 0;  // kept by after_edit; word_count() counts afresh
     std::size_t chars_per_line = 0;
-    // Of the cell painter: the grid's width in columns, written before every View is built, and
-    // whether labels write the erase key as the two halves the cells draw as one symbol.
-    std::size_t window_columns = 0;
-    bool erase_symbol_glyphs = false;
     FieldKind folder_purpose = FieldKind::NewDocument;
     bool is_home = false;  // the start screen's App
     bool letter_doc = false;
