@@ -82,6 +82,29 @@ std::optional<Frame> cut(const Frame& picture, std::int64_t x, std::int64_t y, s
 
 }  // namespace
 
+void sign_and_tint_page(Frame& picture, const App& app, std::size_t page_index, const Theme& theme,
+                        float ppi) {
+    const Colour ink = Colour::of(theme.ink);
+    const Colour paper = Colour::of(theme.paper);
+    const std::optional<App::SignatureBox> space = app.signature_box(page_index);
+    const SignatureMark& mark = app.signature_mark;
+    using Kind = SignatureMark::Kind;
+    if (space && mark.kind == Kind::Builtin) {
+        // Multiplied onto the black-on-white page, so the tint recolours it with the type.
+        draw_builtin_signature(picture, space->x, space->top, space->bottom, ppi);
+        tint_page_image(picture, ink, paper);
+    } else {
+        tint_page_image(picture, ink, paper);
+        // These keep their own colours whatever the theme.
+        if (space && mark.kind == Kind::Drawn)
+            draw_drawn_signature(picture, space->x, space->top, space->bottom, ppi);
+        else if (space && mark.kind == Kind::Sample)
+            draw_sample_signature(picture, space->x, space->top, space->bottom, ppi);
+        else if (space && mark.kind == Kind::PictureFile)
+            draw_signature_picture(picture, mark.picture, space->x, space->top, space->bottom, ppi);
+    }
+}
+
 PageImageKey draw_typeset_page(const PageDrawContext& context, Painter& painter,
                                std::size_t page_index) {
     const App& app = context.app;
@@ -109,25 +132,7 @@ PageImageKey draw_typeset_page(const PageDrawContext& context, Painter& painter,
                        .c_str(),
                    stderr);
 
-    const Colour ink = Colour::of(painter.theme.ink);
-    const Colour paper = Colour::of(painter.theme.paper);
-    const std::optional<App::SignatureBox> space = app.signature_box(page_index);
-    const SignatureMark& mark = app.signature_mark;
-    using Kind = SignatureMark::Kind;
-    if (space && mark.kind == Kind::Builtin) {
-        // Multiplied onto the black-on-white page, so the tint recolours it with the type.
-        draw_builtin_signature(picture, space->x, space->top, space->bottom, ppi);
-        tint_page_image(picture, ink, paper);
-    } else {
-        tint_page_image(picture, ink, paper);
-        // These keep their own colours whatever the theme.
-        if (space && mark.kind == Kind::Drawn)
-            draw_drawn_signature(picture, space->x, space->top, space->bottom, ppi);
-        else if (space && mark.kind == Kind::Sample)
-            draw_sample_signature(picture, space->x, space->top, space->bottom, ppi);
-        else if (space && mark.kind == Kind::PictureFile)
-            draw_signature_picture(picture, mark.picture, space->x, space->top, space->bottom, ppi);
-    }
+    sign_and_tint_page(picture, app, page_index, painter.theme, ppi);
 
     PageCutOrigin origin;
     if (!context.full_page) origin = page_cut_origin(app, page_index);

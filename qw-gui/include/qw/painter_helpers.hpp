@@ -2,16 +2,32 @@
 // Small helpers of the screen painters.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "qw/page_image.hpp"
 
 namespace qw {
 
+struct StatusItem;
+
 // The first n characters of the text (all of them when it has fewer).
 std::string take_chars(std::string_view text, std::size_t n);
+
+// The texts the items of one side (0 left, 1 right) give at the level, in the items' order,
+// empty ones left out.
+std::vector<std::string> status_texts_at_level(std::span<const StatusItem> items, std::uint8_t side,
+                                               std::uint8_t level);
+
+// The status line of a pixel screen: the items at the first level whose texts fit `width` at
+// `size` (a character taken as 0.6 of the size), level 9 when none does; with no items the two
+// fallback texts, the right one dropped when both do not fit.
+std::pair<std::string, std::string> fit_status_line(std::span<const StatusItem> items,
+                                                    std::string_view left, std::string_view right,
+                                                    float size, float width);
 
 // Keeps, at the front of the list and in their order, the page numbers that `cache` holds no
 // picture of at this resolution for an equal page list; answers how many there are.

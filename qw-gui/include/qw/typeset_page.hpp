@@ -29,6 +29,11 @@ struct PageDrawContext {
 PageImageKey draw_typeset_page(const PageDrawContext& context, Painter& painter,
                                std::size_t page_index);
 
+// Signs a black-on-white page picture of the App's page as its signature space asks, and tints
+// it to the theme's ink on paper.
+void sign_and_tint_page(Frame& picture, const App& app, std::size_t page_index,
+                        const Theme& theme, float pixels_per_inch);
+
 // The laid-out paragraphs whose lines the page's placed lines come from, in order.
 std::vector<SharedParagraph> page_paragraph_ids(const Page& page, const PageLayout& layout);
 

@@ -1,0 +1,1 @@
+qw_bench(gui_cells ${CMAKE_CURRENT_LIST_DIR}/cells_bench.cpp qw-gui)
