@@ -31,6 +31,4 @@ std::optional<std::string> App::writing_list() {
     return std::nullopt;
 }
 
-void App::new_piece_choices(std::vector<MenuEntry>&) const {}
-
 }  // namespace qw
