@@ -914,6 +914,13 @@ struct App {
     std::pair<double, double> scroll_by(bool axis, double dx, double dy);
     void zoom_by(double factor, double x, double y);
     std::pair<bool, double> zoom_snap();
+
+    // Of the settings screens and new pieces: the columns the window's width is divided into for
+    // the text size, the piece's chapter-number style ("words", "figures", "Roman"), and making a
+    // new piece's file, then switching to it (on failure the name prompt comes back).
+    float text_columns() const;
+    std::optional<std::string> chapter_number_style() const;
+    void create_new_piece(const std::filesystem::path& file, std::string_view text);
 };
 
 // The preview of the piece selected in a list.

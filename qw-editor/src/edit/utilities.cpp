@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "qw/app.hpp"
+#include "qw/storage/bring_in.hpp"
 #include "qw/storage/crash_log.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
@@ -181,17 +182,8 @@ void install_crash_hook(std::string_view version) {
 
 std::optional<fs::path> first_writable_folder(const std::optional<fs::path>& first,
                                               const std::optional<fs::path>& second) {
-    const auto writable = [](const fs::path& folder) {
-        const fs::path probe = folder / ".quenwick-can-write";
-        // O_EXCL: a file of that name that was already there is never taken over or removed.
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) return errno == EEXIST && ::access(folder.c_str(), W_OK) == 0;
-        ::close(fd);
-        ::unlink(probe.c_str());
-        return true;
-    };
-    if (first && writable(*first)) return first;
-    if (second && writable(*second)) return second;
+    if (first && write_probe_succeeds(*first)) return first;
+    if (second && write_probe_succeeds(*second)) return second;
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <mutex>
@@ -267,16 +268,21 @@ std::string brought_in_day_text(std::uint64_t when) {
     return brought_in_day_text(when, unix_seconds_now().value_or(0), local_utc_offset());
 }
 
+bool write_probe_succeeds(const fs::path& folder) {
+    const fs::path probe = folder / ".quenwick-can-write";
+    // O_EXCL: a file of that name that was already there is never taken over or removed.
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST && ::access(folder.c_str(), W_OK) == 0;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 bool folder_is_writable(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return false;
-    const fs::path probe = folder / ".quenwick-can-write";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
+    return write_probe_succeeds(folder);
 }
 
 namespace {
@@ -306,9 +312,26 @@ std::expected<void, std::string> brought_in_text_fits(const fs::path& source,
     return {};
 }
 
-std::expected<void, std::string> create_piece_file(const fs::path& path, std::string_view text) {
+namespace {
+
+std::atomic<int> g_piece_file_failure{0};
+
+}  // namespace
+
+void inject_piece_file_failure(int errnum) {
+    g_piece_file_failure.store(errnum, std::memory_order_relaxed);
+}
+
+std::expected<void, std::string> create_piece_file(const fs::path& path, std::string_view text,
+                                                   int* error_number) {
+    const auto failed = [&](int error) {
+        if (error_number != nullptr) *error_number = error;
+        return std::unexpected(std::generic_category().message(error));
+    };
+    if (const int injected = g_piece_file_failure.exchange(0, std::memory_order_relaxed))
+        return failed(injected);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(std::generic_category().message(errno));
+    if (fd < 0) return failed(errno);
     int error = 0;
     std::string_view rest = text;
     while (!rest.empty()) {
@@ -329,7 +352,7 @@ std::expected<void, std::string> create_piece_file(const fs::path& path, std::st
         // The file is this call's own (it was created exclusively): a piece that couldn't be
         // written would only show as a broken one in the writer's list.
         ::unlink(path.c_str());
-        return std::unexpected(std::generic_category().message(error));
+        return failed(error);
     }
     return {};
 }

@@ -370,8 +370,4 @@ std::optional<std::string> App::writing_list() {
     return writing_list_at(*this, unix_seconds_now().value_or(0), local_utc_offset());
 }
 
-// The letter row of the new-piece chooser comes with the letters' new pieces; until then the
-// chooser offers none.
-void App::new_piece_choices(std::vector<MenuEntry>&) const {}
-
 }  // namespace qw

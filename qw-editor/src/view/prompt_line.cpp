@@ -116,7 +116,7 @@ PromptLine prompt_line(const App& app) {
     if (const auto* replacing = app.screen.get<Screen::ReplacingOneByOne>())
         return {fmt::format("Replace this one?  Replace (Y)  \u00B7  Skip (N)  \u00B7  All the rest "
                             "(A)  \u00B7  Stop (Esc)  \u00B7  {} done",
-                            replacing->word),
+                            replacing->done),
                 std::nullopt, std::nullopt};
     if (app.screen.is<Screen::Closing>())
         return {fmt::format("Save changes to {} before leaving?  Save (Y)  \u00B7  Don\u2019t save "

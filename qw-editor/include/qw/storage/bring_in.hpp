@@ -54,8 +54,12 @@ void write_brought_in(const std::vector<BroughtInRecord>& rows);
 std::string brought_in_day_text(std::uint64_t when);
 std::string brought_in_day_text(std::uint64_t when, std::int64_t now, std::int64_t offset);
 
-// Whether the folder can be made (with its parents) and written in, by writing and removing an
-// empty probe file.
+// The one write probe: whether an empty ".quenwick-can-write" can be made new in the folder and
+// removed again. A file of that name already there is never taken over or removed: the folder's
+// write permission answers instead.
+bool write_probe_succeeds(const std::filesystem::path& folder);
+
+// Whether the folder can be made (with its parents) and written in, by the write probe.
 bool folder_is_writable(const std::filesystem::path& folder);
 
 // Whether a file to bring in can make a piece the program will open: a source other than a Word
@@ -67,8 +71,12 @@ std::expected<void, std::string> brought_in_text_fits(const std::filesystem::pat
 
 // Creates the new piece file (never over an existing one) holding `text`. When the writing fails
 // the half-made file is removed again, so no broken piece is left in the list. The error is the
-// system's text.
+// system's text; its errno goes to `error_number` when given.
 std::expected<void, std::string> create_piece_file(const std::filesystem::path& path,
-                                                   std::string_view text);
+                                                   std::string_view text,
+                                                   int* error_number = nullptr);
+
+// For tests: the next create_piece_file fails with `errnum` before it makes anything.
+void inject_piece_file_failure(int errnum);
 
 }  // namespace qw

@@ -1,0 +1,19 @@
+#pragma once
+// Usage events of the editor's own actions: their names and properties, never the writing.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qw {
+
+using EventProperties = std::vector<std::pair<std::string, std::string>>;
+
+// Queues one usage event with the running version ("unknown" when it isn't known).
+void record_event(std::string_view name, std::string_view version,
+                  const EventProperties& properties = {});
+
+// "document started", with "how" the piece was begun ("new" for a piece made from the prompt).
+void record_document_started(std::string_view version, std::string_view how);
+
+}  // namespace qw
