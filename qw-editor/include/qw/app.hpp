@@ -24,6 +24,7 @@
 #include "qw/commands/keys.hpp"
 #include "qw/commands/lock_state.hpp"
 #include "qw/commands/menu.hpp"
+#include "qw/commands/pointer.hpp"
 #include "qw/document.hpp"
 #include "qw/edit/clipboard.hpp"
 #include "qw/edit/clock.hpp"
@@ -850,6 +851,21 @@ struct App {
     std::pair<double, double> scroll_by(bool axis, double dx, double dy);
     void zoom_by(double factor, double x, double y);
     std::pair<bool, double> zoom_snap();
+
+    // Of the window: the app lock at start and the identity check's answer, the focus, the
+    // pointer and the wheel, the text size's column count, holding a letter for its accents,
+    // the farewell note and the export dialog's outcomes.
+    void lock_at_start();
+    void unlock_answer(std::uint8_t answer);
+    bool focus_changed(bool focused);
+    bool handle_pointer(const PointerEvent& event);
+    void on_wheel(float steps);
+    std::size_t text_columns() const;
+    bool hold_for_accents(char32_t character);
+    std::optional<std::string> farewell() const;
+    void export_into_folder(std::string_view format, const std::filesystem::path& path);
+    void nothing_exported();
+    void export_as(std::string_view format);
 };
 
 // The preview of the piece selected in a list.
