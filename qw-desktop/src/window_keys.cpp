@@ -61,6 +61,21 @@ ClipboardAccess clipboard_access() {
     return clipboard_slot();
 }
 
+bool is_altgr(bool altgr_modifier, bool right_alt, const std::optional<std::string>& text,
+              std::optional<char32_t> unmodified) {
+    if (altgr_modifier) return true;
+    if (!right_alt || !text || !unmodified) return false;
+    std::string own;
+    append_utf8(own, *unmodified);
+    if (*text == own) return false;
+    if (*unmodified >= U'a' && *unmodified <= U'z') {
+        std::string upper;
+        append_utf8(upper, *unmodified - U'a' + U'A');
+        if (*text == upper) return false;
+    }
+    return true;
+}
+
 std::optional<KeyEvent> convert_key(const WindowKey& key, const Modifiers& modifiers) {
     KeyEvent event;
     event.ctrl = modifiers.control || modifiers.super;

@@ -252,19 +252,6 @@ WindowKey::Named named_of(SDL_Keycode sym, std::uint8_t& number) {
     return N::None;
 }
 
-// Whether the text differs from the key's own character in either case.
-bool text_changed(const std::string& text, char32_t unmodified) {
-    std::string own;
-    append_utf8(own, unmodified);
-    if (text == own) return false;
-    if (unmodified >= U'a' && unmodified <= U'z') {
-        std::string upper;
-        append_utf8(upper, unmodified - U'a' + U'A');
-        if (text == upper) return false;
-    }
-    return true;
-}
-
 // A character key waiting for the text that may follow it in the same batch.
 struct PendingKey {
     WindowKey key;
@@ -281,10 +268,8 @@ void dispatch_key(Shell& shell, PendingKey pending, std::optional<std::string> t
         key.text.clear();
         append_utf8(key.text, *key.unmodified);
     }
-    // AltGr, or a Right Alt that changed the text, is not Alt.
-    const bool altgr = (pending.mod & KMOD_MODE) != 0 ||
-                       (pending.right_alt && text && key.unmodified &&
-                        text_changed(*text, *key.unmodified));
+    const bool altgr = is_altgr((pending.mod & KMOD_MODE) != 0, pending.right_alt, text,
+                                key.unmodified);
     if (altgr) mods.alt = false;
     shell.modifiers = mods;
     handle_key_input(shell, key);

@@ -8,6 +8,7 @@
 #include "edit_fixture.hpp"
 #include "qw/desktop_actions.hpp"
 #include "qw/file_dialogs.hpp"
+#include "qw/start_up.hpp"
 #include "qw/window_loop.hpp"
 
 namespace fs = std::filesystem;
@@ -193,7 +194,8 @@ TEST_F(ActionsTest, AWindowThatCannotBeMadeEndsTheLoopAndTheWorkIsSaved) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ASSERT_TRUE(start_window_system());
     shell.headless_window = false;
-    shell.app.path = writing / "Kept.qw";
+    fs::create_directories(writing);
+    shell.app = first_app({false, std::nullopt, (writing / "Kept.qw").string()});
     test::type_text(shell.app, "Kept words");
     fail_next_window_creation();
     run_window_loop(shell);

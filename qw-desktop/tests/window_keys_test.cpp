@@ -169,6 +169,16 @@ TEST_F(KeysTest, ModifierKeysAloneDoNothing) {
     EXPECT_EQ(shell.app.key_count, 0u);
 }
 
+TEST(ConvertKey, AltGrIsNotAlt) {
+    EXPECT_TRUE(is_altgr(false, true, std::string("@"), U'q'));
+    EXPECT_TRUE(is_altgr(true, false, std::nullopt, std::nullopt));
+    // Right Alt that typed the key's own character, in either case, is Alt.
+    EXPECT_FALSE(is_altgr(false, true, std::string("q"), U'q'));
+    EXPECT_FALSE(is_altgr(false, true, std::string("Q"), U'q'));
+    EXPECT_FALSE(is_altgr(false, true, std::nullopt, U'q'));
+    EXPECT_FALSE(is_altgr(false, false, std::string("@"), U'q'));
+}
+
 TEST(Wheel, LinesCountTwoStepsEachAndPixelsACellHeight) {
     EXPECT_FLOAT_EQ(wheel_steps(3, true, 30), -6);
     EXPECT_FLOAT_EQ(wheel_steps(-1, true, 30), 2);

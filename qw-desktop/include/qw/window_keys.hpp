@@ -50,6 +50,11 @@ struct KeyModifiers {
     bool shift = false;
 };
 
+// AltGr is not Alt: the AltGr modifier itself, or a Right Alt whose key typed a text other than
+// its own character in either case.
+bool is_altgr(bool altgr_modifier, bool right_alt, const std::optional<std::string>& text,
+              std::optional<char32_t> unmodified);
+
 // The editor's key for a window key, or none (the key is ignored).
 std::optional<KeyEvent> convert_key(const WindowKey& key, const Modifiers& modifiers);
 
