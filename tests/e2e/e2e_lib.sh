@@ -6,8 +6,10 @@ QUENWICK=$1
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quenwick-e2e.XXXXXX")
 XVFB_PID=""
 APP_PID=""
+HELPER_PIDS=()
 
 cleanup() {
+    for pid in "${HELPER_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
     if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then kill -9 "$APP_PID" 2>/dev/null || true; fi
     if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
     rm -rf "$WORK"
