@@ -104,22 +104,34 @@ void BM_TypingFrames(benchmark::State& state) {
             state.SkipWithError("quenwick did not start");
             break;
         }
-        run({"xdotool", "search", "--sync", "--name", "^Quenwick$", "windowfocus", "--sync"});
-        std::this_thread::sleep_for(500ms);
         const auto frames_so_far = [&] {
             std::ifstream in(log);
             std::size_t n = 0;
             for (std::string line; std::getline(in, line);) n += line.starts_with("frame ");
             return n;
         };
+        run({"xdotool", "search", "--sync", "--name", "^Quenwick$", "windowfocus", "--sync"});
+        // The first frames lay the whole novel out.
+        for (std::size_t seen = 0, still = 0, waited = 0; still < 10 && waited < 600; ++waited) {
+            std::this_thread::sleep_for(100ms);
+            const std::size_t now = frames_so_far();
+            still = now == seen && now > 0 ? still + 1 : 0;
+            seen = now;
+        }
         const std::size_t before = frames_so_far();
         const std::string words = "It is a truth universally acknowledged, that a writer ";
         std::string typed;
         while (typed.size() < 300) typed += words;
         typed.resize(300);
         run({"xdotool", "type", "--delay", "25", typed}, 60s);
-        std::this_thread::sleep_for(500ms);
-        const std::size_t after = frames_so_far();
+        // The program may still be working through the keys: wait until it has been still.
+        std::size_t after = frames_so_far();
+        for (int still = 0, waited = 0; still < 15 && waited < 1200; ++waited) {
+            std::this_thread::sleep_for(100ms);
+            const std::size_t now = frames_so_far();
+            still = now == after ? still + 1 : 0;
+            after = now;
+        }
         run({"xdotool", "key", "ctrl+q"});
         std::this_thread::sleep_for(200ms);
         run({"xdotool", "key", "space"});
