@@ -97,7 +97,8 @@ TEST(ScreenEquality, PayloadsDecide) {
     EXPECT_NE(Screen(Screen::Page{1}), Screen(Screen::Page{2}));
     EXPECT_EQ(Screen(Screen::Page{2}), Screen(Screen::Page{2}));
     EXPECT_NE(Screen(Screen::Accents{1, U'e'}), Screen(Screen::Accents{1, U'a'}));
-    EXPECT_NE(Screen(Screen::ReplaceCard{"a", 1, 0}), Screen(Screen::ReplacingOneByOne{"a", 1, 0}));
+    EXPECT_NE(Screen(Screen::ReplaceCard{"a", 1, false}),
+              Screen(Screen::ReplacingOneByOne{"a", 1, false}));
     EXPECT_NE(Screen(Screen::BroughtInBefore{"/a", "/b", "today", 0}),
               Screen(Screen::BroughtInBefore{"/a", "/c", "today", 0}));
     EXPECT_EQ(Screen().number(), 0u);

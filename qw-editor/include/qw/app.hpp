@@ -84,10 +84,12 @@ struct Screen {
         std::uint8_t contact_line = 0;  // MetaContact only
         bool operator==(const Field& other) const;
     };
+    // The card that chooses how to replace: the replacement, the highlighted row (0 all at
+    // once, 1 one at a time, 2 whole words) and whether only whole words are replaced.
     struct ReplaceCard {
-        std::string text;
-        std::uint64_t word = 0;
-        std::uint8_t byte = 0;
+        std::string replacement;
+        std::uint8_t choice = 0;
+        bool words_only = true;
         bool operator==(const ReplaceCard&) const = default;
     };
     struct MacroKey {
@@ -109,10 +111,12 @@ struct Screen {
         char32_t character = 0;
         bool operator==(const Accents&) const = default;
     };
+    // Replacing one match at a time: the replacement, how many were replaced so far, and
+    // whether only whole words are replaced.
     struct ReplacingOneByOne {
-        std::string text;
-        std::uint64_t word = 0;
-        std::uint8_t byte = 0;
+        std::string replacement;
+        std::uint64_t done = 0;
+        bool words_only = true;
         bool operator==(const ReplacingOneByOne&) const = default;
     };
     struct BroughtInBefore {
@@ -309,8 +313,8 @@ struct App {
     std::optional<std::string> earlier_version;
     std::optional<std::string> clipboard_out;
     std::optional<std::string> last_copied;
-    std::string find_text;
-    std::string replace_text;
+    std::string find_text;     // what Find, Find next and Find previous look for
+    std::string replace_text;  // what Replace looks for
     std::vector<UndoRecord> undo_stack;
     std::vector<UndoRecord> redo_stack;
     Screen screen;
@@ -504,6 +508,8 @@ struct App {
     std::optional<PendingThrow> pending_throw;
     std::optional<PasteRecord> last_paste;   // left by the last paste
     std::optional<PasteRecord> just_pasted;  // the paste before this key, while it may be swapped
+    bool key_handed_on = false;     // a closing screen handed the key on to the one beneath
+    bool thrown_from_list = false;  // a piece was thrown away from Your writing in this App
 
     // Of the tick.
     bool feedback_pending = false;  // a note for the suggestions box is being sent
@@ -716,8 +722,14 @@ struct App {
     // Of the writing tools.
     DesktopAction prompt_key(const KeyEvent& key);
     void prompt_enter(FieldKind kind, std::uint8_t payload, std::string_view answer);
+    // The keys of the replace card and of replacing one at a time, with the values of the screen
+    // showing; the second forms with the screen's values handed in.
     DesktopAction replace_card_key(const KeyEvent& key);
+    DesktopAction replace_card_key(const KeyEvent& key, std::string replacement, bool words_only,
+                                   std::uint8_t choice);
     DesktopAction replace_step(const KeyEvent& key);
+    DesktopAction replace_step(const KeyEvent& key, std::string replacement, bool words_only,
+                               std::uint64_t done);
     void edit_title_page();
     void up_to_title_page();
     void next_chapter_number_style();
@@ -726,6 +738,20 @@ struct App {
     void find_next();
     void find_previous();
     std::string find_initial_text() const;
+    // Every match of the needle, by paragraph and offset; none overlap, none span paragraphs.
+    std::vector<std::pair<Position, Position>> all_matches(std::string_view needle,
+                                                           bool words_only) const;
+    // Makes one of the matches the shown one, the cursor at its end or start, and says which.
+    void show_match(const std::vector<std::pair<Position, Position>>& matches, std::size_t index,
+                    bool cursor_at_end, bool wrapped);
+    // Enter in the Find, Replace and Replace with prompts.
+    void find_prompt_enter(FieldKind kind, std::string_view text);
+    // Replaces every match from `start` to the end as one undoable edit; the status counts
+    // `already_done` too.
+    void replace_all(std::string_view replacement, bool words_only, Position start,
+                     std::uint64_t already_done);
+    // The next match to decide on at or after the cursor, or the end of replacing.
+    void next_replace_match(bool words_only);
     void open_scrapbook();
     void start_rename(std::size_t row);
 

@@ -262,10 +262,13 @@ void paste_paragraphs(App& app, std::size_t index) {
         return;
     }
     const std::uint64_t pushes_before = app.undo_pushes;
+    const Position cursor_before = app.cursor;
     app.delete_selected_text(entry.whole);
 
     const auto [c, o] = app.cursor;
     const std::size_t len = app.paragraph_len(c);
+    // Kept for the key after this one, which may swap the clip for another.
+    PasteRecord record{app.cursor, cursor_before, index, entry.placed, len == 0};
     const bool screenplay = app.preset().screenplay;
     std::vector<Paragraph> passage = entry.passage;
     if (!screenplay) {
@@ -301,6 +304,8 @@ void paste_paragraphs(App& app, std::size_t index) {
     book.mark_used(index);
     book.entries.front().placed_depth = app.undo_stack.size();
     app.status = pasted_message(app, entry);
+    record.clip = 0;  // used last, so listed first
+    app.last_paste = record;
 }
 
 PasteSpacing paste_spacing(std::optional<char32_t> before, std::optional<char32_t> next,

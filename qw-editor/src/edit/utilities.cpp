@@ -243,6 +243,7 @@ std::optional<std::size_t> find_in_range(const std::vector<MenuEntry>& entries, 
                                          std::size_t first_step, std::size_t last_step,
                                          std::string_view typed) {
     if (entries.empty()) return std::nullopt;
+    const std::string wanted = to_upper(typed);
     for (std::size_t k = first_step; k <= last_step; ++k) {
         const std::size_t i = (start + k) % entries.size();
         const MenuEntry& entry = entries[i];
@@ -251,7 +252,7 @@ std::optional<std::size_t> find_in_range(const std::vector<MenuEntry>& entries, 
         while (label.starts_with("\u2039") || label.starts_with(' ')) {
             label.remove_prefix(label.front() == ' ' ? 1 : std::string_view("\u2039").size());
         }
-        if (ascii_lower(label).starts_with(typed)) return i;
+        if (to_upper(label).starts_with(wanted)) return i;
         if (k == last_step) break;  // a last step of the largest size_t must not wrap
     }
     return std::nullopt;
@@ -261,10 +262,11 @@ std::optional<std::size_t> next_in_cycle(const std::vector<MenuEntry>& rows, std
                                          std::size_t first_step, std::size_t end_step,
                                          std::string_view typed) {
     if (rows.empty()) return std::nullopt;
+    const std::string wanted = to_upper(typed);
     for (std::size_t k = first_step; k < end_step; ++k) {
         const std::size_t i = (start + k) % rows.size();
         if (!is_piece_row(rows[i])) continue;
-        if (ascii_lower(trim_white_space(rows[i].label)).starts_with(typed)) return i;
+        if (to_upper(trim_white_space(rows[i].label)).starts_with(wanted)) return i;
     }
     return std::nullopt;
 }

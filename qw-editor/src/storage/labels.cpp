@@ -1,3 +1,4 @@
+#include "qw/edit/clock.hpp"
 #include "qw/storage/labels.hpp"
 
 #include <fmt/format.h>
@@ -102,9 +103,7 @@ std::int64_t unix_seconds(std::chrono::system_clock::time_point time) {
 }
 
 std::optional<std::int64_t> unix_seconds_now() {
-    const auto s = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+    const std::int64_t s = wall_seconds_now();
     if (s < 0) return std::nullopt;
     return s;
 }

@@ -1,5 +1,6 @@
 // Stand-in until the prompt's keys are built: the field edits, Esc leaves, Enter leaves (its
-// answer is not acted on yet), and the field scrolls to keep the cursor in sight.
+// answer is acted on by the find prompts only), and the field scrolls to keep the cursor in
+// sight.
 #include "qw/app.hpp"
 
 namespace qw {
@@ -39,6 +40,16 @@ DesktopAction App::prompt_key(const KeyEvent& key) {
     return DesktopAction::none();
 }
 
-void App::prompt_enter(FieldKind, std::uint8_t, std::string_view) {}
+void App::prompt_enter(FieldKind kind, std::uint8_t, std::string_view answer) {
+    switch (kind) {
+        case FieldKind::Find:
+        case FieldKind::ReplaceFind:
+        case FieldKind::ReplaceWith:
+            find_prompt_enter(kind, answer);
+            break;
+        default:
+            break;
+    }
+}
 
 }  // namespace qw

@@ -1,5 +1,5 @@
 // Stand-ins until the writing tools are built: the title page card, chapter-number styles,
-// quick paste, the scrapbook screen, renaming, find and replace do nothing yet.
+// quick paste, the scrapbook screen and renaming do nothing yet.
 #include "qw/app.hpp"
 
 namespace qw {
@@ -15,21 +15,5 @@ void App::quick_paste() {}
 void App::open_scrapbook() {}
 
 void App::start_rename(std::size_t) {}
-
-void App::find_next() {}
-
-void App::find_previous() {}
-
-std::string App::find_initial_text() const {
-    return {};
-}
-
-DesktopAction App::replace_card_key(const KeyEvent&) {
-    return DesktopAction::none();
-}
-
-DesktopAction App::replace_step(const KeyEvent&) {
-    return DesktopAction::none();
-}
 
 }  // namespace qw

@@ -76,12 +76,13 @@ std::optional<std::size_t> position_of_key(
 std::optional<std::size_t> position_of_text_size(std::string_view text_size,
                                                  const std::vector<std::string>& names);
 // Type-to-find in a menu: for k from `first_step` to `last_step` (inclusive), the entry at
-// (start + k) modulo the count that is no separator and whose label begins with `typed`.
+// (start + k) modulo the count that is no separator and whose label begins with `typed`; both
+// compared in full Unicode upper case.
 std::optional<std::size_t> find_in_range(const std::vector<MenuEntry>& entries, std::size_t start,
                                          std::size_t first_step, std::size_t last_step,
                                          std::string_view typed);
 // Type-to-find in Your writing: for k in [first_step, end_step), the piece row at
-// (start + k) modulo the count whose label begins with `typed`.
+// (start + k) modulo the count whose label begins with `typed`, both in full upper case.
 std::optional<std::size_t> next_in_cycle(const std::vector<MenuEntry>& rows, std::size_t start,
                                          std::size_t first_step, std::size_t end_step,
                                          std::string_view typed);

@@ -1,5 +1,6 @@
 #pragma once
 // The letters the editor keeps and shows, and the two correspondents' signatures.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -57,6 +58,9 @@ std::vector<Document> read_letters_newest_first(
     const std::optional<std::vector<std::string>>& name);
 // Records a letter as opened, once.
 void mark_letter_opened(std::string_view id);
+// How long the window must be left idle, after the last look, before letters are looked for
+// again.
+std::chrono::nanoseconds letters_pause();
 
 std::optional<SignaturePicture> signature_for(std::string_view correspondent_id);
 

@@ -29,6 +29,10 @@ struct SheetCamera {
     void clamp_pan();
     // Zooms to `to` (1 to 3 times the fitting zoom), keeping the point (x, y) where it is.
     void zoom_to(bool snap, double to, double x, double y);
+    // Up (-1) or down (1) by a step of the zoomed page; false when it did not move.
+    bool scroll_page(int direction);
+    // In (1) or out (-1) by one zoom stop; false when it did not change.
+    bool zoom_step(int direction);
 };
 
 }  // namespace qw

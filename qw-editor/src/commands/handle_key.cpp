@@ -1,0 +1,472 @@
+// Every key of the window comes here first: the app lock, the letters that arrive, the letter
+// being answered and the autosave check frame it; the routing by screen takes the rest. Around
+// the key it keeps the printed-page visits, the tour's ticks and offers and the screens noted.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+
+#include "key_helpers.hpp"
+#include "qw/analytics/flags.hpp"
+#include "qw/analytics/session.hpp"
+#include "qw/analytics/usage_switch.hpp"
+#include "qw/app.hpp"
+#include "qw/edit/deleting.hpp"
+#include "qw/edit/moving.hpp"
+#include "qw/letters/correspondents.hpp"
+#include "qw/storage/autosave.hpp"
+#include "qw/storage/settings.hpp"
+#include "qw/tools/scrapbook.hpp"
+
+namespace qw {
+
+namespace {
+
+using Tag = Key::Tag;
+using K = ParagraphKind;
+
+bool in_list(const std::vector<std::string>& list, std::string_view id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+bool on_feedback_prompt(const App& app) {
+    const Screen::Field* field = app.screen.get<Screen::Field>();
+    return field && field->kind == FieldKind::Feedback;
+}
+
+// The page the printed-page view shows, the closing view counted one past its pair.
+std::optional<std::size_t> shown_page(const App& app) {
+    const Screen::Page* page = app.screen.get<Screen::Page>();
+    if (!page) return std::nullopt;
+    return page->index + (app.page_view_mode == 0 ? 1 : 0);
+}
+
+std::size_t count_kind(const App& app, K kind) {
+    return static_cast<std::size_t>(
+        std::count_if(app.doc.paragraphs.begin(), app.doc.paragraphs.end(),
+                      [&](const Paragraph& p) { return p.kind == kind; }));
+}
+
+std::string_view left_by(const KeyEvent& key) {
+    if (keys::is(key, Tag::Esc)) return "esc";
+    if (keys::is(key, Tag::Enter)) return "enter";
+    if (key.ctrl && keys::letter(key, 'l')) return "ctrl+l";
+    if (key.ctrl && keys::letter(key, 'p')) return "ctrl+p";
+    if (keys::is_char(key) && !key.ctrl && !key.alt) return "a letter";
+    return "another key";
+}
+
+// The keys a letter shown in the window takes; none when it leaves the key to go on.
+DesktopAction letter_key(App& app, const KeyEvent& key) {
+    if (keys::ctrl_letter(key, 'f', true)) {
+        app.open_feedback_field();
+        return DesktopAction::none();
+    }
+    App& letter = *app.letter_app;
+    if (app.letter_arriving) {
+        if (keys::is(key, Tag::Enter)) {
+            app.letter_arriving = false;
+        } else if (keys::is(key, Tag::Esc)) {
+            app.pending_letter.reset();
+            app.letter_arriving = false;
+            app.put_letters_away();
+        }
+        return DesktopAction::none();
+    }
+    if (letter.swallow_next_key) {
+        letter.swallow_next_key = false;
+        return DesktopAction::none();
+    }
+    if (!key.ctrl && !key.alt && (keys::is(key, Tag::Up) || keys::is(key, Tag::Down))) {
+        if (letter.sheet_camera.scroll_page(keys::is(key, Tag::Up) ? -1 : 1))
+            return DesktopAction::none();
+    }
+    if (key.ctrl && !key.alt && app.zoomable && keys::is_char(key)) {
+        const char32_t c = key.key.character;
+        if (c == U'0') {
+            letter.sheet_camera.zoom = 1.0;
+            letter.sheet_camera.pan_x = 0.0;
+            letter.sheet_camera.pan_y = 0.0;
+            return DesktopAction::none();
+        }
+        if ((c == U'+' || c == U'=' || c == U'-') &&
+            letter.sheet_camera.zoom_step(c == U'-' ? -1 : 1))
+            return DesktopAction::none();
+    }
+    if (std::optional<DesktopAction> replied = app.reply_to_letter(key)) return *replied;
+    if (app.letter_preview) return app.letter_preview_key(key);
+    if (app.answered_overlay) return app.answered_letter_key(key);
+
+    const std::size_t pages = letter.page_count();
+    const std::size_t page =
+        letter.screen.get<Screen::Page>() ? letter.screen.get<Screen::Page>()->index : 0;
+    const bool last_page = pages == 0 || page + 1 >= pages;
+    const Tag tag = key.key.tag;
+    if (!app.stack.empty()) {
+        if (tag == Tag::Enter) {
+            if (last_page) {
+                app.return_from_letter();
+            } else {
+                app.turn_letter_page(true);
+            }
+        } else if (tag == Tag::Esc) {
+            app.return_from_letter();
+        } else if (tag == Tag::Left || tag == Tag::Up || tag == Tag::PageUp) {
+            app.turn_letter_page(false);
+        } else if (tag == Tag::Right || tag == Tag::Down || tag == Tag::PageDown) {
+            app.turn_letter_page(true);
+        }
+        return DesktopAction::none();
+    }
+    const auto enter = [&] {
+        if (last_page && app.letters_waiting.empty()) {
+            app.put_letters_away();
+        } else {
+            app.turn_letter_page(true);
+        }
+    };
+    switch (tag) {
+        case Tag::Right:
+        case Tag::PageDown:
+            app.turn_letter_page(true);
+            break;
+        case Tag::Left:
+        case Tag::PageUp:
+            app.turn_letter_page(false);
+            break;
+        case Tag::Up:
+            if (page > 0) app.turn_letter_page(false);
+            break;
+        case Tag::Down:
+            if (!last_page) app.turn_letter_page(true);
+            break;
+        case Tag::Enter:
+            enter();
+            break;
+        case Tag::Esc:
+            if (!app.letters_read.empty()) {
+                app.put_letters_away();
+            } else {
+                enter();
+            }
+            break;
+        default:
+            break;
+    }
+    return DesktopAction::none();
+}
+
+// Ctrl+Shift+A on a letter piece: the letter being answered beside the writing.
+void show_letter_answered(App& app) {
+    if (!app.answered_letter.id &&
+        !(flag_enabled("writing-back") && copy_is_correspondent(app.settings.author)))
+        return;
+    std::optional<Letter> letter = app.letter_being_answered();
+    if (!letter) {
+        const std::string name =
+            app.salutation_name().value_or(other_correspondent_name(app.settings.author));
+        app.status = fmt::format("No letter from {} to answer yet", name);
+        return;
+    }
+    const bool same = app.answered_letter.id == letter->id;
+    app.answered_letter.id = letter->id;
+    if (!same) app.pending_letter_page = 0;
+    app.answered_overlay = true;
+    std::vector<Letter> letters;
+    letters.push_back(std::move(*letter));
+    app.open_letters(std::move(letters));
+}
+
+void count_turn(App& app) {
+    app.stuck_key_at.reset();
+    if (app.settings.pages_turned < 3) {
+        ++app.settings.pages_turned;
+        if (app.saves_settings)
+            (void)set_setting("pages_turned", std::to_string(app.settings.pages_turned));
+    }
+    if (app.page_visit) {
+        if (app.wheel_turning) {
+            ++app.page_visit->wheel_turns;
+        } else {
+            ++app.page_visit->turns;
+        }
+    }
+    app.tick_tour_item("TurnedPage");
+}
+
+void page_bookkeeping(App& app, const KeyEvent& key, std::optional<std::size_t> page_before) {
+    const std::optional<std::size_t> page_now = shown_page(app);
+    const SteadyTime now = monotonic_now();
+    if (page_now) {
+        app.page_key_at = now;
+    } else {
+        app.page_key_at.reset();
+    }
+    if (page_now) {
+        const bool changed = page_before && *page_before != *page_now;
+        if (keys::page_key(key)) {
+            if (!app.page_visit) {
+                app.begin_page_visit("menu");
+            } else if (page_before) {
+                if (changed) {
+                    count_turn(app);
+                } else if (!key.alt) {
+                    app.stuck_key_at = now;
+                    ++app.page_visit->stuck_keys;
+                }
+            }
+        } else if (!app.page_visit) {
+            app.begin_page_visit(key.ctrl && keys::letter(key, 'l') ? "key" : "menu");
+        } else if (changed) {
+            count_turn(app);
+        }
+        return;
+    }
+    if (!app.page_visit) return;
+    PageVisit visit = std::move(*app.page_visit);
+    app.page_visit.reset();
+    record_printed_page(PrintedPageEvent{std::string(app.version.value_or("unknown")),
+                                         std::move(visit.via), visit.pages, visit.turns,
+                                         visit.wheel_turns, visit.stuck_keys,
+                                         std::string(left_by(key))});
+}
+
+// The tours a key on the writing may offer, the first that starts.
+void tour_offers(App& app) {
+    if (!app.screen.is<Screen::Writing>() || app.is_home || !tours_allowed()) return;
+    const Preset& preset = app.preset();
+    if (preset.letter || preset.article) return;
+    const bool script = preset.screenplay;
+    const bool novel = !script && preset.id != "poetry" && preset.id != "journal";
+    const auto may = [&](std::string_view id) {
+        return !in_list(app.settings.tour_ticked, id) && !in_list(app.settings.tour_shown, id) &&
+               app.lesson_may_show(id);
+    };
+    const auto offer = [&](std::string_view id, auto condition) {
+        return may(id) && condition() && app.maybe_start_tour(id);
+    };
+    if (offer("paste", [&] {
+            return waiting_snippets(app.scrapbook, 0, app.scrapbook.entries.size(),
+                                    app.piece_name_and_path())
+                       .size() >= 2;
+        }))
+        return;
+    if (script && offer("name", [&] {
+            return app.cursor.paragraph < app.doc.paragraphs.size() &&
+                   app.doc.paragraphs[app.cursor.paragraph].kind == K::Character &&
+                   app.suggestion_at_cursor().has_value();
+        }))
+        return;
+    if (!app.tour && offer("scrapbook", [&] {
+            return std::count_if(app.scrapbook.entries.begin(), app.scrapbook.entries.end(),
+                                 [](const ScrapbookEntry& e) {
+                                     return !e.dropped && e.kind != ScrapKind::Deleted;
+                                 }) >= 4;
+        }))
+        return;
+    if (novel && offer("outline", [&] { return count_kind(app, K::Chapter) >= 4; })) return;
+    if (script) {
+        if (count_kind(app, K::Character) >= 2) {
+            (void)offer("speech", [] { return true; });
+        } else {
+            (void)offer("export", [&] { return count_kind(app, K::SceneHeading) >= 2; });
+        }
+    }
+}
+
+// What the key handling remembers from before the key.
+struct Before {
+    std::optional<std::string> usage_screen;
+    std::optional<std::size_t> page;
+    bool no_selection = true;
+    Screen screen;
+    bool on_menu = false;
+};
+
+}  // namespace
+
+void App::begin_page_visit(std::string_view via) {
+    if (page_visit || !screen.is<Screen::Page>() || !lock_state.is_open() || letter_app ||
+        preview_doc)
+        return;
+    page_visit = PageVisit{std::string(via), page_count(), 0, 0, 0};
+}
+
+DesktopAction App::handle_key(const KeyEvent& key) {
+    // 1. The count, the menus, and the find match's one further key.
+    ++key_count;
+    (void)refresh_open_menu();
+    last_match = std::move(current_match);
+    current_match.reset();
+    letters_look_idle.reset();
+    const bool menu_before = screen.is<Screen::Menu>();
+    const auto leave = [&](DesktopAction result) {
+        if (!(menu_before && screen.is<Screen::Menu>())) letters_looked_on_menu = false;
+        return result;
+    };
+
+    // 2. The app lock.
+    if (!lock_state.is_open()) {
+        if (keys::is(key, Tag::Enter)) {
+            if (lock_state.stage == LockState::Stage::Locked) {
+                lock_state.stage = LockState::Stage::Checking;
+                identity_check_requested = true;
+            }
+            return leave(DesktopAction::none());
+        }
+        if (key.ctrl && !key.alt && keys::letter(key, 'q')) {
+            save_before_leaving();
+            return leave(DesktopAction::quit());
+        }
+        return leave(DesktopAction::none());
+    }
+    if (keys::ctrl_letter(key, 'l', true) && lock_available && flag_enabled("lock")) {
+        save_before_leaving();
+        lock_state.stage = LockState::Stage::Locked;
+        lock_state.why = "by hand";
+        last_unlock_answer = 255;
+        identity_check_requested = false;
+        left_window_at.reset();
+        return leave(DesktopAction::none());
+    }
+
+    // 3 to 5. What the bookkeeping after the key compares with.
+    Before before;
+    if (usage_switch().load() && !preview_doc) before.usage_screen = usage_screen_name();
+    begin_page_visit("menu bar");
+    before.page = shown_page(*this);
+    before.no_selection = !selection_range();
+    before.screen = screen.clone();
+    before.on_menu = menu_before;
+
+    // 6. Letters shown at closing.
+    if (letters_at_closing && letter_app && !on_feedback_prompt(*this)) {
+        const bool ctrl_q = key.ctrl && !key.alt && keys::letter(key, 'q');
+        if (ctrl_q || (keys::is(key, Tag::Esc) && letter_arriving)) {
+            if (letter_arriving) {
+                pending_letter.reset();
+                letter_arriving = false;
+            }
+            put_letters_away();
+            letters_at_closing = false;
+            return leave(DesktopAction::quit());
+        }
+    }
+
+    DesktopAction result = DesktopAction::none();
+    if (swallow_next_key) {
+        // 7.
+        swallow_next_key = false;
+    } else {
+        // 8. A paragraph move settles; the armed Delete on the list disarms.
+        if (!(key.alt && (keys::is(key, Tag::Up) || keys::is(key, Tag::Down))))
+            move_paragraph(*this);
+        const bool throw_key =
+            !key.ctrl && !key.alt && !key.shift &&
+            (keys::is(key, Tag::Backspace) || keys::is(key, Tag::Delete) || keys::is(key, Tag::Esc));
+        if (!throw_key) pending_throw.reset();
+
+        if (letter_app && !on_feedback_prompt(*this)) {
+            // 9.
+            result = letter_key(*this, key);
+        } else if (keys::ctrl_letter(key, 'a', true) && screen.is<Screen::Writing>() &&
+                   preset().letter && !is_home) {
+            // 10.
+            show_letter_answered(*this);
+        } else {
+            // 11. The key goes to the routing, framed.
+            if (autosave_due_before_key(*this, monotonic_now())) autosave();
+            just_pasted = std::move(last_paste);
+            last_paste.reset();
+            pinned_top.reset();
+
+            const bool was_writing = screen.is<Screen::Writing>();
+            const std::size_t undo_before = undo_stack.size();
+            const std::uint64_t pushes_before = undo_pushes;
+            const std::uint64_t edits_before = edit_count;
+            const bool chapter_waits =
+                new_chapter_mark && *new_chapter_mark == std::pair{undo_pushes, undo_stack.size()} &&
+                fresh_heading && *fresh_heading < doc.paragraphs.size() &&
+                doc.paragraphs[*fresh_heading].text().ends_with(": ") &&
+                !keys::is(key, Tag::Backspace);
+
+            result = dispatch_key(key);
+
+            // After 1.
+            if (was_writing && (undo_stack.size() > undo_before || undo_pushes > pushes_before))
+                edited_this_session = true;
+            // After 2.
+            if (menu_kept_aside) {
+                if (screen.is<Screen::Writing>()) {
+                    if (keys::is(key, Tag::Esc)) {
+                        KeptMenus kept = std::move(*menu_kept_aside);
+                        menu_kept_aside.reset();
+                        menu = std::move(kept.menu);
+                        menu_stack = std::move(kept.stack);
+                        screen = Screen::Menu{};
+                        status.reset();
+                    } else {
+                        menu_kept_aside.reset();
+                    }
+                } else if (screen.is<Screen::Menu>() && !keys::is(key, Tag::Esc) && !return_page) {
+                    menu_kept_aside.reset();
+                }
+            }
+            // After 3.
+            if (!(screen.is<Screen::Menu>() && !menu_stack.empty())) menu_from_writing = false;
+            // After 4.
+            if (fresh_heading &&
+                (cursor.paragraph != *fresh_heading || !screen.is<Screen::Writing>()))
+                drop_title_label(*this);
+            // After 5.
+            if (chapter_waits && !fresh_heading && edit_count > edits_before) {
+                const std::uint64_t grew = edit_count - edits_before;
+                const std::size_t marks =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(grew, undo_stack.size()));
+                for (std::size_t i = undo_stack.size() - marks; i < undo_stack.size(); ++i)
+                    undo_stack[i].joined = true;
+            }
+            // After 7: the offer to paste another clip instead is withdrawn.
+            if (!screen.is<Screen::Menu>()) just_pasted.reset();
+            // After 8.
+            last_key_typed = keys::is_char(key) && !key.ctrl && !key.alt;
+            if (!keys::is(key, Tag::Esc)) suggestion_dismissed = false;
+            // After 9.
+            if (switch_to) {
+                result = DesktopAction::open(std::move(*switch_to));
+                switch_to.reset();
+            }
+            // After 10.
+            keep_recovery_copy(std::chrono::nanoseconds::zero());
+        }
+    }
+
+    // 12. The end of every key.
+    if (letters_at_closing && !letter_app) {
+        letters_at_closing = false;
+        result = DesktopAction::quit();
+    }
+    if (result.is(DesktopAction::Tag::Quit) &&
+        !letters_or_screen(Screen::Closing{}).is<Screen::Closing>())
+        result = DesktopAction::none();
+
+    page_bookkeeping(*this, key, before.page);
+
+    if (screen.is<Screen::Writing>() && before.no_selection && selection_range())
+        tick_tour_item("Selected");
+    if (before.screen.is<Screen::Menu>() && screen.is<Screen::Writing>() &&
+        keys::is(key, Tag::Esc))
+        tick_tour_item("MenuAway");
+    if (before.screen.is<Screen::Writing>() && screen.is<Screen::Menu>() &&
+        keys::is(key, Tag::Esc) && stack.empty()) {
+        menu_opened_by_esc_at = monotonic_now();
+    } else if (!screen.is<Screen::Menu>()) {
+        menu_opened_by_esc_at.reset();
+    }
+    tour_offers(*this);
+
+    if (before.usage_screen) note_screen(usage_screen_name());
+    return leave(std::move(result));
+}
+
+}  // namespace qw
