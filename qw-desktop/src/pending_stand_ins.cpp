@@ -1,67 +1,15 @@
-// Until the key handling, the views and the character-cell painter land: the least of them the
-// window needs. Keys type characters, Enter and Backspace edit, Ctrl+S saves and Ctrl+Q asks to
-// close; the writing frame shows the piece's paragraphs on paper with a rule over the status
-// line and the cursor.
+// Until the views and the character-cell painter land: the least of them the window needs. The
+// writing frame shows the piece's paragraphs on paper with a rule over the status line and the
+// cursor.
 #include <algorithm>
 #include <cmath>
 
 #include "pending_cells.hpp"
 #include "qw/app.hpp"
-#include "qw/edit/deleting.hpp"
-#include "qw/edit/enter.hpp"
-#include "qw/edit/typing.hpp"
 #include "qw/glyphs.hpp"
 #include "qw/painter.hpp"
 
 namespace qw {
-
-DesktopAction App::handle_key(const KeyEvent& key) {
-    return dispatch_key(key);
-}
-
-DesktopAction App::dispatch_key(const KeyEvent& key) {
-    ++key_count;
-    if (!lock_state.is_open()) return DesktopAction::none();
-    if (key.ctrl && key.key.letter() == 'q') return DesktopAction::quit();
-    if (key.ctrl && key.key.letter() == 's') {
-        save_now();
-        return DesktopAction::none();
-    }
-    if (!screen.is<Screen::Writing>()) {
-        if (key.key.tag == Key::Tag::Esc) screen = Screen::Writing{};
-        return DesktopAction::none();
-    }
-    if (key.ctrl || key.alt) return DesktopAction::none();
-    switch (key.key.tag) {
-        case Key::Tag::Char:
-            type_character(*this, key.key.character);
-            break;
-        case Key::Tag::Enter:
-            press_enter(*this);
-            break;
-        case Key::Tag::Backspace:
-            backspace(*this);
-            break;
-        default:
-            move_cursor(key.key, false);
-            break;
-    }
-    return DesktopAction::none();
-}
-
-bool App::tick(std::chrono::nanoseconds) {
-    return false;
-}
-
-std::optional<std::chrono::nanoseconds> App::next_wake(std::chrono::nanoseconds) const {
-    return std::nullopt;
-}
-
-std::string App::screen_name() const {
-    return "writing";
-}
-
-void App::restore_screen(std::string_view) {}
 
 Frame draw_writing_frame(Painter& painter, App& app, TuiState&, std::uint32_t width,
                          std::uint32_t height) {
