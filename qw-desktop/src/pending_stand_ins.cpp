@@ -11,7 +11,7 @@
 
 namespace qw {
 
-Frame draw_writing_frame(Painter& painter, App& app, TuiState&, std::uint32_t width,
+Frame draw_writing_frame(Painter& painter, TuiState&, App& app, std::uint32_t width,
                          std::uint32_t height) {
     Frame frame = take_frame(painter, width, height);
     const float size = painter.base_size;
@@ -54,14 +54,14 @@ std::optional<Frame> draw_page_view(Painter&, App&, std::uint32_t, std::uint32_t
     return std::nullopt;
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> cell_at_pixel(const Painter&, float, float,
-                                                                     std::uint32_t,
-                                                                     std::uint32_t) {
+std::optional<std::pair<std::int32_t, std::int32_t>> cell_at_pixel(const Painter&, std::uint32_t,
+                                                                   std::uint32_t, float, float) {
     return std::nullopt;
 }
 
-std::optional<TextCell> cell_to_text_position(const TuiState&, std::uint32_t, std::uint32_t,
-                                              bool) {
+std::optional<std::pair<std::int32_t, std::int32_t>> cell_to_text_position(const TuiState&,
+                                                                           std::int32_t,
+                                                                           std::int32_t, bool) {
     return std::nullopt;
 }
 

@@ -18,7 +18,7 @@ namespace qw {
 using namespace std::chrono_literals;
 
 Shell::Shell(App app_, Painter painter_, TuiState tui_)
-    : app(std::move(app_)), painter(std::move(painter_)), tui(tui_) {
+    : app(std::move(app_)), painter(std::move(painter_)), tui(std::move(tui_)) {
     const SteadyTime now = monotonic_now();
     opened_at = now;
     last_input_at = now;
@@ -175,7 +175,7 @@ std::optional<Frame> paint_screen(Shell& shell, std::uint32_t width, std::uint32
         if (std::optional<Frame> f = draw_splash(painter, width, height, t)) return f;
     }
     shell.splash = false;
-    if (!app.lock_state.is_open()) return draw_writing_frame(painter, app, shell.tui, width, height);
+    if (!app.lock_state.is_open()) return draw_writing_frame(painter, shell.tui, app, width, height);
     if (std::optional<Frame> f = draw_letter_posting(painter, app, width, height)) return f;
     if (app.letter_guide_active())
         if (std::optional<Frame> f = draw_letter_with_cells(painter, app, shell.tui, width, height))
@@ -193,7 +193,7 @@ std::optional<Frame> paint_screen(Shell& shell, std::uint32_t width, std::uint32
         if (std::optional<Frame> f = draw_cell_screen(painter, app, shell.tui, width, height))
             return f;
     if (std::optional<Frame> f = draw_transition(painter, app, width, height)) return f;
-    Frame writing = draw_writing_frame(painter, app, shell.tui, width, height);
+    Frame writing = draw_writing_frame(painter, shell.tui, app, width, height);
     keep_text_size_in_step(shell);
     return start_transition(painter, app, std::move(writing));
 }

@@ -122,10 +122,9 @@ int run_quenwick(int argc, char** argv) {
     app.lock_at_start();
 
     Painter painter(24.0f);
-    TuiState tui;
-    tui.no_animation = std::getenv("QW_NO_ANIMATION") != nullptr;
+    TuiState tui(std::getenv("QW_NO_ANIMATION") != nullptr);
 
-    Shell shell(std::move(app), std::move(painter), tui);
+    Shell shell(std::move(app), std::move(painter), std::move(tui));
     shell.splash = splash_wanted(args.updated, std::getenv("QW_NO_SPLASH"));
     shell.clipboard = open_clipboard();
     shell.start_path = args.path;

@@ -51,7 +51,7 @@ std::optional<Frame> render_screen_for_picture(App& app, Painter& painter, std::
         frame = draw_letter_view(painter, app, width, height);
     else if (app.lock_state.is_open() && app.screen.is<Screen::Page>())
         frame = draw_page_view(painter, app, width, height);
-    if (!frame) frame = draw_writing_frame(painter, app, tui, width, height);
+    if (!frame) frame = draw_writing_frame(painter, tui, app, width, height);
     app.screen = std::move(own);
     return frame;
 }

@@ -212,9 +212,10 @@ namespace {
 void pointer_to_editor(Shell& shell, PointerEvent::Kind kind) {
     const auto [w, h] = pointer_window();
     std::optional<TextCell> position;
-    if (const auto cell = cell_at_pixel(shell.painter, shell.cursor.first, shell.cursor.second, w, h))
-        position = cell_to_text_position(shell.tui, cell->first, cell->second,
-                                         kind != PointerEvent::Kind::Press);
+    if (const auto cell = cell_at_pixel(shell.painter, w, h, shell.cursor.first, shell.cursor.second))
+        if (const auto at = cell_to_text_position(shell.tui, cell->first, cell->second,
+                                                  kind != PointerEvent::Kind::Press))
+            position = TextCell{at->first, at->second};
     if (!position && kind != PointerEvent::Kind::Release) return;
     if (shell.app.handle_pointer(PointerEvent{position, kind, shell.modifiers.shift}))
         request_redraw(shell);

@@ -55,7 +55,7 @@ class ActionsTest : public test::EditorTest {
 
     fs::path bin;
     std::string old_path;
-    Shell shell{test::make_app({test::body("")}), Painter(24.0f, true), TuiState{}};
+    Shell shell{test::make_app({test::body("")}), Painter(24.0f, true), TuiState(true)};
 };
 
 TEST_F(ActionsTest, OneDialogAKeyTheFolderFirst) {

@@ -80,7 +80,7 @@ TEST(PixelDensity, TheGivenMillimetresElseTheXServers) {
 
 class PacingTest : public test::EditorTest {
   protected:
-    Shell shell{test::make_app({test::body("A line")}), Painter(24.0f, true), TuiState{}};
+    Shell shell{test::make_app({test::body("A line")}), Painter(24.0f, true), TuiState(true)};
 };
 
 TEST_F(PacingTest, TheFirstRuleThatAppliesPlansTheWake) {

@@ -47,7 +47,7 @@ class UserEventsTest : public test::EditorTest {
         test::EditorTest::SetUp();
         shell.headless_window = true;
     }
-    Shell shell{test::make_app({test::body("")}), Painter(24.0f, true), TuiState{}};
+    Shell shell{test::make_app({test::body("")}), Painter(24.0f, true), TuiState(true)};
 };
 
 TEST_F(UserEventsTest, ProgressWithoutANoticeChangesNothing) {

@@ -85,7 +85,7 @@ class KeysTest : public test::EditorTest {
     }
     std::string text() const { return shell.app.paragraph_text(0); }
 
-    Shell shell{test::make_app({test::body("")}), Painter(24.0f, true), TuiState{}};
+    Shell shell{test::make_app({test::body("")}), Painter(24.0f, true), TuiState(true)};
 };
 
 TEST_F(KeysTest, AKeyDuringTheSplashOnlyEndsIt) {
@@ -107,12 +107,15 @@ TEST_F(KeysTest, AKeyOnTheClosingScreenEndsTheProgramAtOnce) {
 }
 
 TEST_F(KeysTest, ControlWithAControlCharacterArrivesAsTheLetter) {
-    // Ctrl+S reaches the editor as "s" even when the layout typed a control character.
-    WindowKey key = character("\x13", U's');
-    press(key, {false, true, false, false});
-    EXPECT_TRUE(shell.quit_at == std::nullopt);
-    press(character("q", U'q'), {false, true, false, false});
-    EXPECT_TRUE(shell.quit_at.has_value());
+    // Ctrl+H that the layout typed as a backspace character still reaches the editor as "h": a
+    // help key, held from its first press.
+    press(character("\x08", U'h', 43), {false, true, false, false});
+    ASSERT_TRUE(shell.hold_key);
+    EXPECT_EQ(shell.hold_key->physical, 43u);
+    // Super counts as Ctrl for the editor but not for this replacement.
+    shell.hold_key.reset();
+    press(character("\x08", U'h', 43), {false, false, false, true});
+    EXPECT_FALSE(shell.hold_key);
 }
 
 TEST_F(KeysTest, AHeldHelpKeyShowsTheShortcutsOnlyWhileHeld) {

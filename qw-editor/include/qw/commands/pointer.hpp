@@ -6,10 +6,11 @@
 
 namespace qw {
 
-// A cell of the writing's text area: its column and row.
+// A cell in the writing's text-area coordinates: its column and row, which a drag may take
+// beyond the text on any side.
 struct TextCell {
-    std::size_t column = 0;
-    std::size_t row = 0;
+    std::int32_t column = 0;
+    std::int32_t row = 0;
     bool operator==(const TextCell&) const = default;
 };
 
