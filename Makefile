@@ -23,7 +23,8 @@ bench: configure-release
 	@for b in $(REL_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 run: configure-release
-	@echo "Quenwick has no window yet: the desktop shell is still to come."
+	cmake --build $(REL_DIR) -j $(JOBS) --target quenwick
+	$(REL_DIR)/qw-desktop/quenwick
 
 clean:
 	rm -rf build

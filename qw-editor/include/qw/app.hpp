@@ -25,6 +25,7 @@
 #include "qw/commands/keys.hpp"
 #include "qw/commands/lock_state.hpp"
 #include "qw/commands/menu.hpp"
+#include "qw/commands/pointer.hpp"
 #include "qw/document.hpp"
 #include "qw/edit/clipboard.hpp"
 #include "qw/edit/clock.hpp"
@@ -921,6 +922,20 @@ struct App {
     float text_columns() const;
     std::optional<std::string> chapter_number_style() const;
     void create_new_piece(const std::filesystem::path& file, std::string_view text);
+
+    // Of the window: the app lock at start and the identity check's answer, the focus, the
+    // pointer and the wheel, the text size's column count, holding a letter for its accents,
+    // the farewell note and the export dialog's outcomes.
+    void lock_at_start();
+    void unlock_answer(std::uint8_t answer);
+    bool focus_changed(bool focused);
+    bool handle_pointer(const PointerEvent& event);
+    void on_wheel(float steps);
+    bool hold_for_accents(char32_t character);
+    std::optional<std::string> farewell() const;
+    void export_into_folder(std::string_view format, const std::filesystem::path& path);
+    void nothing_exported();
+    void export_as(std::string_view format);
 };
 
 // The preview of the piece selected in a list.

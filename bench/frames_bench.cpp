@@ -1,0 +1,167 @@
+// The frame times of the real program while the writer types: an X server of its own, the novel
+// as the open piece, 300 characters typed, and the program's own "frame" lines read back.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.hpp"
+#include "qw/process.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Parses "frame 4.213ms" into milliseconds.
+std::optional<double> frame_millis(const std::string& line) {
+    if (!line.starts_with("frame ")) return std::nullopt;
+    const std::string value = line.substr(6);
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    const std::string unit(end);
+    if (unit == "s") return number * 1000;
+    if (unit == "ms") return number;
+    if (unit == "µs") return number / 1000;
+    if (unit == "ns") return number / 1e6;
+    return std::nullopt;
+}
+
+bool run(std::vector<std::string> argv, std::optional<std::chrono::milliseconds> timeout = 20s) {
+    qw::ChildCommand command;
+    command.argv = std::move(argv);
+    command.timeout = timeout;
+    command.out = qw::ChildStream{qw::ChildOutput::Discard};
+    const auto result = qw::run_child(command);
+    return result && result->ok();
+}
+
+void BM_TypingFrames(benchmark::State& state) {
+    const fs::path root = qw::bench::use_scratch_home();
+    const fs::path writing = root / "writing";
+    fs::create_directories(writing);
+    fs::create_directories(root / "config");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    std::ofstream(root / "config" / "settings") << "updates = off\nusage = off\nauthor = Ann Test\n";
+    const fs::path novel = root / "Pride and Prejudice.txt";
+    fs::copy_file(QW_BENCH_DATA "/pride-and-prejudice.txt", novel,
+                  fs::copy_options::overwrite_existing);
+
+    for (auto _ : state) {
+        const fs::path display_file = root / "display";
+        fs::remove(display_file);
+        const pid_t xvfb = ::fork();
+        if (xvfb == 0) {
+            const int fd = ::open(display_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 3);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::string display;
+        for (int i = 0; i < 200 && display.empty(); ++i) {
+            std::this_thread::sleep_for(25ms);
+            std::ifstream in(display_file);
+            std::getline(in, display);
+        }
+        if (display.empty()) {
+            state.SkipWithError("Xvfb did not start");
+            ::kill(xvfb, SIGTERM);
+            ::waitpid(xvfb, nullptr, 0);
+            return;
+        }
+        ::setenv("DISPLAY", (":" + display).c_str(), 1);
+        for (const auto& [k, v] :
+             {std::pair{"QW_NO_SPLASH", "1"}, {"QW_NO_ANIMATION", "1"}, {"QW_SLIDE_MS", "0"},
+              {"QW_WINDOW", "1280x800"}, {"QW_OPEN_EXPORTS", "0"}, {"QW_FRAME_TIMES", "1"},
+              {"QW_UPDATE_URL", "http://127.0.0.1:9/"}, {"QW_LETTERS_URL", "http://127.0.0.1:9/"},
+              {"QW_FEEDBACK_URL", "http://127.0.0.1:9/"}})
+            ::setenv(k, v, 1);
+        ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+        const fs::path log = root / "frames.log";
+        fs::remove(log);
+        qw::ChildCommand program;
+        program.argv = {QW_QUENWICK, novel.string()};
+        program.out = qw::ChildStream{qw::ChildOutput::Discard};
+        program.err = qw::ChildStream{qw::ChildOutput::AppendTo, log};
+        const auto pid = qw::spawn_child(program);
+        if (!pid) {
+            state.SkipWithError("quenwick did not start");
+            break;
+        }
+        const auto frames_so_far = [&] {
+            std::ifstream in(log);
+            std::size_t n = 0;
+            for (std::string line; std::getline(in, line);) n += line.starts_with("frame ");
+            return n;
+        };
+        run({"xdotool", "search", "--sync", "--name", "^Quenwick$", "windowfocus", "--sync"});
+        // The first frames lay the whole novel out.
+        for (std::size_t seen = 0, still = 0, waited = 0; still < 10 && waited < 600; ++waited) {
+            std::this_thread::sleep_for(100ms);
+            const std::size_t now = frames_so_far();
+            still = now == seen && now > 0 ? still + 1 : 0;
+            seen = now;
+        }
+        const std::size_t before = frames_so_far();
+        const std::string words = "It is a truth universally acknowledged, that a writer ";
+        std::string typed;
+        while (typed.size() < 300) typed += words;
+        typed.resize(300);
+        run({"xdotool", "type", "--delay", "25", typed}, 60s);
+        // The program may still be working through the keys: wait until it has been still.
+        std::size_t after = frames_so_far();
+        for (int still = 0, waited = 0; still < 15 && waited < 1200; ++waited) {
+            std::this_thread::sleep_for(100ms);
+            const std::size_t now = frames_so_far();
+            still = now == after ? still + 1 : 0;
+            after = now;
+        }
+        run({"xdotool", "key", "ctrl+q"});
+        std::this_thread::sleep_for(200ms);
+        run({"xdotool", "key", "space"});
+        (void)qw::wait_child(*pid);
+        ::kill(xvfb, SIGTERM);
+        ::waitpid(xvfb, nullptr, 0);
+
+        std::vector<double> frames;
+        std::ifstream in(log);
+        std::size_t seen = 0;
+        for (std::string line; std::getline(in, line);) {
+            const std::optional<double> ms = frame_millis(line);
+            if (!ms) continue;
+            if (seen >= before && seen < after) frames.push_back(*ms);
+            ++seen;
+        }
+        if (frames.empty()) {
+            state.SkipWithError("no frame lines");
+            break;
+        }
+        std::sort(frames.begin(), frames.end());
+        state.counters["frames"] = static_cast<double>(frames.size());
+        state.counters["median_ms"] = frames[frames.size() / 2];
+        state.counters["worst_ms"] = frames.back();
+        std::printf("frame median %.3fms, worst %.3fms over %zu frames\n", frames[frames.size() / 2],
+                    frames.back(), frames.size());
+    }
+}
+BENCHMARK(BM_TypingFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

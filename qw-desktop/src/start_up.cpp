@@ -1,0 +1,153 @@
+#include "qw/start_up.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "qw/analytics/own_program.hpp"
+#include "qw/analytics/usage_switch.hpp"
+#include "qw/app.hpp"
+#include "qw/desktop_actions.hpp"
+#include "qw/edit/clock.hpp"
+#include "qw/edit/utilities.hpp"
+#include "qw/fault.hpp"
+#include "qw/painter.hpp"
+#include "qw/shell.hpp"
+#include "qw/status_texts.hpp"
+#include "qw/storage/settings.hpp"
+#include "qw/window_loop.hpp"
+
+namespace qw {
+
+StartArguments parse_arguments(std::span<const std::string> arguments) {
+    StartArguments out;
+    std::size_t i = 0;
+    if (i < arguments.size() && arguments[i] == "--updated") {
+        out.updated = true;
+        ++i;
+    }
+    if (i + 1 < arguments.size() && arguments[i] == "--place") {
+        out.place = arguments[i + 1];
+        i += 2;
+    }
+    if (i < arguments.size()) out.path = arguments[i];
+    return out;
+}
+
+std::optional<std::uint64_t> letters_period(const char* text) {
+    if (text == nullptr) return std::nullopt;
+    std::string_view digits(text);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+bool splash_wanted(bool updated, const char* no_splash) {
+    if (updated) return false;
+    return no_splash == nullptr || std::string_view(no_splash) != "1";
+}
+
+namespace {
+
+// An internal fault on the UI thread writes a last recovery copy and a kept version first.
+App* g_ui_app = nullptr;
+std::thread::id g_ui_thread;
+FaultHook g_previous_hook = nullptr;
+
+void fault_on_ui_thread(std::string_view message) {
+    static bool ran = false;
+    if (std::this_thread::get_id() == g_ui_thread && g_ui_app != nullptr && !ran) {
+        ran = true;
+        g_ui_app->before_exit();
+    }
+    if (g_previous_hook != nullptr) g_previous_hook(message);
+}
+
+}  // namespace
+
+App first_app(const StartArguments& args) {
+    if (args.path) {
+        App app = App::home();
+        if (std::expected<void, std::string> opened = app.open_piece_at(*args.path); !opened) {
+            App home = App::home();
+            home.status = describe_io_error(*args.path, opened.error());
+            return home;
+        }
+        return app;
+    }
+    App app = App::start();
+    app.ask_name_first_time();
+    if (app.switch_to) {
+        const std::string pending = std::move(*app.switch_to);
+        app.switch_to.reset();
+        App opened = App::home();
+        if (opened.open_piece_at(pending)) return opened;
+    }
+    return app;
+}
+
+int run_quenwick(int argc, char** argv) {
+    // 1. Before any thread: the cell painter reads its colours from it.
+    ::setenv("COLORTERM", "truecolor", 1);
+    set_desktop_mode(true);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    const StartArguments args = parse_arguments(arguments);
+    install_crash_hook(running_version_text);
+
+    if (std::getenv("QW_TEST_CRASH") != nullptr) {
+        usage_switch().store(Settings::load().usage);
+        internal_fault("a test crash, inside `words the writer wrote`");
+    }
+
+    if (std::expected<void, std::string> started = start_window_system(); !started)
+        internal_fault(fmt::format("an event loop: {}", started.error()));
+
+    App app = first_app(args);
+    enable_desktop_features(app);
+    if (args.place) {
+        app.set_running_version(running_version_text);
+        app.restore_screen(*args.place);
+    }
+    app.lock_at_start();
+
+    Painter painter(24.0f);
+    TuiState tui(std::getenv("QW_NO_ANIMATION") != nullptr);
+
+    Shell shell(std::move(app), std::move(painter), std::move(tui));
+    shell.splash = splash_wanted(args.updated, std::getenv("QW_NO_SPLASH"));
+    shell.clipboard = open_clipboard();
+    shell.start_path = args.path;
+    if (std::optional<std::filesystem::path> own = exe_location()) shell.own_path = own->string();
+    auto [wake_sender, wake_receiver] = wake_channel();
+    shell.letters_wake = std::move(wake_sender);
+    (void)wake_receiver;  // the letters loop's, once it runs
+
+    g_ui_app = &shell.app;
+    g_ui_thread = std::this_thread::get_id();
+    g_previous_hook = set_fault_hook(fault_on_ui_thread);
+
+    run_window_loop(shell);
+
+    if (shell.window_error) {
+        std::fprintf(stderr, "a window: %s\n", shell.window_error->c_str());
+        g_ui_app = nullptr;
+        return 1;
+    }
+    if (std::optional<std::string> note = shell.app.farewell())
+        std::fprintf(stderr, "%s\n", note->c_str());
+    g_ui_app = nullptr;
+    return 0;
+}
+
+}  // namespace qw

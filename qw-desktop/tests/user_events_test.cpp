@@ -1,0 +1,105 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "edit_fixture.hpp"
+#include "qw/user_events.hpp"
+#include "qw/window_loop.hpp"
+
+namespace qw {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(EventProxy, PostsOnlyWhileTheLoopIsOpenAndFreesWhatIsLeft) {
+    EXPECT_FALSE(EventProxy{}.post(UserEvent{UserEvent::Quit{}}));
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_TRUE(start_window_system());
+    const Uint32 type = SDL_RegisterEvents(1);
+    open_event_proxy(type);
+    EXPECT_EQ(event_proxy_type(), type);
+    EXPECT_TRUE(EventProxy{}.post(UserEvent{UserEvent::LettersChanged{}}));
+    EXPECT_TRUE(EventProxy{}.post(
+        UserEvent{UserEvent::DownloadFinished{true, "2.0.0", std::string(100, 'x')}}));
+    // The loop ends with both still queued: the guard frees them (the leak check would tell).
+    close_event_proxy();
+    EXPECT_EQ(event_proxy_type(), 0u);
+    EXPECT_FALSE(EventProxy{}.post(UserEvent{UserEvent::Quit{}}));
+    ::unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(WakeChannel, EmptyMessagesWakeTheReceiver) {
+    auto [sender, receiver] = wake_channel();
+    EXPECT_FALSE(receiver.take());
+    sender.send();
+    sender.send();
+    EXPECT_TRUE(receiver.take());
+    EXPECT_FALSE(receiver.take());
+    EXPECT_FALSE(receiver.wait_for(1));
+    // A sender with no channel at all does nothing.
+    WakeSender{}.send();
+}
+
+class UserEventsTest : public test::EditorTest {
+  protected:
+    void SetUp() override {
+        test::EditorTest::SetUp();
+        shell.headless_window = true;
+    }
+    Shell shell{test::make_app({test::body("")}), Painter(24.0f, true), TuiState(true)};
+};
+
+TEST_F(UserEventsTest, ProgressWithoutANoticeChangesNothing) {
+    handle_user_event(shell, UserEvent{UserEvent::DownloadProgress{0.5f}});
+    EXPECT_EQ(shell.update_progress, 0);
+    shell.update_notice = "Quenwick 2.0.0";
+    handle_user_event(shell, UserEvent{UserEvent::DownloadProgress{0.5f}});
+    EXPECT_EQ(shell.update_progress, 0.5f);
+}
+
+TEST_F(UserEventsTest, AFinishedDownloadAfterTheNoticeWentOffersTheRestart) {
+    handle_user_event(shell, UserEvent{UserEvent::DownloadFinished{false, "2.0.0", "/x/quenwick"}});
+    EXPECT_EQ(shell.app.status, "Quenwick 2.0.0 is here: Restart to update (Ctrl+Shift+R)");
+    EXPECT_EQ(shell.app.offered_update, "2.0.0");
+    EXPECT_FALSE(shell.end_loop);
+}
+
+TEST_F(UserEventsTest, AFailedDownloadFromTheSplashSaysWhyAndGoesOn) {
+    shell.splash = true;
+    shell.update_notice = "Quenwick 2.0.0";
+    handle_user_event(shell, UserEvent{UserEvent::DownloadFinished{
+                                 true, "2.0.0", "No space left on device (os error 28)"}});
+    EXPECT_FALSE(shell.splash);
+    EXPECT_FALSE(shell.update_notice);
+    EXPECT_EQ(shell.app.status,
+              "Couldn't fetch the new version (No space left on device), so this is the one open");
+    EXPECT_FALSE(shell.end_loop);
+}
+
+TEST_F(UserEventsTest, AnUpdateFoundAfterTheSplashIsDropped) {
+    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.0", "{}"}});
+    EXPECT_FALSE(shell.update_notice);
+    shell.splash = true;
+    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.0", "{}"}});
+    EXPECT_EQ(shell.update_notice, "Quenwick 2.0.0");
+}
+
+TEST_F(UserEventsTest, QuitDuringTheSplashSavesAndLeavesAtOnce) {
+    shell.splash = true;
+    handle_user_event(shell, UserEvent{UserEvent::Quit{}});
+    EXPECT_TRUE(shell.end_loop);
+    EXPECT_FALSE(shell.quit_at);
+}
+
+TEST_F(UserEventsTest, AnUnlockAnswerReachesTheApp) {
+    shell.app.lock_state.stage = LockState::Stage::Locked;
+    handle_user_event(shell, UserEvent{UserEvent::UnlockAnswer{1}});
+    EXPECT_FALSE(shell.app.lock_state.is_open());
+    handle_user_event(shell, UserEvent{UserEvent::UnlockAnswer{0}});
+    EXPECT_TRUE(shell.app.lock_state.is_open());
+    EXPECT_TRUE(shell.redraw_wanted);
+}
+
+}  // namespace
+}  // namespace qw

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Under a German layout AltGr+Q types "@": AltGr is not Alt.
+. "$(dirname "$0")/e2e_lib.sh"
+
+start_x
+setxkbmap -display "$DISPLAY" de || fail "setxkbmap de failed"
+# Some X servers take the layout's name but keep their keys: nothing to test there.
+if ! xkbcomp "$DISPLAY" - 2>/dev/null | grep -A3 'key <AD06>' | grep -q 'symbols\[Group1\]= \[ *z,'; then
+    echo "SKIP: this X server keeps its US keys under setxkbmap de"
+    exit 77
+fi
+PIECE="$QW_WRITING_DIR/Layout.qw"
+start_quenwick "$PIECE"
+
+xdotool key ISO_Level3_Shift+q
+xdotool key ctrl+s
+wait_for_line "$PIECE" 10 '@'
+
+xdotool key ctrl+q
+sleep 0.2
+xdotool key space
+wait_for_exit 5
+[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+echo "ok"

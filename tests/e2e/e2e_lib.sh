@@ -1,0 +1,87 @@
+# Shared by the end-to-end scripts: a fresh home with its folders, an X server of its own, the
+# program started in it and helpers to wait and look.
+set -euo pipefail
+
+QUENWICK=$1
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quenwick-e2e.XXXXXX")
+XVFB_PID=""
+APP_PID=""
+HELPER_PIDS=()
+
+cleanup() {
+    for pid in "${HELPER_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then kill -9 "$APP_PID" 2>/dev/null || true; fi
+    if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$WORK/stderr.log" ] && { echo "--- program's standard error:" >&2; cat "$WORK/stderr.log" >&2; }
+    [ -f "$WORK/data/crash.log" ] && { echo "--- crash.log:" >&2; cat "$WORK/data/crash.log" >&2; }
+    exit 1
+}
+
+# The program's folders and settings, and an environment without a session bus.
+mkdir -p "$WORK/home" "$WORK/data" "$WORK/config" "$WORK/writing" "$WORK/run"
+chmod 700 "$WORK/run"
+printf 'updates = off\nusage = off\nauthor = Ann Test\n' > "$WORK/config/settings"
+export HOME="$WORK/home" QW_DATA_DIR="$WORK/data" QW_CONFIG_DIR="$WORK/config"
+export QW_WRITING_DIR="$WORK/writing"
+export QW_NO_SPLASH=1 QW_NO_ANIMATION=1 QW_SLIDE_MS=0 QW_WINDOW=1000x700 QW_SCREEN_MM=344x194
+export QW_OPEN_EXPORTS=0 QW_TEST_RUN=1 TZ=UTC LC_ALL=C.UTF-8
+export QW_UPDATE_URL=http://127.0.0.1:9/ QW_LETTERS_URL=http://127.0.0.1:9/
+export QW_FEEDBACK_URL=http://127.0.0.1:9/
+export XDG_RUNTIME_DIR="$WORK/run"
+export ASAN_OPTIONS=detect_leaks=0
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY WAYLAND_SOCKET
+
+# An X server on a display it chooses itself, so tests can run side by side.
+start_x() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    XVFB_PID=$!
+    for _ in $(seq 1 100); do
+        [ -s "$WORK/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$WORK/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+}
+
+# Starts the program with the arguments and waits for its window; WINDOW is its id.
+start_quenwick() {
+    "$QUENWICK" "$@" 2>"$WORK/stderr.log" &
+    APP_PID=$!
+    WINDOW=$(timeout 20 xdotool search --sync --name '^Quenwick$' | head -n1) || fail "no window"
+    [ -n "$WINDOW" ] || fail "no window"
+    timeout 10 xdotool windowfocus --sync "$WINDOW" || fail "the window took no focus"
+}
+
+# Waits up to $2 seconds for the file $1 to hold the line $3.
+wait_for_line() {
+    local file=$1 seconds=$2 line=$3
+    local end=$((SECONDS + seconds))
+    while [ $SECONDS -le $end ]; do
+        [ -f "$file" ] && grep -qxF -- "$line" "$file" && return 0
+        sleep 0.1
+    done
+    echo "--- $file:" >&2
+    cat "$file" >&2 2>/dev/null || echo "(none)" >&2
+    fail "$file does not hold \"$line\""
+}
+
+# Waits up to $1 seconds for the program to end; STATUS is its exit status.
+wait_for_exit() {
+    local seconds=$1
+    local end=$((SECONDS + seconds))
+    while kill -0 "$APP_PID" 2>/dev/null; do
+        [ $SECONDS -le $end ] || fail "the program still runs after ${seconds} s"
+        sleep 0.05
+    done
+    set +e
+    wait "$APP_PID"
+    STATUS=$?
+    set -e
+    APP_PID=""
+}

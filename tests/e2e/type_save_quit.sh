@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Types into a new piece, saves it, looks at the window and quits.
+. "$(dirname "$0")/e2e_lib.sh"
+
+start_x
+PIECE="$QW_WRITING_DIR/Test.qw"
+start_quenwick "$PIECE"
+
+# xdotool types é through a key it maps for the moment: alone and unhurried, so the program
+# reads the key while the mapping still holds.
+xdotool type --delay 40 'Hello, '
+sleep 0.2
+xdotool type --delay 150 'é'
+sleep 0.2
+xdotool key ctrl+s
+# When the mapping went back before the program read the key, the é never came: once more.
+for _ in $(seq 1 30); do grep -qxF 'Hello, é' "$PIECE" 2>/dev/null && break; sleep 0.1; done
+if ! grep -qxF 'Hello, é' "$PIECE" 2>/dev/null && grep -qxF 'Hello, ' "$PIECE" 2>/dev/null; then
+    echo "note: é typed again" >&2
+    xdotool type --delay 150 'é'
+    sleep 0.2
+    xdotool key ctrl+s
+fi
+wait_for_line "$PIECE" 10 'Hello, é'
+
+import -window "$WINDOW" "$WORK/shot.png" || fail "no screenshot"
+size=$(identify -format '%w %h' "$WORK/shot.png")
+[ "$size" = "1000 700" ] || fail "the window is $size, not 1000 700"
+corner=$(convert "$WORK/shot.png" -format '%[fx:int(255*p{0,0}.r)],%[fx:int(255*p{0,0}.g)],%[fx:int(255*p{0,0}.b)]' info:)
+[ "$corner" = "248,241,227" ] || fail "the corner is ($corner), not paper"
+histogram=$(convert "$WORK/shot.png" -alpha off -format %c histogram:info:-)
+echo "$histogram" | grep -q '(150,134,112)' || fail "no rule colour in the window"
+echo "$histogram" | grep -q '(154,75,30)' || fail "no cursor colour in the window"
+
+# Another program's text on the clipboard pastes as plain text.
+printf 'From elsewhere' > "$WORK/clip.txt"
+xclip -quiet -selection clipboard -i "$WORK/clip.txt" 2>/dev/null &
+HELPER_PIDS+=($!)
+sleep 0.3
+xdotool key Return ctrl+v ctrl+s
+wait_for_line "$PIECE" 10 'From elsewhere'
+
+xdotool key ctrl+q
+sleep 0.2
+xdotool key space
+wait_for_exit 5
+[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+echo "ok"
