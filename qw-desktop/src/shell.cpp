@@ -100,7 +100,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_window_size(const c
     return std::pair{*w, *h};
 }
 
-std::string duration_text(std::chrono::nanoseconds duration) {
+std::string frame_duration_text(std::chrono::nanoseconds duration) {
     const std::uint64_t ns = static_cast<std::uint64_t>(std::max<std::int64_t>(duration.count(), 0));
     const auto form = [](std::uint64_t value, std::uint64_t unit, std::string_view name) {
         std::string text = fmt::format("{}", value / unit);

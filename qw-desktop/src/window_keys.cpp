@@ -79,7 +79,7 @@ bool is_altgr(bool altgr_modifier, bool right_alt, const std::optional<std::stri
     return true;
 }
 
-std::optional<KeyEvent> convert_key(const WindowKey& key, const Modifiers& modifiers) {
+std::optional<KeyEvent> convert_key(const WindowKey& key, const HeldModifiers& modifiers) {
     KeyEvent event;
     event.ctrl = modifiers.control || modifiers.super;
     event.alt = modifiers.alt;

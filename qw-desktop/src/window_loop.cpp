@@ -187,7 +187,7 @@ void present_frame(Shell& shell, Frame frame, std::uint32_t width, std::uint32_t
     shell.painter.keep_frame(std::move(frame));
     if (std::getenv("QW_FRAME_TIMES") != nullptr)
         std::fprintf(stderr, "frame %s\n",
-                     duration_text(monotonic_now() - shell.frame_started_at).c_str());
+                     frame_duration_text(monotonic_now() - shell.frame_started_at).c_str());
 }
 
 void redraw(Shell& shell) {
@@ -209,8 +209,8 @@ void surface_after_resize(Shell& shell) {
     shell.present_all = true;
 }
 
-Modifiers modifiers_of(Uint16 mod) {
-    return Modifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0,
+HeldModifiers modifiers_of(Uint16 mod) {
+    return HeldModifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0,
                      (mod & KMOD_GUI) != 0};
 }
 
@@ -261,7 +261,7 @@ struct PendingKey {
 
 void dispatch_key(Shell& shell, PendingKey pending, std::optional<std::string> text) {
     WindowKey& key = pending.key;
-    Modifiers mods = modifiers_of(pending.mod);
+    HeldModifiers mods = modifiers_of(pending.mod);
     if (text) {
         key.text = *text;
     } else if (key.unmodified) {

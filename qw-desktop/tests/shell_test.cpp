@@ -55,13 +55,13 @@ TEST(Presenting, AWordIsTheFramesColourWithItsTopByteCleared) {
 }
 
 TEST(FrameTimes, DurationsKeepEveryDigitDownToTheNanosecond) {
-    EXPECT_EQ(duration_text(4213000ns), "4.213ms");
-    EXPECT_EQ(duration_text(4213001ns), "4.213001ms");
-    EXPECT_EQ(duration_text(16ms), "16ms");
-    EXPECT_EQ(duration_text(1500ms), "1.5s");
-    EXPECT_EQ(duration_text(999ns), "999ns");
-    EXPECT_EQ(duration_text(1500ns), "1.5µs");
-    EXPECT_EQ(duration_text(0ns), "0ns");
+    EXPECT_EQ(frame_duration_text(4213000ns), "4.213ms");
+    EXPECT_EQ(frame_duration_text(4213001ns), "4.213001ms");
+    EXPECT_EQ(frame_duration_text(16ms), "16ms");
+    EXPECT_EQ(frame_duration_text(1500ms), "1.5s");
+    EXPECT_EQ(frame_duration_text(999ns), "999ns");
+    EXPECT_EQ(frame_duration_text(1500ns), "1.5µs");
+    EXPECT_EQ(frame_duration_text(0ns), "0ns");
 }
 
 TEST(PixelDensity, TheGivenMillimetresElseTheXServers) {

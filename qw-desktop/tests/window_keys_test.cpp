@@ -27,7 +27,7 @@ WindowKey named(N which, std::uint8_t number = 0) {
 TEST(ConvertKey, NamedKeysCharactersAndModifiers) {
     struct Case {
         WindowKey key;
-        Modifiers mods;
+        HeldModifiers mods;
         std::optional<KeyEvent> expected;
     };
     const std::vector<Case> cases = {
@@ -74,7 +74,7 @@ class KeysTest : public test::EditorTest {
         return true;
     }
 
-    void press(WindowKey key, Modifiers mods = {}) {
+    void press(WindowKey key, HeldModifiers mods = {}) {
         shell.modifiers = mods;
         key.pressed = true;
         handle_key_input(shell, key);
@@ -146,7 +146,7 @@ TEST_F(KeysTest, AHeldHelpKeyShowsTheShortcutsOnlyWhileHeld) {
 
 TEST_F(KeysTest, CtrlVPastesOutsideTextButNotTheWindowsOwn) {
     shell.clipboard = true;
-    const Modifiers ctrl{false, true, false, false};
+    const HeldModifiers ctrl{false, true, false, false};
     clipboard_text() = "from elsewhere";
     press(character("", U'v'), ctrl);
     EXPECT_EQ(text(), "from elsewhere");

@@ -25,12 +25,12 @@ namespace qw {
 
 inline constexpr std::string_view running_version_text = "1.29.1";
 
-struct Modifiers {
+struct HeldModifiers {
     bool shift = false;
     bool control = false;
     bool alt = false;
     bool super = false;
-    bool operator==(const Modifiers&) const = default;
+    bool operator==(const HeldModifiers&) const = default;
 };
 
 // A help key held down: when it went down, and its physical key.
@@ -63,7 +63,7 @@ struct Shell {
     std::optional<SteadyTime> quit_at;
     std::optional<HeldKey> hold_key;
     std::pair<float, float> cursor{0, 0};
-    Modifiers modifiers;
+    HeldModifiers modifiers;
     bool button_down = false;
     bool splash = false;
     std::optional<std::pair<float, std::uint64_t>> text_size_seen;
@@ -111,7 +111,7 @@ constexpr std::uint32_t present_word(std::uint32_t frame_word) {
 
 // The debug form of a duration: its largest unit of s, ms, µs and ns, every digit down to the
 // nanosecond, trailing zeros trimmed ("4.213ms").
-std::string duration_text(std::chrono::nanoseconds duration);
+std::string frame_duration_text(std::chrono::nanoseconds duration);
 
 // Chooses and paints the screen for a window of W × H pixels at `scale`; none when nothing is
 // to be painted. `monitor` is the monitor's key and pixel width, when the window knows one.

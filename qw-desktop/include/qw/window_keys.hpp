@@ -56,7 +56,7 @@ bool is_altgr(bool altgr_modifier, bool right_alt, const std::optional<std::stri
               std::optional<char32_t> unmodified);
 
 // The editor's key for a window key, or none (the key is ignored).
-std::optional<KeyEvent> convert_key(const WindowKey& key, const Modifiers& modifiers);
+std::optional<KeyEvent> convert_key(const WindowKey& key, const HeldModifiers& modifiers);
 
 // A key press or release.
 void handle_key_input(Shell& shell, const WindowKey& key);

@@ -48,7 +48,7 @@ MenuEntry letter_choice_entry(bool corrans_copy, bool tour_may_show, std::size_t
 void App::new_piece_choices(std::vector<MenuEntry>& rows) const {
     const auto [may_write_letters, place] = new_letter_preset();
     if (may_write_letters)
-        rows.push_back(letter_choice_entry(copy_is_corran(), tours_allowed(), place));
+        rows.push_back(letter_choice_entry(copy_is_corran(settings.author), tours_allowed(), place));
 }
 
 std::string new_piece_failure(int error, std::string_view folder) {
