@@ -24,8 +24,10 @@
 #include "qw/commands/guided_tour.hpp"
 #include "qw/commands/keys.hpp"
 #include "qw/commands/lock_state.hpp"
+#include "qw/commands/macros.hpp"
 #include "qw/commands/menu.hpp"
 #include "qw/commands/pointer.hpp"
+#include "qw/commands/pointer_state.hpp"
 #include "qw/document.hpp"
 #include "qw/edit/clipboard.hpp"
 #include "qw/edit/clock.hpp"
@@ -363,7 +365,7 @@ struct App {
     std::optional<TimedText> list_search;
     std::optional<std::pair<std::string, std::string>> prompt_texts;
     std::optional<std::vector<KeyEvent>> recording;
-    MacroTable macro_table;
+    MacroStore macro_table;
     std::optional<std::string> status;
     Settings settings;
     std::vector<VersionEntry> version_list;  // History as last shown, newest first
@@ -531,9 +533,9 @@ struct App {
     bool letters_looked_on_menu = false;
     std::optional<std::uint64_t> saved_minutes_ago;  // for the status line
     // A drag held beyond the view's edge, which the tick keeps scrolling.
-    std::optional<std::uint8_t> drag_unit;
-    std::optional<Position> drag_origin;
-    std::optional<std::pair<int, std::size_t>> drag_edge;  // (-1 above, 1 below; the column)
+    std::optional<SelectUnit> drag_unit;
+    std::optional<std::pair<Position, Position>> drag_origin;  // what the press selected
+    std::optional<std::pair<std::int64_t, std::int64_t>> drag_edge;  // (-1 above, 1 below; column)
     std::optional<SteadyTime> drag_step_at;
     std::optional<std::size_t> pinned_top;  // the writing view's first line, held
     std::size_t view_top = 0;               // the writing view's first shown line
@@ -745,6 +747,20 @@ struct App {
 
     // Of macros, the tour and the app lock.
     void macro_key_start();
+    // Of macros, the pointer and the wheel: the keys of the two macro screens, playing a macro
+    // (the answer of the first of its keys that asks the shell for something), the wheel's
+    // page turn, and what they keep between events.
+    DesktopAction macro_key(const KeyEvent& key);
+    void macro_name_key(const KeyEvent& key);
+    DesktopAction play_macro(char32_t name);
+    void wheel_page_turn(std::int64_t steps);
+    char32_t recording_macro_name = 0;
+    bool playing_macro = false;
+    std::optional<LastClick> last_click;
+    std::uint64_t drag_edit_count = 0;  // the edit count at the drag's press
+    float wheel_rest = 0.0F;
+    std::int64_t wheel_sum = 0;
+    std::optional<SteadyTime> wheel_turned_at;
     void start_tour();
     void end_tour(std::string_view how);
     bool maybe_start_tour(std::string_view id);

@@ -773,9 +773,10 @@ DesktopAction route(App& app, const KeyEvent& key) {
             return app.prompt_key(key);
         case 8:  // ReplaceCard
             return app.replace_card_key(key);
-        case 9:   // MacroKey
+        case 9:  // MacroKey
+            return app.macro_key(key);
         case 10:  // MacroName
-            app.screen = Screen::Writing{};
+            app.macro_name_key(key);
             return DesktopAction::none();
         case 11:  // Page
             return page_keys(app, key);

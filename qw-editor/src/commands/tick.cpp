@@ -143,26 +143,7 @@ bool App::tick(nanoseconds idle) {
     // 8.
     if (refresh_open_menu()) frame = true;
     // 9. A drag held beyond the view's edge scrolls a line every 60 ms.
-    if (drag_step_at) {
-        const bool may = screen.is<Screen::Writing>() && !is_home && lock_state.is_open() &&
-                         !letter_app && !is_letter && !visible_rows.empty() && drag_unit &&
-                         drag_edge;
-        if (!may) {
-            drag_step_at.reset();
-        } else if (now - *drag_step_at >= kDragStep) {
-            drag_step_at = now;
-            const std::size_t top = pinned_top.value_or(view_top);
-            const std::size_t lines = rows.size();
-            std::size_t moved = top;
-            if (drag_edge->first < 0) {
-                moved = top == 0 ? 0 : top - 1;
-            } else if (top < lines) {
-                moved = top + 1;
-            }
-            pinned_top = moved;
-            if (moved != top) frame = true;
-        }
-    }
+    if (drag_scroll_step(*this, now)) frame = true;
     // 10.
     if (kind_flash) {
         frame = true;

@@ -1,5 +1,4 @@
-// Stand-ins until the tour and macros are built: no tour starts or ends, no lesson shows, and
-// the macro key opens nothing.
+// Stand-ins until the tour is built: no tour starts or ends and no lesson shows.
 #include "qw/app.hpp"
 
 namespace qw {
@@ -15,7 +14,5 @@ bool App::maybe_start_tour(std::string_view) {
 bool App::lesson_may_show(std::string_view) const {
     return false;
 }
-
-void App::macro_key_start() {}
 
 }  // namespace qw

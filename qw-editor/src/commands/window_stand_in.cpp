@@ -1,5 +1,5 @@
-// Stand-ins until the app lock and the pointer handling are built: the lock never closes at
-// start and an identity answer of 0 opens it; the pointer and the wheel change nothing yet.
+// Stand-ins until the app lock is built: the lock never closes at start and an identity answer
+// of 0 opens it.
 #include "qw/app.hpp"
 
 namespace qw {
@@ -14,11 +14,5 @@ void App::unlock_answer(std::uint8_t answer) {
 bool App::focus_changed(bool) {
     return false;
 }
-
-bool App::handle_pointer(const PointerEvent&) {
-    return false;
-}
-
-void App::on_wheel(float) {}
 
 }  // namespace qw

@@ -90,7 +90,7 @@ App::App(Document document, std::optional<fs::path> piece_path)
       typesetter(preset_named_in(doc.metadata)),
       layout(typesetter.paginate(doc)),
       scrapbook(Scrapbook::load()),
-      macro_table(load_macros()),
+      macro_table(MacroStore::load()),
       settings(Settings::load()) {
     numbering = chapter_numbering_mode(doc);
     chars_per_line = qw::chars_per_line(preset());

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "qw/app.hpp"
 #include "qw/unicode.hpp"
 
 namespace qw {
@@ -60,6 +61,32 @@ std::vector<std::string> accent_choices(char32_t character) {
         }
     }
     return out;
+}
+
+bool hold_letter_for_accents(App& app, char32_t character) {
+    // 1.
+    if (const Screen::Accents* open = app.screen.get<Screen::Accents>())
+        return open->character == character;
+    // 2.
+    if (!app.screen.is<Screen::Writing>() || (app.anchor && *app.anchor != app.cursor))
+        return false;
+    // 3.
+    if (accent_choices(character).empty()) return false;
+    // 4. The letter the first press typed stands just before the cursor.
+    if (app.cursor.paragraph >= app.doc.paragraphs.size()) return false;
+    const std::string text = app.doc.paragraphs[app.cursor.paragraph].text();
+    std::string letter;
+    append_utf8(letter, character);
+    const std::size_t end = std::min(app.cursor.offset, text.size());
+    if (end < letter.size() || std::string_view(text).substr(end - letter.size(), letter.size()) != letter)
+        return false;
+    // 5.
+    app.screen = Screen::Accents{0, character};
+    return true;
+}
+
+bool App::hold_for_accents(char32_t character) {
+    return hold_letter_for_accents(*this, character);
 }
 
 }  // namespace qw

@@ -63,7 +63,4 @@ struct KeyEvent {
 // One list of key presses per one-character name.
 using MacroTable = std::map<char32_t, std::vector<KeyEvent>>;
 
-// The config folder's "macros" file; no file gives an empty table.
-MacroTable load_macros();
-
 }  // namespace qw

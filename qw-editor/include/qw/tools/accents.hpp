@@ -9,4 +9,11 @@ namespace qw {
 // none for a character without a row.
 std::vector<std::string> accent_choices(char32_t character);
 
+struct App;
+
+// An auto-repeat of a held letter: opens the accent chooser when the letter has forms and was
+// just typed before the cursor. True when the repeat is used up (also each further repeat of
+// the chooser's own letter).
+bool hold_letter_for_accents(App& app, char32_t character);
+
 }  // namespace qw
