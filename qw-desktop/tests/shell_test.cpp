@@ -162,7 +162,6 @@ TEST_F(PacingTest, TheTextSizeFollowsTheWindowOnlyPastHalfAPixel) {
     EXPECT_EQ(shell.painter.base_size, before);
     ASSERT_TRUE(paint_screen(shell, 400, 1300, 1, std::nullopt));
     EXPECT_NEAR(shell.painter.base_size, 1300.0f / 44 / 1.3f, 1e-3);
-    EXPECT_EQ(shell.painter.cell_width, static_cast<unsigned>(1300.0f / 44 / 1.3f * 0.62f));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app_fixture.hpp"
 #include "key_press.hpp"
 #include "qw/commands/pointer_state.hpp"
+#include "qw/view/writing_view.hpp"
 #include "writing_fixture.hpp"
 
 namespace qw {
@@ -51,6 +52,11 @@ class Pointer : public test::PieceTest {
     static bool at(App& app, std::int64_t column, std::int64_t row, Step step = Step::Press,
                    bool shift = false) {
         return pointer_at_cell(app, column, row, step, shift);
+    }
+
+    // Where column 4 of a paragraph's first line falls: past its indent, if it has one.
+    static std::size_t column_4(const App& app, std::size_t paragraph) {
+        return paragraph_offset_at(app, paragraph, 0, 4);
     }
 
     using Span = std::pair<std::optional<Position>, Position>;
@@ -243,7 +249,7 @@ TEST_F(DragScroll, HeldOnTheTopRowTheViewStepsUpAt120MsThenEvery60Ms) {
     EXPECT_TRUE(at(app, 4, 0, Step::Drag));
     EXPECT_EQ(app.pinned_top, 9u);
     EXPECT_EQ(app.anchor, origin);
-    EXPECT_EQ(app.cursor, (Position{9, 4})) << "the line just above the view";
+    EXPECT_EQ(app.cursor, (Position{9, column_4(app, 9)})) << "the line just above the view";
     // Standing still, the tick goes on stepping.
     advance(59ms);
     EXPECT_FALSE(app.tick(0ns));
@@ -251,7 +257,7 @@ TEST_F(DragScroll, HeldOnTheTopRowTheViewStepsUpAt120MsThenEvery60Ms) {
     advance(1ms);
     EXPECT_TRUE(app.tick(0ns));
     EXPECT_EQ(app.pinned_top, 8u);
-    EXPECT_EQ(app.cursor, (Position{9, 4})) << "the painted view hasn't moved on yet";
+    EXPECT_EQ(app.cursor, (Position{9, column_4(app, 9)})) << "the painted view hasn't moved on yet";
     for (int i = 0; i < 20; ++i) {
         show_from(app, *app.pinned_top, 8);
         advance(60ms);
@@ -274,12 +280,12 @@ TEST_F(DragScroll, OnlyRowsPastTheLastVisibleRowScrollDown) {
     advance(500ms);
     at(app, 4, 7, Step::Drag);
     EXPECT_EQ(app.pinned_top, 10u);
-    EXPECT_EQ(app.cursor, (Position{17, 4}));
+    EXPECT_EQ(app.cursor, (Position{17, column_4(app, 17)}));
     at(app, 4, 8, Step::Drag);
     advance(120ms);
     EXPECT_TRUE(at(app, 4, 9, Step::Drag));
     EXPECT_EQ(app.pinned_top, 11u);
-    EXPECT_EQ(app.cursor, (Position{18, 4}));
+    EXPECT_EQ(app.cursor, (Position{18, column_4(app, 18)}));
     // Back inside: the step is forgotten.
     at(app, 4, 5, Step::Drag);
     EXPECT_FALSE(app.drag_step_at);

@@ -36,7 +36,10 @@ class WritingFrameTest : public test::EditorTest {
 
 TEST_F(WritingFrameTest, TheGridOfAWindowAndItsRule) {
     App app = writing_app();
-    app.view_hook = [](View& view) { view.width = 60; };
+    app.view_hook = [](View& view) {
+        view.width = 60;
+        for (ViewLine& row : view.rows) row = ViewLine::of("", RowKind::Text);
+    };
     Painter painter(24.0f, true);
     TuiState state(true);
     const Frame frame = draw_writing_frame(painter, state, app, 1280, 800);
