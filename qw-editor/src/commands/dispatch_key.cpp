@@ -704,9 +704,10 @@ DesktopAction writing_keys(App& app, const KeyEvent& key) {
         }
         if ((tag == Tag::Backspace || tag == Tag::Delete) && !key.ctrl && !key.alt &&
             !app.writing_app) {
+            // Deleted as it stands, spaces beside it kept, so the new word goes in its place.
             app.anchor = start;
             app.cursor = end;
-            (void)app.delete_selected_text(true);
+            (void)app.delete_selected_text(false);
             return DesktopAction::none();
         }
     }
