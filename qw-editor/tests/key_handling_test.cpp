@@ -247,7 +247,8 @@ TEST_F(KeyHandling, AShownFindMatchLivesOneKey) {
     {
         App app = shown();
         send(app, {key(K::Backspace)});
-        EXPECT_EQ(texts(app), std::vector<std::string>{"one three"});
+        // The spaces beside it stay, for the word typed in its place.
+        EXPECT_EQ(texts(app), std::vector<std::string>{"one  three"});
     }
     {
         App app = shown();
