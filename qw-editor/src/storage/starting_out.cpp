@@ -1,5 +1,5 @@
 // Making a new piece's file and switching to it, and the letter row of "Start something new".
-#include "qw/storage/new_piece.hpp"
+#include "qw/storage/starting_out.hpp"
 
 #include <fmt/format.h>
 

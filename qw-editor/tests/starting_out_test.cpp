@@ -1,6 +1,6 @@
 // Making a new piece's file: the text exactly, the switch to it, the tour's count of kinds, the
 // earlier folder, and each way the file can fail to be made; the letter row of the chooser.
-#include "qw/storage/new_piece.hpp"
+#include "qw/storage/starting_out.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
