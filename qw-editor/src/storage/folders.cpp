@@ -41,17 +41,6 @@ std::string join_texts(const std::vector<fs::path>& paths, std::string_view sep)
     return out;
 }
 
-bool holds_piece_file(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return false;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) return false;
-        if (it->path().extension() == ".qw") return true;
-    }
-    return false;
-}
-
 bool list_holds(const std::vector<fs::path>& list, const fs::path& p) {
     return std::any_of(list.begin(), list.end(),
                        [&](const fs::path& e) { return paths_equal(e, p); });
@@ -64,6 +53,17 @@ std::optional<std::string_view> last_name(const PathComponents& c) {
 }
 
 }  // namespace
+
+bool holds_piece_file(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return false;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return false;
+        if (it->path().extension() == ".qw") return true;
+    }
+    return false;
+}
 
 std::optional<fs::path> home_dir() {
     if (const char* h = std::getenv("HOME")) return fs::path(h);

@@ -15,22 +15,6 @@ namespace qw {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Whether the folder holds a piece directly (its "Waste paper" is not looked in).
-bool holds_piece_directly(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return false;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) return false;
-        if (it->path().extension() == ".qw") return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 void App::use_writing_folder(const fs::path& folder) {
     // A folder whose name the settings file can't hold would be the writing folder for this run
     // only: refused like one that can't be written in. Nothing is made for it.
@@ -58,7 +42,7 @@ void App::use_writing_folder(const fs::path& folder) {
         screen = Screen::Menu{};
     }
 
-    if (!holds_piece_directly(previous) || same_folder(previous, folder)) {
+    if (!holds_piece_file(previous) || same_folder(previous, folder)) {
         status = fmt::format("Your writing is kept in {}", folder_display_name(folder));
     } else {
         status = fmt::format(

@@ -50,6 +50,8 @@ std::vector<std::filesystem::path> folder_suggestions();
 std::vector<std::filesystem::path> folder_suggestions_in(
     const std::vector<std::filesystem::path>& volume_folders);
 
+// Whether the folder holds a piece directly (its "Waste paper" is not looked in).
+bool holds_piece_file(const std::filesystem::path& folder);
 // Makes `folder` the writing folder, remembering the old one in `earlier` when it holds pieces.
 void change_writing_folder(Settings& settings, const std::filesystem::path& folder, bool save);
 // Remembers a folder where a piece was just made outside the writing folder.
