@@ -22,16 +22,8 @@ struct TuiState;
 struct TypingStyle;
 struct ViewLine;
 
-// One cell ready to paint.
-struct DrawnCell {
-    std::string text;
-    bool bold = false;
-    bool italic = false;
-    bool underlined = false;
-    Rgb fg;
-    Rgb bg;
-    bool operator==(const DrawnCell&) const = default;
-};
+// One cell ready to paint: the same record that keys a pre-drawn cell image.
+using DrawnCell = CellKey;
 
 struct CellCursor {
     unsigned column = 0;
