@@ -13,16 +13,6 @@ std::string take_chars(std::string_view text, std::size_t n) {
     return std::string(text.substr(0, end));
 }
 
-std::vector<std::string> status_texts_at_level(std::span<const StatusItem> items, std::uint8_t side,
-                                               std::uint8_t level) {
-    std::vector<std::string> texts;
-    for (const StatusItem& item : items)
-        if (item.side == side)
-            if (const std::string_view text = item.text_at_level(level); !text.empty())
-                texts.emplace_back(text);
-    return texts;
-}
-
 std::pair<std::string, std::string> fit_status_line(std::span<const StatusItem> items,
                                                     std::string_view left, std::string_view right,
                                                     float size, float width) {
@@ -31,11 +21,7 @@ std::pair<std::string, std::string> fit_status_line(std::span<const StatusItem> 
         view.status_items.assign(items.begin(), items.end());
         return status_line_texts(view, pixels_fit(size, width));
     }
-    // Characters × size × 0.6, worked in double so that a line that fits exactly is not refused
-    // for a rounding of 0.6 in single precision.
-    const double estimate =
-        static_cast<double>(char_count(left) + char_count(right)) * static_cast<double>(size) * 0.6;
-    if (estimate <= static_cast<double>(width)) return {std::string(left), std::string(right)};
+    if (status_fits_pixels(size, width, left, right)) return {std::string(left), std::string(right)};
     return {std::string(left), std::string()};
 }
 

@@ -20,10 +20,7 @@ constexpr std::string_view separator = "  \u00B7  ";
 
 std::string join_side(const View& view, std::uint8_t level, std::uint8_t side) {
     std::string out;
-    for (const StatusItem& item : view.status_items) {
-        if (item.side != side) continue;
-        const std::string_view text = item.text_at_level(level);
-        if (text.empty()) continue;
+    for (const std::string& text : status_texts_at_level(view.status_items, side, level)) {
         if (!out.empty()) out += separator;
         out += text;
     }
@@ -114,6 +111,16 @@ StatusFit pixels_fit(float size, float width) {
     return [size, width](std::string_view left, std::string_view right) {
         return status_fits_pixels(size, width, left, right);
     };
+}
+
+std::vector<std::string> status_texts_at_level(std::span<const StatusItem> items, std::uint8_t side,
+                                               std::uint8_t level) {
+    std::vector<std::string> texts;
+    for (const StatusItem& item : items)
+        if (item.side == side)
+            if (const std::string_view text = item.text_at_level(level); !text.empty())
+                texts.emplace_back(text);
+    return texts;
 }
 
 std::pair<std::string, std::string> status_texts_at_level(const View& view, std::uint8_t level) {

@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "qw/page_image.hpp"
+#include "qw/view/view.hpp"
 
 namespace qw {
-
-struct StatusItem;
 
 // The first n characters of the text (all of them when it has fewer).
 std::string take_chars(std::string_view text, std::size_t n);
 
-// The texts the items of one side (0 left, 1 right) give at the level, in the items' order,
-// empty ones left out.
-std::vector<std::string> status_texts_at_level(std::span<const StatusItem> items, std::uint8_t side,
-                                               std::uint8_t level);
 
 // The status line of a pixel screen: the items at the first level whose texts fit `width` at
 // `size` (a character taken as 0.6 of the size), level 9 when none does; with no items the two

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -160,6 +161,10 @@ StatusFit pixels_fit(float size, float width);
 std::pair<std::string, std::string> status_line_texts(const View& view, const StatusFit& fits);
 // The texts at one level, empty texts left out.
 std::pair<std::string, std::string> status_texts_at_level(const View& view, std::uint8_t level);
+// The texts the items of one side (0 left, 1 right) give at the level, in the items' order,
+// empty ones left out.
+std::vector<std::string> status_texts_at_level(std::span<const StatusItem> items, std::uint8_t side,
+                                               std::uint8_t level);
 
 // The status line as the character-cell painter draws it on a grid `grid_width` wide: the left
 // text cut to the width less the right text less 3 characters, and the right text, when it
