@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "key_press.hpp"
 #include "lists_fixture.hpp"
 #include "qw/storage/recovery.hpp"
 #include "qw/storage/save.hpp"
@@ -31,23 +32,15 @@ class WastePaper : public test::ListsTest {
 
     fs::path waste() const { return writing / "Waste paper"; }
 
-    // Two Deletes on the row as the list's keys give them: the throw, the list built again with
-    // the message kept and the row at the same position, and the list place when the open piece
-    // itself went.
+    // Two Deletes on the piece's row, through the list's own keys: the throw, the list built
+    // again with the message kept and the row at the same position, and the list place when
+    // the open piece itself went.
     static DesktopAction throw_row(App& app, std::size_t index) {
-        std::size_t position = 0;
         for (std::size_t r = 0; r < app.menu->entries.size(); ++r)
             if (app.menu->entries[r].command.eq(Command::with_index(Command::Tag::OpenFile, index)))
-                position = r;
-        app.throw_away_piece(index);
-        std::optional<std::string> kept = app.status;
-        (void)app.writing_list();
-        app.status = kept;
-        if (app.menu && !app.menu->entries.empty())
-            app.menu->selected = std::min(position, app.menu->entries.size() - 1);
-        if (!app.left_piece) return DesktopAction::none();
-        app.left_piece = false;
-        return app.remember_list_place(position);
+                app.menu->selected = r;
+        (void)app.handle_key(test::press("", Key::Tag::Delete));
+        return app.handle_key(test::press("", Key::Tag::Delete));
     }
 };
 
@@ -149,7 +142,8 @@ TEST_F(WastePaper, ThrowingTheOpenPieceMovesTheWindowOnAndTheListWithIt) {
     EXPECT_EQ(there.menu->entries[there.menu->selected].command,
               Command::with_index(Command::Tag::OpenFile, index_of(there, c)));
     EXPECT_EQ(there.status, message);
-    there.take_back_out();
+    // Ctrl+Z on the list shown again takes the piece back out, as on the list it was thrown from.
+    (void)there.handle_key(test::press("Ctrl", Key::typed(U'z')));
     EXPECT_NE(read_file(a).find("One two"), std::string::npos);
     EXPECT_FALSE(fs::exists(waste() / "A.qw"));
 }

@@ -525,7 +525,6 @@ struct App {
     std::optional<PasteRecord> last_paste;   // left by the last paste
     std::optional<PasteRecord> just_pasted;  // the paste before this key, while it may be swapped
     bool key_handed_on = false;     // a closing screen handed the key on to the one beneath
-    bool thrown_from_list = false;  // a piece was thrown away from Your writing in this App
 
     // Of the tick.
     bool feedback_pending = false;  // a note for the suggestions box is being sent

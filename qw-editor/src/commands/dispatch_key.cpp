@@ -281,7 +281,7 @@ std::optional<DesktopAction> throw_protocol(App& app, const KeyEvent& key) {
         return DesktopAction::none();
     }
     if (ctrl_z) {
-        if (!app.thrown_from_list) {
+        if (!app.last_thrown) {
             app.status = "Nothing thrown away to take back";
             return DesktopAction::none();
         }
@@ -299,12 +299,13 @@ std::optional<DesktopAction> throw_protocol(App& app, const KeyEvent& key) {
         return DesktopAction::none();
     }
     app.pending_throw.reset();
-    const std::size_t row = app.menu ? app.menu->selected : 0;
-    const bool was_open = !app.is_home && app.path && *app.path == *piece;
     app.throw_away_piece(chosen_row(app)->command.index);
-    app.thrown_from_list = true;
-    if (was_open) return app.remember_list_place(row);
+    // The list is built again first, so the piece the window moves on to is one still there.
     rebuild_writing_list(app);
+    if (app.left_piece) {
+        app.left_piece = false;
+        return app.remember_list_place(app.menu ? app.menu->selected : 0);
+    }
     return DesktopAction::none();
 }
 
