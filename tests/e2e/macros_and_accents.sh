@@ -48,26 +48,27 @@ xdotool type '2'
 sleep 0.2
 xdotool key ctrl+s
 wait_for_line "$ACCENT" 10 'é'
-grep -q 'ee' "$ACCENT" && { cat "$ACCENT" >&2; fail "the held key repeated"; }
+grep -v '^%' "$ACCENT" | grep -q 'ee' && { cat "$ACCENT" >&2; fail "the held key repeated"; }
 quit
 
 # A double click on the first line chooses its word, a triple click the whole second line.
+# The cursor stands at the start of the first line, a dark block inside its band.
 LETTER="$QW_WRITING_DIR/Letter.qw"
 printf '%% preset: letter\nSupercalifragilistic\none two three\n' > "$LETTER"
 start_quenwick "$LETTER"
 sleep 0.5
 import -window "$WINDOW" "$WORK/shot.png" || fail "no screenshot"
-# The rows of ink in the text column: a band is a run of rows holding ink (59, 47, 36).
-mapfile -t bands < <(convert "$WORK/shot.png" -crop 1000x640+0+0 +repage -fill white +opaque 'rgb(59,47,36)' \
-    -fill black -opaque 'rgb(59,47,36)' -negate -scale 1x640! -depth 8 txt:- |
+# A band is a run of rows above the status line holding dark pixels: the lines of text.
+mapfile -t bands < <(convert "$WORK/shot.png" -crop 1000x640+0+0 +repage -colorspace gray -threshold 50% \
+    -negate -scale 1x640! -depth 8 txt:- |
     awk -F'[ ,:()]+' 'NR > 1 { dark = ($3 + 0) > 0; if (dark && !inside) { start = $2; inside = 1 }
                                if (!dark && inside) { print start, $2 - 1; inside = 0 } }')
 [ "${#bands[@]}" -ge 2 ] || fail "found ${#bands[@]} bands of ink, not two"
 read -r top1 bottom1 <<<"${bands[0]}"
 read -r top2 bottom2 <<<"${bands[1]}"
 columns() {  # the first and last column with ink in rows $1..$2
-    convert "$WORK/shot.png" -crop "1000x$(($2 - $1 + 1))+0+$1" +repage -fill white +opaque 'rgb(59,47,36)' \
-        -fill black -opaque 'rgb(59,47,36)' -negate -scale 1000x1! -depth 8 txt:- |
+    convert "$WORK/shot.png" -crop "1000x$(($2 - $1 + 1))+0+$1" +repage -colorspace gray -threshold 50% \
+        -negate -scale 1000x1! -depth 8 txt:- |
         awk -F'[ ,:()]+' 'NR > 1 && ($3 + 0) > 0 { if (first == "") first = $1; last = $1 } END { print first, last }'
 }
 read -r left1 right1 <<<"$(columns "$top1" "$bottom1")"
