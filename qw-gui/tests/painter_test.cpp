@@ -267,7 +267,7 @@ TEST_F(PainterTest, TheLetterBesideTheWritingShowsOnlyOnTheOpenWritingScreen) {
     app.letter_app.reset();
     app.is_home = true;
     EXPECT_EQ(app.answered_letter_view(), nullptr);
-    // The painters' other stand-ins: no print preview yet, not a letters-screen letter.
+    // On the writing screen: no print preview, not a letters-screen letter.
     EXPECT_FALSE(app.print_preview());
     EXPECT_FALSE(app.is_letter);
 }

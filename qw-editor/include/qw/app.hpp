@@ -743,6 +743,10 @@ struct App {
     void start_export(std::string_view format);
     void step_export_layout(bool forward);
     void export_layout_hint(qw::Menu& menu) const;
+    // The layout a copy in that format takes, and writing the copy at `path`, reported in the
+    // status line.
+    const Preset& export_layout_preset(std::string_view format) const;
+    void export_piece(std::string_view format, const std::filesystem::path& path, bool from_dialog);
 
     // Of macros, the tour and the app lock.
     void macro_key_start();

@@ -156,7 +156,8 @@ std::expected<void, AtomicWriteError> write_atomically(const fs::path& path, std
     int fd = open_locked_temporary(tmp);
     if (fd < 0) {
         // Nothing of ours was created, unless a test failed the open after the fact.
-        return std::unexpected(AtomicWriteError{os_error_text(errno)});
+        const int e = errno;
+        return std::unexpected(AtomicWriteError{os_error_text(e), false, e});
     }
     bool placing = false;
     auto fail = [&]() -> std::expected<void, AtomicWriteError> {
@@ -165,7 +166,7 @@ std::expected<void, AtomicWriteError> write_atomically(const fs::path& path, std
         // Removed while still locked, so a waiting writer sees it gone and starts afresh.
         ::unlink(tmp.c_str());
         ::close(fd);
-        return std::unexpected(AtomicWriteError{os_error_text(e), name_taken});
+        return std::unexpected(AtomicWriteError{os_error_text(e), name_taken, e});
     };
     if (::ftruncate(fd, 0) != 0) return fail();
     if (injected(AtomicWriteStep::Write) || !write_all(fd, bytes)) return fail();

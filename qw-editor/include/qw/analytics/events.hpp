@@ -16,4 +16,7 @@ void record_event(std::string_view name, std::string_view version,
 // "document started", with "how" the piece was begun ("new" for a piece made from the prompt).
 void record_document_started(std::string_view version, std::string_view how);
 
+// "exported", with the copy's "format" and whether it was written ("ok": "yes" or "no").
+void record_export(std::string_view version, std::string_view format, bool written);
+
 }  // namespace qw

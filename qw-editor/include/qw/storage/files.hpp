@@ -37,6 +37,7 @@ enum class IfNameTaken : unsigned char { Replace, Refuse };
 struct AtomicWriteError {
     std::string text;
     bool name_taken = false;
+    int errnum = 0;  // the system's error number behind the text
 };
 std::expected<void, AtomicWriteError> write_atomically(const std::filesystem::path& path,
                                                        std::string_view bytes, IfNameTaken taken,
