@@ -1,10 +1,12 @@
 // A frame of a page turn at 1280 × 800: the novel's spread turning at 0.3 on 1, 2 and 8 threads,
-// drawn as the page view draws it (the paper without its pages, the two still pages, the leaf).
+// drawn as the page view draws it (the paper without its pages, the two still pages, the leaf);
+// the page view itself in the middle of that turn, and its steady frame with the hint line.
 #include <benchmark/benchmark.h>
 
 #include "gui_support.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/page_turn.hpp"
+#include "qw/screen_painters.hpp"
 
 namespace {
 
@@ -63,6 +65,47 @@ void TurnFrame(benchmark::State& state) {
     state.counters["leaf_px"] = static_cast<double>(pw) * g.page_height;
 }
 BENCHMARK(TurnFrame)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The page view turning from the spread at 41 to the next one, held 0.3 of the way through the
+// turn's time on every frame, on the machine's own threads.
+void PageViewTurnFrame(benchmark::State& state) {
+    qw::App& app = qw::bench::novel_book();
+    qw::Painter painter(24.0f, false);
+    const std::size_t index = 41;
+    qw::bench::wait_for_endpapers(painter, app, index, W, H);
+    app.screen = qw::Screen::Page{index};
+    app.page_key_at = qw::monotonic_now();
+    painter.keep_frame(*qw::draw_page_view(painter, app, W, H));
+    app.screen = qw::Screen::Page{index + 2};
+    painter.keep_frame(*qw::draw_page_view(painter, app, W, H));
+    if (!painter.page_turn) state.SkipWithError("no turn started");
+    for (auto _ : state) {
+        painter.page_turn->started_at =
+            qw::monotonic_now() - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::duration<double>(0.3 * 0.55));
+        app.page_key_at = qw::monotonic_now();
+        std::optional<qw::Frame> f = qw::draw_page_view(painter, app, W, H);
+        painter.keep_frame(std::move(*f));
+    }
+}
+BENCHMARK(PageViewTurnFrame)->Unit(benchmark::kMillisecond);
+
+// A steady page-view frame: the spread from the cached pictures, the hint line at full colour.
+void SteadyPageViewFrame(benchmark::State& state) {
+    qw::App& app = qw::bench::novel_book();
+    qw::Painter painter(24.0f, true);
+    const std::size_t index = 41;
+    qw::bench::wait_for_endpapers(painter, app, index, W, H);
+    app.screen = qw::Screen::Page{index};
+    app.page_key_at = qw::monotonic_now();
+    for (int i = 0; i < 12; ++i) painter.keep_frame(*qw::draw_page_view(painter, app, W, H));
+    for (auto _ : state) {
+        app.page_key_at = qw::monotonic_now();
+        std::optional<qw::Frame> f = qw::draw_page_view(painter, app, W, H);
+        painter.keep_frame(std::move(*f));
+    }
+}
+BENCHMARK(SteadyPageViewFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

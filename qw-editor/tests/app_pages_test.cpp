@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app_fixture.hpp"
+#include "qw/edit/clock.hpp"
 #include "qw/fnv1a.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
@@ -160,23 +161,72 @@ TEST_F(AppPages, PageIndexesRunThroughTheFrontPagesThenTheLayout) {
     EXPECT_EQ(App::page_position(&app).first, 0u);
 }
 
-TEST_F(AppPages, PageArrowsWaitAMomentThenShowWhetherAPageFollows) {
+// The editor's clock, moved by hand.
+std::chrono::steady_clock::time_point arrow_now =
+    std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+
+TEST_F(AppPages, PageArrowsWaitAMomentThenShowWhetherAPageFollowsOnTheirOwnClock) {
+    using namespace std::chrono_literals;
+    const MonotonicClock system = set_monotonic_clock([] { return arrow_now; });
     App app(doc_of("a4-manuscript", short_lines(40)), std::nullopt);
-    EXPECT_EQ(app.page_arrow_state(), 2);  // not on the page view
+    EXPECT_EQ(app.page_arrow_state(), App::PageArrows{});  // not on the page view
     app.screen = Screen::Page{0};
-    EXPECT_EQ(app.page_arrow_state(), 2);  // within a second of showing
-    app.page_shown_at = std::chrono::steady_clock::now() - std::chrono::seconds(2);
-    EXPECT_EQ(app.page_arrow_state(), 1);
+    // Within a second of showing; the clock runs from the showing while no page key was noted.
+    EXPECT_EQ(app.page_arrow_state(), (App::PageArrows{2, 0.0f}));
+    arrow_now += 500ms;
+    EXPECT_EQ(app.page_arrow_state(), (App::PageArrows{2, 0.5f}));
+    arrow_now += 1500ms;
+    EXPECT_EQ(app.page_arrow_state(), (App::PageArrows{1, 2.0f}));
     app.screen = Screen::Page{1};
-    EXPECT_EQ(app.page_arrow_state(), 0);
+    EXPECT_EQ(app.page_arrow_state().state, 0);
+
+    // A page key: the clock starts a second after it, and a later stuck key restarts it.
+    app.page_key_at = arrow_now;
+    arrow_now += 250ms;
+    EXPECT_EQ(app.page_arrow_state(), (App::PageArrows{0, -0.75f}));
+    app.stuck_key_at = arrow_now;
+    arrow_now += 3s;
+    EXPECT_EQ(app.page_arrow_state(), (App::PageArrows{0, 3.0f}));
+    app.stuck_key_at = *app.page_key_at - 1s;  // an earlier stuck key counts no more
+    EXPECT_FLOAT_EQ(app.page_arrow_state().seconds, 2.25f);
+
     app.page_view_mode = 0;
     app.screen = Screen::Page{0};
-    EXPECT_EQ(app.page_arrow_state(), 0);
+    EXPECT_EQ(app.page_arrow_state().state, 0);
+    app.lock_state.stage = LockState::Stage::Locked;
+    EXPECT_EQ(app.page_arrow_state(), App::PageArrows{});
 
     App one(doc_of("a4-manuscript", short_lines(1)), std::nullopt);
     one.screen = Screen::Page{0};
-    one.page_shown_at = std::chrono::steady_clock::now() - std::chrono::seconds(2);
-    EXPECT_EQ(one.page_arrow_state(), 2);
+    one.page_shown_at = arrow_now - 2s;
+    EXPECT_EQ(one.page_arrow_state(), (App::PageArrows{2, 2.0f}));
+    set_monotonic_clock(system);
+}
+
+TEST_F(AppPages, TheShownPageViewModeNeedsASpreadOfATwoSidedPieceOnThePageScreen) {
+    App two(doc_of("demy", short_lines(40)), std::nullopt);
+    ASSERT_TRUE(two.layout->two_sided);
+    two.page_view_mode = 1;
+    EXPECT_EQ(two.shown_page_view_mode(), 2);  // not on the Page screen
+    two.screen = Screen::Page{0};
+    EXPECT_EQ(two.shown_page_view_mode(), 2);  // no spread drawn
+    two.pages_side_by_side = true;
+    EXPECT_EQ(two.shown_page_view_mode(), 1);
+    two.page_view_mode = 2;
+    EXPECT_EQ(two.shown_page_view_mode(), 2);
+
+    App one(doc_of("a4-manuscript", short_lines(40)), std::nullopt);
+    ASSERT_FALSE(one.layout->two_sided);
+    one.screen = Screen::Page{0};
+    one.page_view_mode = 0;
+    one.pages_side_by_side = true;
+    EXPECT_EQ(one.shown_page_view_mode(), 2);
+}
+
+TEST_F(AppPages, OnlyALettersAppWaitsForItsArrival) {
+    EXPECT_EQ(App(doc_of("a4-manuscript", short_lines(2)), std::nullopt).arrival_phase, 2);
+    Document letter = doc_of("letter", {para(ParagraphKind::Body, "Dear Corran,")});
+    EXPECT_EQ(App::from_doc(std::move(letter)).arrival_phase, 0);
 }
 
 TEST_F(AppPages, MarblingSeedOfTwoSidedPieces) {

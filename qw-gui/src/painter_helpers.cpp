@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "qw/app.hpp"
+#include "qw/screen_painters.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/view.hpp"
 
@@ -23,6 +25,15 @@ std::pair<std::string, std::string> fit_status_line(std::span<const StatusItem> 
     }
     if (status_fits_pixels(size, width, left, right)) return {std::string(left), std::string(right)};
     return {std::string(left), std::string()};
+}
+
+std::optional<Frame> draw_page_view_behind(Painter& painter, App& app, std::uint32_t width,
+                                           std::uint32_t height) {
+    Screen behind = app.field_screen ? app.field_screen->clone() : Screen(Screen::Writing{});
+    std::swap(app.screen, behind);
+    std::optional<Frame> frame = draw_page_view(painter, app, width, height);
+    std::swap(app.screen, behind);
+    return frame;
 }
 
 namespace {

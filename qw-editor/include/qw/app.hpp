@@ -476,6 +476,9 @@ struct App {
 
     // Of the painters.
     bool pages_side_by_side = false;  // the page view last drew two pages side by side
+    // The letter's arrival over the page view: 0 not shown yet, 1 showing, 2 shown. A letter's
+    // App starts at 0; the writer's own pieces count as shown.
+    std::uint8_t arrival_phase = 2;
     bool is_letter = false;           // a letter shown by the letters screen
     SignatureMark signature_mark;     // what the painters draw in the signature space
 
@@ -590,7 +593,19 @@ struct App {
     // A front page, a layout page (shared with the layout, not copied), or an empty page.
     std::shared_ptr<const qw::Page> page_at(std::size_t index) const;
     static std::pair<std::size_t, std::size_t> page_position(const App* app);
-    std::uint8_t page_arrow_state() const;
+    // The page view's arrows: whether earlier pages only (0) or a following page (1) can be
+    // turned to, or nothing shows (2); and the seconds on the arrows' own clock, which starts one
+    // second after the last page key (at a later stuck key), or when the view first showed while
+    // no page key was noted.
+    struct PageArrows {
+        std::uint8_t state = 2;
+        float seconds = 0;
+        bool operator==(const PageArrows&) const = default;
+    };
+    PageArrows page_arrow_state() const;
+    // The page-view mode the painters are handed: the endpapers' byte only while a spread of a
+    // two-sided piece shows on the Page screen, else 2.
+    std::uint8_t shown_page_view_mode() const;
     struct SignatureBox {
         Length x = 0;
         Length top = 0;
@@ -832,6 +847,14 @@ struct App {
     void turn_letter_page(bool on);
     void return_from_letter();
     std::optional<std::string> salutation_name() const;
+    // Whether a sealed letter holds its arrival at rest, or when it was let go; neither while
+    // the arrival runs on the painters' own clock.
+    struct ArrivalClock {
+        enum class State : std::uint8_t { Neither, Waiting, Released };
+        State state = State::Neither;
+        SteadyTime released_at{};
+    };
+    ArrivalClock arrival_clock() const;
     std::optional<Letter> letter_being_answered() const;
 
     // Of the writing tools: tidies a journal's empty entries and goes to today's entry; the

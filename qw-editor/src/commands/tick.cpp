@@ -45,17 +45,6 @@ constexpr seconds kLettersRetry{30};
 constexpr double kArrowPeriod = 6.4;
 constexpr double kArrowPulse = 1.5;
 
-// The printed-page hint's time: seconds since one second after the last page key, or since the
-// last stuck key when that came later.
-std::optional<double> arrow_seconds(const App& app, SteadyTime now) {
-    std::optional<SteadyTime> from;
-    if (app.page_key_at) from = *app.page_key_at + seconds(1);
-    if (app.stuck_key_at && (!app.page_key_at || *app.stuck_key_at > *app.page_key_at))
-        from = *app.stuck_key_at;
-    if (!from) return std::nullopt;
-    return duration<double>(now - *from).count();
-}
-
 bool letters_may_look(const App& app) {
     return app.lock_state.is_open() && !app.letter_app && !app.swallow_next_key && !app.tour &&
            !app.shortcuts_shown && !app.timed_message && !app.suggestion_at_cursor();
@@ -105,9 +94,11 @@ bool App::tick(nanoseconds idle) {
     bool frame = false;
 
     // 1. The printed-page view's arrow hint pulses for 1.5 s every 6.4 s.
-    if (screen.is<Screen::Page>() && page_arrow_state() != 2) {
-        const double t = arrow_seconds(*this, now).value_or(0.0);
-        if (t >= 0.0 && std::fmod(t, kArrowPeriod) < kArrowPulse) frame = true;
+    if (screen.is<Screen::Page>()) {
+        const PageArrows arrows = page_arrow_state();
+        const double t = arrows.seconds;
+        if (arrows.state != 2 && t >= 0.0 && std::fmod(t, kArrowPeriod) < kArrowPulse)
+            frame = true;
     }
     // 2.
     if (move_state && idle >= kSettleMove) {
@@ -216,9 +207,12 @@ std::optional<nanoseconds> App::next_wake(nanoseconds idle) const {
         }
     }
     if (lock_state.is_open() && screen.is<Screen::Page>() && !preview_doc && !letter_app) {
-        const double t = page_key_at ? duration<double>(now - *page_key_at).count() - 1.0 : 1.0;
+        // The arrows' own clock, the one the corner lift reads.
+        const double t = page_arrow_state().seconds;
         const double wait = t < 0.0 ? -t : kArrowPeriod - std::fmod(t, kArrowPeriod);
         offer(duration_cast<nanoseconds>(duration<double>(std::max(wait, 0.05))));
+        // The arrows hold back for the view's first second: a pulse under way then shows.
+        if (page_shown_at && now - *page_shown_at < seconds(1)) until(*page_shown_at + seconds(1));
     }
     if (modified && settings.autosave && path && !is_home) {
         if (idle < kIdleSaveAfter) offer(wait_for(kIdleSaveAfter - idle));

@@ -150,6 +150,7 @@ App App::from_doc(Document document) {
     }
     app.letter_doc = true;
     app.preview_doc = !from;
+    app.arrival_phase = 0;
     app.build_rows();
     return app;
 }

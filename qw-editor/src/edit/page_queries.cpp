@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "qw/app.hpp"
+#include "qw/edit/clock.hpp"
 #include "qw/fault.hpp"
 #include "qw/fnv1a.hpp"
 #include "qw/ornament.hpp"
@@ -170,19 +171,35 @@ std::pair<std::size_t, std::size_t> App::page_position(const App* app) {
     return {index, std::max<std::size_t>(app->page_count(), 1)};
 }
 
-std::uint8_t App::page_arrow_state() const {
+App::PageArrows App::page_arrow_state() const {
     const Screen::Page* shown = screen.get<Screen::Page>();
-    if (!lock_state.is_open() || !shown || preview_doc || letter_app) return 2;
+    if (!lock_state.is_open() || !shown || preview_doc || letter_app) return {};
+    const SteadyTime now = monotonic_now();
+    if (!page_shown_at) page_shown_at = now;
+    // One clock for the corner lift and the tick's wake: from a second after the last page key
+    // (or a later stuck key), else from when the view showed.
+    SteadyTime from = *page_shown_at;
+    if (page_key_at) {
+        from = *page_key_at + std::chrono::seconds(1);
+        if (stuck_key_at && *stuck_key_at > *page_key_at) from = *stuck_key_at;
+    }
+    PageArrows arrows{2, std::chrono::duration<float>(now - from).count()};
+
     const std::size_t count = page_count();
     const bool follows = shown->index + 1 < count;
-    const SteadyTime now = std::chrono::steady_clock::now();
-    if (!page_shown_at) page_shown_at = now;
-    if (page_view_mode == 2 && shown->index == 0 && !follows) return 2;
+    if (page_view_mode == 2 && shown->index == 0 && !follows) return arrows;
     // The arrows wait a moment after the view opens, unless a key was already pressed in it.
     const bool key_since = page_key_at && *page_key_at >= *page_shown_at;
-    if (now - *page_shown_at < std::chrono::seconds(1) && !key_since) return 2;
-    if (page_view_mode != 2) return 0;
-    return follows ? 1 : 0;
+    if (now - *page_shown_at < std::chrono::seconds(1) && !key_since) return arrows;
+    arrows.state = page_view_mode != 2 ? 0 : follows ? 1 : 0;
+    return arrows;
+}
+
+std::uint8_t App::shown_page_view_mode() const {
+    if (page_view_mode != 2 && screen.is<Screen::Page>() && pages_side_by_side &&
+        layout->two_sided)
+        return page_view_mode;
+    return 2;
 }
 
 std::optional<App::SignatureBox> App::signature_box(std::size_t page_index) const {

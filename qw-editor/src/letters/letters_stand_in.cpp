@@ -48,6 +48,10 @@ std::optional<std::string> App::salutation_name() const {
     return std::nullopt;
 }
 
+App::ArrivalClock App::arrival_clock() const {
+    return {};
+}
+
 std::optional<Letter> App::letter_being_answered() const {
     return std::nullopt;
 }

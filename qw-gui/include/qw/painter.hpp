@@ -94,11 +94,13 @@ struct PaperCache {
     Frame picture;
 };
 
-// The page view's two-text status strip.
+// The pixel interface's status strip as last drawn: its two texts, the window width and the
+// strip's top.
 struct StripCache {
     std::string left;
     std::string right;
-    float size = 0;
+    std::uint32_t width = 0;
+    std::uint32_t top = 0;
     Frame image;
 };
 
@@ -121,10 +123,14 @@ struct PageTurn {
     bool forward = true;
 };
 
+struct ArrivalScene;
+
+// The letter arriving over the page view: its scene, built once for the window's size.
 struct PageArrival {
     SteadyTime started_at;
     std::uint32_t width = 1;
     std::uint32_t height = 1;
+    std::shared_ptr<const ArrivalScene> scene;
 };
 
 struct Arrival {
@@ -159,6 +165,7 @@ struct LetterLayout {
 struct SheetStack {
     SteadyTime started_at;
     float busy_until = 1.0f;
+    Rgb background{0, 0, 0};
 };
 
 // A resolution and a whole-page switch handed to the paper renderer for the zoomed top sheet.
