@@ -16,4 +16,9 @@ void record_event(std::string_view name, std::string_view version,
 // "document started", with "how" the piece was begun ("new" for a piece made from the prompt).
 void record_document_started(std::string_view version, std::string_view how);
 
+// A tour step ticked, counted among the session's feature uses as "tour {id}".
+void count_tour_tick(std::string_view id);
+// "tour ended", with how it ended and the first step it left unticked (empty when none).
+void record_tour_ended(std::string_view how, std::string_view at);
+
 }  // namespace qw
