@@ -7,13 +7,15 @@ SETTINGS="$QW_CONFIG_DIR/settings"
 PIECE="$QW_WRITING_DIR/Novel.qw"
 export QW_FLAGS=lock,tour QW_LOCK_FAKE=yes
 
-# Rows (or columns) of the picture that carry ink: anything but the paper's colour.
+# Rows (or columns) of the picture's body, above the status line's rule, that carry ink:
+# anything but the paper's colour.
 ink_profile() {  # $1 picture, $2 "rows" or "columns"
     local scale
-    if [ "$2" = rows ]; then scale='1x700!'; else scale='1000x1!'; fi
-    convert "$1" -alpha off -fill black +opaque 'rgb(248,241,227)' -fill white \
+    if [ "$2" = rows ]; then scale='1x640!'; else scale='1000x1!'; fi
+    convert "$1" -alpha off -crop 1000x640+0+0 +repage -fill black +opaque 'rgb(248,241,227)' -fill white \
         -opaque 'rgb(248,241,227)' -colorspace gray -scale "$scale" -depth 8 txt:- |
-        awk -F'[ ,:()]+' 'NR > 1 { i = ($2 == 0 ? $3 : $2); if ($0 !~ /#FFFFFF/) print i }'
+        awk -F'[ ,:]+' -v rows="$([ "$2" = rows ] && echo 1)" \
+            'NR > 1 && $0 !~ /#FFFFFF/ { print (rows ? $2 : $1) }'
 }
 
 # The runs of consecutive numbers on standard input, as "first-last" a line.
@@ -37,6 +39,7 @@ for _ in $(seq 1 50); do grep -q 'abc' "$PIECE" 2>/dev/null && break; sleep 0.1;
 grep -q 'abc' "$PIECE" 2>/dev/null || fail "the piece was not saved before locking"
 sleep 0.3
 import -window "$WINDOW" "$WORK/locked.png" || fail "no screenshot"
+[ -n "${QW_E2E_KEEP:-}" ] && cp "$WORK"/*.png "$QW_E2E_KEEP"/
 bands=$(ink_profile "$WORK/locked.png" rows | runs)
 [ "$(echo "$bands" | wc -l)" -eq 2 ] || fail "the lock screen's ink lies in these rows: $bands"
 columns=$(ink_profile "$WORK/locked.png" columns | runs)
