@@ -1,5 +1,7 @@
 // The app lock on clocks the tests move: leaving and coming back, the tick, the identity
 // check's answers, the lock screen, its setting and rows, and an App carried over in the window.
+#include "qw/commands/app_lock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 
 #include "app_fixture.hpp"
 #include "key_press.hpp"
-#include "qw/commands/app_lock.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/view.hpp"
 #include "writing_fixture.hpp"

@@ -1,6 +1,8 @@
 // The tour's checklist panel and the overlays: the box by window width, its wrapping and key
 // names, its special places, the accent and quick-paste choosers, the placement beside long
 // rows and the folding while the cursor is under it.
+#include "qw/view/tour_panel.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "qw/edit/utilities.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/compose.hpp"
-#include "qw/view/tour_panel.hpp"
 #include "writing_fixture.hpp"
 
 namespace qw {
@@ -78,8 +79,10 @@ TEST_F(TourPanel, TheBoxByWindowWidth) {
     EXPECT_EQ(rows[5], "│ [ ] Write a sentence or two             │");
     EXPECT_EQ(rows[rows.size() - 2], "│ Put it away (in the menu, under Help)   │");
     EXPECT_EQ(rows.back(), "└" + bar(41) + "┘");
-    EXPECT_EQ(std::ranges::count_if(rows, [](const std::string& r) { return r.starts_with("│     "); }),
-              2) << "only the next step shows its help";
+    EXPECT_EQ(
+        std::ranges::count_if(rows, [](const std::string& r) { return r.starts_with("│     "); }),
+        2)
+        << "only the next step shows its help";
     for (const std::string& row : rows) EXPECT_EQ(char_count(row), 43u) << row;
     std::optional<ViewPanel> panel = tour_checklist_view(app, false, 0);
     EXPECT_EQ(panel->lines[1].spans[1].bold, 1) << "the title is bold";
@@ -99,7 +102,8 @@ TEST_F(TourPanel, TheBoxByWindowWidth) {
     EXPECT_EQ(char_count(lines_of(tour_checklist_view(app, false, 0))[0]), 48u + 4);
 
     EXPECT_EQ(lines_of(tour_checklist_view(app, true, 0)),
-              std::vector<std::string>{" Tour · 0 of 11 "}) << "beside the list";
+              std::vector<std::string>{" Tour · 0 of 11 "})
+        << "beside the list";
     app.help_beside = true;
     EXPECT_FALSE(tour_checklist_view(app, false, 0));
 }
@@ -110,7 +114,8 @@ TEST_F(TourPanel, WrappingKeyNamesAndTheFinishedTour) {
               (std::vector<std::string>{"│ [ ] A scene heading                 │",
                                         "│    (INT. or EXT., then ↵)           │"}));
     EXPECT_EQ(protect_bracketed_spaces("a (b (c) d) e) f"),
-              "a (b\xEE\x80\x80(c)\xEE\x80\x80" "d) e) f");
+              "a (b\xEE\x80\x80(c)\xEE\x80\x80"
+              "d) e) f");
     {
         DesktopMode desktop(false);
         EXPECT_EQ(desktop_key_text("A new chapter (Ctrl+Enter), Ctrl+?"),
@@ -149,11 +154,12 @@ TEST_F(TourPanel, OnThePageAndOnTheMainMenu) {
     App app = novel(160);
     app.screen = Screen::Page{0};
     app.page_free_columns = 30;
-    EXPECT_EQ(lines_of(tour_checklist_view(app, false, 0)),
-              (std::vector<std::string>{"┌" + bar(26) + "┐", "│ Tour             0 of 11 │",
-                                        "│ [ ] Turn the pages (← →) │", "│     → the next page, ←   │",
-                                        "│     the one before.      │", "│ Back (Esc)               │",
-                                        "└" + bar(26) + "┘"}));
+    EXPECT_EQ(
+        lines_of(tour_checklist_view(app, false, 0)),
+        (std::vector<std::string>{"┌" + bar(26) + "┐", "│ Tour             0 of 11 │",
+                                  "│ [ ] Turn the pages (← →) │", "│     → the next page, ←   │",
+                                  "│     the one before.      │", "│ Back (Esc)               │",
+                                  "└" + bar(26) + "┘"}));
 
     app.screen = Screen::Menu{};
     app.menu = app.menu_entries();

@@ -1,11 +1,12 @@
 // The guided tour over small pieces: starting by itself, the command, ticks and their ending,
 // lessons, the settings lists read back from the file, and the names and texts it gives.
+#include "qw/commands/tour.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "app_fixture.hpp"
-#include "qw/commands/tour.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/view/view.hpp"
 #include "writing_fixture.hpp"
@@ -53,9 +54,10 @@ TEST(TourSteps, TheTableAndItsKinds) {
     EXPECT_EQ(tour_items_for_kind(TourKind::Script).size(), 13u);
     EXPECT_EQ(tour_items_for_kind(TourKind::Letter).back(), "post");
     EXPECT_TRUE(tour_items_for_kind(TourKind::Lesson).empty());
-    for (TourKind kind : {TourKind::Novel, TourKind::Script, TourKind::Journal, TourKind::Poems,
-                          TourKind::Letter})
-        for (std::string_view id : tour_items_for_kind(kind)) EXPECT_TRUE(TourStep::by_id(id)) << id;
+    for (TourKind kind :
+         {TourKind::Novel, TourKind::Script, TourKind::Journal, TourKind::Poems, TourKind::Letter})
+        for (std::string_view id : tour_items_for_kind(kind))
+            EXPECT_TRUE(TourStep::by_id(id)) << id;
 }
 
 TEST(TourSteps, NewSinceAVersion) {
@@ -68,10 +70,10 @@ TEST(TourSteps, NewSinceAVersion) {
 TEST(TourRecord, TicksFinishAndTheTurnHint) {
     test::g_test_now_ns = 5'000'000'000'000;
     const auto previous = set_monotonic_clock(&test::test_clock_now);
-    Tour tour = Tour::make(TourKind::Novel,
-                           {*TourStep::by_id("printed"), *TourStep::by_id("turn"),
-                            *TourStep::by_id("pasted")},
-                           {"turn", "elsewhere"});
+    Tour tour = Tour::make(
+        TourKind::Novel,
+        {*TourStep::by_id("printed"), *TourStep::by_id("turn"), *TourStep::by_id("pasted")},
+        {"turn", "elsewhere"});
     EXPECT_EQ(tour.ticked, std::vector<std::string>{"turn"});
     EXPECT_EQ(tour.next_item()->id, "printed");
     EXPECT_FALSE(tour.turn_lesson_due()) << "ticked before, not just now";
@@ -143,7 +145,8 @@ TEST_F(TourTest, AllTickedDoesNotStartButTheCommandRunsItAfresh) {
     Flags flags("tour");
     settings_file(
         "tour_met = novel\ntour_away = lessons\n"
-        "tour_ticked = chapter,write,tab,select,cut,pasted,printed,turn,menu,back,feedback,paste\n");
+        "tour_ticked = "
+        "chapter,write,tab,select,cut,pasted,printed,turn,menu,back,feedback,paste\n");
     App app = piece();
     frame(app);
     EXPECT_FALSE(app.tour);
@@ -156,7 +159,9 @@ TEST_F(TourTest, AllTickedDoesNotStartButTheCommandRunsItAfresh) {
 
 TEST_F(TourTest, TheLastTickEndsItFourSecondsLater) {
     Flags flags("tour");
-    settings_file("tour_met = novel\ntour_ticked = chapter,write,tab,select,cut,pasted,printed,turn,menu,back\n");
+    settings_file(
+        "tour_met = novel\ntour_ticked = "
+        "chapter,write,tab,select,cut,pasted,printed,turn,menu,back\n");
     App app = piece();
     frame(app);
     ASSERT_TRUE(app.tour);
@@ -218,6 +223,20 @@ TEST_F(TourTest, ALessonKeepsTheTourAsideAndGivesItBack) {
     EXPECT_FALSE(app.tour_aside);
     EXPECT_EQ(app.tour->ticked, (std::vector<std::string>{"chapter", "printed"}));
     EXPECT_TRUE(file_says("tour_ticked = chapter,printed,scrapbook"));
+}
+
+TEST_F(TourTest, TheScrapbookBringsItsOwnLesson) {
+    Flags flags("tour");
+    settings_file("tour_met = novel\ntour_shown = scrapbook\n");
+    App app = piece();
+    frame(app);
+    ASSERT_TRUE(app.tour);
+    (void)app.run_command(Command::plain(T::Scrapbook));
+    ASSERT_TRUE(app.tour);
+    EXPECT_EQ(app.tour->kind, TourKind::Lesson) << "offered again, though shown before";
+    EXPECT_TRUE(app.tour->is_ticked("scrapbook"));
+    ASSERT_TRUE(app.tour_aside);
+    EXPECT_TRUE(file_says("tour_ticked = scrapbook"));
 }
 
 TEST_F(TourTest, TwoSnippetsWaitingOfferPasteOnce) {

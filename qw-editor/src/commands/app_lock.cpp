@@ -19,7 +19,7 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr seconds kUnlockGrace{2};       // a focus loss this soon after unlocking is not leaving
+constexpr seconds kUnlockGrace{2};        // a focus loss this soon after unlocking is not leaving
 constexpr seconds kLettersAfterAway{60};  // away this long, letters are looked for on return
 constexpr std::size_t kLockColumns = 60;
 

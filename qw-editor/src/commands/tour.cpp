@@ -42,8 +42,8 @@ TourStep step(std::string_view id, std::string_view title, std::string_view help
 
 std::vector<TourStep> build_steps() {
     return {
-        step("chapter", "A new chapter (Ctrl+Enter)", "It starts where you are, numbered to follow.",
-             {"NewChapter"}),
+        step("chapter", "A new chapter (Ctrl+Enter)",
+             "It starts where you are, numbered to follow.", {"NewChapter"}),
         step("write", "Write a sentence or two",
              "It saves itself whenever you pause; lines break where the page will.", {"Sentence"}),
         step("tab", "What kind of paragraph (⇥)",
@@ -78,9 +78,11 @@ std::vector<TourStep> build_steps() {
              "Shift+← → a word at a time, Shift+↑ ↓ a paragraph.", {"Selected"}),
         step("cut", "Cut or copy it (Ctrl+X or Ctrl+C)",
              "A cut takes it out; a copy leaves it where it is.", {"Snipped"}),
-        step("pasted", "Paste it (Ctrl+V)", "It goes in wherever the cursor is, as in any other app.",
+        step("pasted", "Paste it (Ctrl+V)",
+             "It goes in wherever the cursor is, as in any other app.",
              {"Pasted", "PastedSnippet"}),
-        step("printed", "The printed page (Ctrl+L)", "Your writing as it will print.", {"TrueView"}),
+        step("printed", "The printed page (Ctrl+L)", "Your writing as it will print.",
+             {"TrueView"}),
         step("turn", "Turn the pages (← →)", "→ the next page, ← the one before.", {"TurnedPage"}),
         step("feedback", "Send us a note (Ctrl+Shift+F)",
              "Something wrong, an idea, a poem: from your writing, so the picture shows your page.",
@@ -103,8 +105,8 @@ std::vector<TourStep> build_steps() {
              "On any line of a speech, Alt+↑ ↓ moves all of it.", {"MoveParagraphs"},
              "More than one speech now"),
         step("export", "Final Draft or a PDF (Ctrl+P)",
-             "Print and export: the script as a PDF, or for Final Draft.", {"ExportFdx", "ExportPdf"},
-             "More than one scene now"),
+             "Print and export: the script as a PDF, or for Final Draft.",
+             {"ExportFdx", "ExportPdf"}, "More than one scene now"),
         step("address", "Your address (↵ on an empty line)",
              "A line at a time. An empty line puts today’s date under it.", {"AddressEnter"}),
         step("dear", "Dear… and their name, then ↵",
@@ -177,7 +179,8 @@ bool Tour::turn_lesson_due() const {
     if (kind == TourKind::Lesson) return false;
     if (std::ranges::none_of(items, [](const TourStep& s) { return s.id == "turn"; })) return false;
     if (!is_ticked("turn")) return true;
-    return last_ticked == "turn" && last_ticked_at && monotonic_now() - *last_ticked_at < kTurnHintLife;
+    return last_ticked == "turn" && last_ticked_at &&
+           monotonic_now() - *last_ticked_at < kTurnHintLife;
 }
 
 std::vector<std::string> migrate_tour_ticks(std::vector<std::string> ticked) {
@@ -193,9 +196,9 @@ std::vector<std::string_view> tour_items_for_kind(TourKind kind) {
             return {"chapter"sv, "write"sv, "tab"sv,  "select"sv, "cut"sv,     "pasted"sv,
                     "printed"sv, "turn"sv,  "menu"sv, "back"sv,   "feedback"sv};
         case TourKind::Script:
-            return {"heading"sv, "action"sv,  "cue"sv,  "dialogue"sv, "scene"sv,
-                    "select"sv,  "cut"sv,     "pasted"sv, "printed"sv, "turn"sv,
-                    "menu"sv,    "back"sv,    "feedback"sv};
+            return {"heading"sv, "action"sv, "cue"sv,     "dialogue"sv, "scene"sv,
+                    "select"sv,  "cut"sv,    "pasted"sv,  "printed"sv,  "turn"sv,
+                    "menu"sv,    "back"sv,   "feedback"sv};
         case TourKind::Journal:
             return {"write"sv,   "entry"sv, "select"sv, "cut"sv,  "pasted"sv,
                     "printed"sv, "turn"sv,  "menu"sv,   "back"sv, "feedback"sv};
@@ -203,7 +206,7 @@ std::vector<std::string_view> tour_items_for_kind(TourKind kind) {
             return {"title"sv,   "stanza"sv, "sits"sv, "dedication"sv, "poem"sv,
                     "printed"sv, "turn"sv,   "menu"sv, "back"sv,       "feedback"sv};
         case TourKind::Letter:
-            return {"address"sv, "dear"sv,    "body"sv, "closing"sv,
+            return {"address"sv,  "dear"sv,    "body"sv, "closing"sv,
                     "yourname"sv, "preview"sv, "post"sv};
         case TourKind::NewInVersion:
         case TourKind::Lesson:
@@ -313,7 +316,8 @@ void App::start_tour() {
         (void)save_list_setting(saves_settings, "tour_away", settings.tour_away);
     }
     const std::vector<std::string_view> items = tour_items_for_kind(*kind);
-    if (std::ranges::all_of(items, [&](std::string_view id) { return holds(settings.tour_ticked, id); })) {
+    if (std::ranges::all_of(items,
+                            [&](std::string_view id) { return holds(settings.tour_ticked, id); })) {
         std::erase_if(settings.tour_ticked, [&](const std::string& s) {
             return std::ranges::find(items, std::string_view(s)) != items.end();
         });
@@ -401,7 +405,8 @@ void App::offer_lessons() {
     if (!kind || *kind == TourKind::Letter) return;
     using K = ParagraphKind;
     if (lesson_may_show("paste") &&
-        waiting_snippets(scrapbook, 0, scrapbook.entries.size(), piece_name_and_path()).size() >= 2 &&
+        waiting_snippets(scrapbook, 0, scrapbook.entries.size(), piece_name_and_path()).size() >=
+            2 &&
         maybe_start_tour("paste"))
         return;
     if (*kind == TourKind::Script && lesson_may_show("name") &&
@@ -412,9 +417,10 @@ void App::offer_lessons() {
     // The others wait until no tour runs at all.
     if (tour) return;
     if (!holds(settings.tour_ticked, "scrapbook") && !holds(settings.tour_shown, "scrapbook") &&
-        std::ranges::count_if(scrapbook.entries, [](const ScrapbookEntry& e) {
-            return !e.dropped && e.kind != ScrapKind::Deleted;
-        }) >= 4 &&
+        std::ranges::count_if(scrapbook.entries,
+                              [](const ScrapbookEntry& e) {
+                                  return !e.dropped && e.kind != ScrapKind::Deleted;
+                              }) >= 4 &&
         maybe_start_tour("scrapbook"))
         return;
     if (*kind == TourKind::Novel) {

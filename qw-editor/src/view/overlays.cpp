@@ -160,7 +160,8 @@ void collapse_tour_panel(App& app, ViewPanel& panel, const View& view, std::size
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < before; ++i) bytes = next_char_boundary(row_text, bytes);
     const std::int64_t column =
-        margin + static_cast<std::int64_t>(display_width(std::string_view(row_text).substr(0, bytes))) +
+        margin +
+        static_cast<std::int64_t>(display_width(std::string_view(row_text).substr(0, bytes))) +
         static_cast<std::int64_t>(view.cursor->column - before);
 
     std::int64_t widest = 0;

@@ -40,8 +40,8 @@ std::string padded(std::string_view text, std::size_t w) {
 }
 
 std::size_t ticked_count(const Tour& tour) {
-    return static_cast<std::size_t>(std::ranges::count_if(
-        tour.items, [&](const TourStep& s) { return tour.is_ticked(s.id); }));
+    return static_cast<std::size_t>(
+        std::ranges::count_if(tour.items, [&](const TourStep& s) { return tour.is_ticked(s.id); }));
 }
 
 std::string progress(const Tour& tour) {
@@ -163,8 +163,8 @@ std::vector<ViewLine> tour_item_rows(std::size_t w, const Tour& tour, const Tour
     const std::vector<std::string> lines =
         wrap_keeping_brackets(desktop_key_text(step.title), w > 4 ? w - 4 : 0);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        rows.push_back(panel_row(w, i == 0 ? fmt::format("{} {}", mark, lines[i])
-                                           : fmt::format("   {}", lines[i])));
+        rows.push_back(panel_row(
+            w, i == 0 ? fmt::format("{} {}", mark, lines[i]) : fmt::format("   {}", lines[i])));
     if (lines.empty()) rows.push_back(panel_row(w, mark));
     if (show_help) append(rows, panel_text_rows(w, desktop_key_text(step.help), 4));
     return rows;
@@ -241,21 +241,22 @@ std::optional<ViewPanel> tour_checklist_view(const App& app, bool compact, std::
         }
     } else if (tour.kind == TourKind::Lesson) {
         const TourStep* s = tour.items.empty() ? nullptr : &tour.items.front();
-        const std::string title = s && s->id == "paste" ? snippets_waiting_text(snippets_waiting(app))
-                                  : s                   ? std::string(s->reason)
-                                                        : std::string();
+        const std::string title = s && s->id == "paste"
+                                      ? snippets_waiting_text(snippets_waiting(app))
+                                  : s ? std::string(s->reason)
+                                      : std::string();
         append(rows, panel_title_rows(w, title, ""));
         if (s) append(rows, tour_item_rows(w, tour, *s, true));
         append(rows, panel_text_rows(w, kPutAway, 0));
     } else if (tour.finished_at && !tour.next_item()) {
         append(rows, panel_title_rows(w, "That's everything.", count));
-        append(rows,
-               panel_text_rows(w, "The tour is in the menu, under Help, whenever you want it again.",
-                               0));
+        append(rows, panel_text_rows(
+                         w, "The tour is in the menu, under Help, whenever you want it again.", 0));
     } else {
-        append(rows, panel_title_rows(
-                         w, tour.kind == TourKind::NewInVersion ? "New in this version" : kTourTitle,
-                         count));
+        append(rows,
+               panel_title_rows(
+                   w, tour.kind == TourKind::NewInVersion ? "New in this version" : kTourTitle,
+                   count));
         const std::optional<TourStep> next = tour.next_item();
         for (const TourStep& s : tour.items)
             append(rows, tour_item_rows(w, tour, s, next && next->id == s.id));

@@ -16,11 +16,11 @@ namespace qw {
 // One step of the fixed step table.
 struct TourStep {
     std::string_view id;
-    std::string_view version;  // the version that brought the step
-    std::string_view title;    // the checklist line
-    std::string_view help;     // the line under it
+    std::string_view version;               // the version that brought the step
+    std::string_view title;                 // the checklist line
+    std::string_view help;                  // the line under it
     std::array<std::string_view, 2> ticks;  // the tick keys that tick it; the second may be empty
-    std::string_view reason;   // the heading when offered as a lesson; empty for most
+    std::string_view reason;                // the heading when offered as a lesson; empty for most
 
     bool ticked_by(std::string_view key) const;
     // The step with that id, or none.
