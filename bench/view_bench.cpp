@@ -4,6 +4,7 @@
 
 #include "bench_support.hpp"
 #include "qw/app.hpp"
+#include "qw/commands/tour.hpp"
 #include "qw/view/view.hpp"
 
 namespace {
@@ -28,6 +29,27 @@ void BM_WritingViewOfTheNovel(benchmark::State& state) {
     view_repeatedly(state, app);
 }
 BENCHMARK(BM_WritingViewOfTheNovel)->Arg(0)->Arg(1)->ArgName("reveal")->Unit(benchmark::kMicrosecond);
+
+// The novel at 160 × 50 cells, with the novel tour's panel placed beside the text and without.
+void BM_WritingViewWithTheTour(benchmark::State& state) {
+    qw::bench::use_scratch_home();
+    qw::App app(qw::bench::novel("demy", true), std::nullopt);
+    app.set_cursor(app.doc.paragraphs.size() / 2, 0);
+    app.window_columns = 160;
+    if (state.range(0) != 0) {
+        std::vector<qw::TourStep> steps;
+        for (std::string_view id : qw::tour_items_for_kind(qw::TourKind::Novel))
+            steps.push_back(*qw::TourStep::by_id(id));
+        app.tour = qw::Tour::make(qw::TourKind::Novel, std::move(steps), {"chapter"});
+    }
+    for (auto _ : state) {
+        qw::View view = app.view(50);
+        benchmark::DoNotOptimize(view);
+    }
+    state.counters["panel rows"] =
+        static_cast<double>(app.view(50).panel ? app.view(50).panel->lines.size() : 0);
+}
+BENCHMARK(BM_WritingViewWithTheTour)->Arg(0)->Arg(1)->ArgName("tour")->Unit(benchmark::kMicrosecond);
 
 void BM_WritingViewOfAScreenplay(benchmark::State& state) {
     qw::bench::use_scratch_home();

@@ -54,15 +54,11 @@ void take_feedback_picture(Shell& shell) {
     shell.painter.keep_frame(std::move(*frame));
 }
 
-// A replacing App starts Locked when the App it replaces was not open.
+// A replacing App takes over the lock of the App it replaces, locked when that was not open.
 void replace_app(Shell& shell, App replacement) {
-    const bool was_locked = !shell.app.lock_state.is_open();
+    enable_desktop_features(replacement);
+    replacement.carry_lock_from(shell.app);
     shell.app = std::move(replacement);
-    enable_desktop_features(shell.app);
-    if (was_locked) {
-        shell.app.lock_state.stage = LockState::Stage::Locked;
-        shell.app.last_unlock_answer = 255;
-    }
 }
 
 void restart(Shell& shell) {

@@ -125,7 +125,6 @@ TEST_F(KeyHandling, CtrlShiftLLocksOnlyWhereTheLockIsOn) {
         EXPECT_EQ(app.handle_key(with("Ctrl+Shift", U'L')), DesktopAction::none());
         if (row.locks) {
             EXPECT_EQ(app.lock_state.stage, LockState::Stage::Locked);
-            EXPECT_EQ(app.lock_state.why, "by hand");
             EXPECT_EQ(app.last_unlock_answer, 255);
             EXPECT_FALSE(app.identity_check_requested);
             EXPECT_FALSE(app.modified) << "saved first";

@@ -213,7 +213,8 @@ TEST_F(Prompts, TheLetterGuide) {
     EXPECT_TRUE(app.letter_guide_active());
 
     app.screen = Screen::Writing{};
-    app.tour = Tour{{"preview"}, 3, "4", false};
+    app.tour = Tour::make(TourKind::Letter, {*TourStep::by_id("preview"), *TourStep::by_id("post")},
+                          {"preview"});
     EXPECT_TRUE(app.letter_guide_active());
     app.tour->ticked.push_back("post");
     EXPECT_FALSE(app.letter_guide_active());

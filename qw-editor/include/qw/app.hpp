@@ -316,6 +316,14 @@ struct App {
     Scrapbook scrapbook;
     std::optional<Tour> tour;
     std::optional<Tour> tour_aside;
+    // Of the tour and the app lock: the steps new in this version (until their tour starts), the
+    // Mac key names, the free columns beside the printed page that the painter found, when the
+    // lock last opened (monotonic) and when the window last lost the focus (wall clock).
+    std::vector<TourStep> pending_new_steps;
+    bool mac_keys = false;
+    std::optional<std::size_t> page_free_columns;
+    std::optional<SteadyTime> unlocked_at;
+    std::optional<std::chrono::system_clock::time_point> away_since;
     std::vector<ReleaseEntry> releases;
     std::optional<TimedText> timed_message;
     // Per body row of the writing view: the writing row it shows, none for the others.
@@ -781,11 +789,23 @@ struct App {
     std::optional<SteadyTime> wheel_turned_at;
     void start_tour();
     void end_tour(std::string_view how);
-    bool maybe_start_tour(std::string_view id);
+    bool maybe_start_tour(std::string_view id, bool again = false);
     bool lesson_may_show(std::string_view id) const;
+    // The tour's ids done before ("turn" after three page turns), the piece's kind of tour, the
+    // start by itself on the writing screen and the lessons offered after every key.
+    std::vector<std::string> tour_done_items() const;
+    std::optional<TourKind> piece_tour_kind() const;
+    void start_tour_by_itself();
+    void offer_lessons();
     void lock_now();
     void cycle_lock_setting(bool forward);
     bool lock_if_away();
+    // The lock is available and its flag on; taking it (saving first unless at start); the
+    // letters that came while locked; the lock of the App this one replaces in the window.
+    bool lock_active() const;
+    void take_lock(bool save_first);
+    void show_letters_after_unlock();
+    void carry_lock_from(const App& before);
 
     // Of the writing tools.
     DesktopAction prompt_key(const KeyEvent& key);
@@ -968,7 +988,7 @@ struct App {
     // Of the window: the app lock at start and the identity check's answer, the focus, the
     // pointer and the wheel, the text size's column count, holding a letter for its accents,
     // the farewell note and the export dialog's outcomes.
-    void lock_at_start();
+    bool lock_at_start();
     void unlock_answer(std::uint8_t answer);
     bool focus_changed(bool focused);
     bool handle_pointer(const PointerEvent& event);

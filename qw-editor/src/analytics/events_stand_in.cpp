@@ -9,4 +9,8 @@ void record_document_started(std::string_view version, std::string_view how) {
     record_event("document started", version, {{"how", std::string(how)}});
 }
 
+void count_tour_tick(std::string_view) {}
+
+void record_tour_ended(std::string_view, std::string_view) {}
+
 }  // namespace qw

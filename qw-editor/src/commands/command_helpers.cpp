@@ -12,6 +12,7 @@ void put_writing_back(App& app) {
     std::unique_ptr<App> kept = std::move(app.writing_app);
     App writing = std::move(*kept);
     writing.scrapbook = std::move(app.scrapbook);
+    writing.carry_lock_from(app);
     app = std::move(writing);
 }
 

@@ -23,11 +23,6 @@ namespace qw {
 namespace {
 
 using Tag = Key::Tag;
-using K = ParagraphKind;
-
-bool in_list(const std::vector<std::string>& list, std::string_view id) {
-    return std::find(list.begin(), list.end(), id) != list.end();
-}
 
 bool on_feedback_prompt(const App& app) {
     const Screen::Field* field = app.screen.get<Screen::Field>();
@@ -39,12 +34,6 @@ std::optional<std::size_t> shown_page(const App& app) {
     const Screen::Page* page = app.screen.get<Screen::Page>();
     if (!page) return std::nullopt;
     return page->index + (app.page_view_mode == 0 ? 1 : 0);
-}
-
-std::size_t count_kind(const App& app, K kind) {
-    return static_cast<std::size_t>(
-        std::count_if(app.doc.paragraphs.begin(), app.doc.paragraphs.end(),
-                      [&](const Paragraph& p) { return p.kind == kind; }));
 }
 
 std::string_view left_by(const KeyEvent& key) {
@@ -231,49 +220,6 @@ void page_bookkeeping(App& app, const KeyEvent& key, std::optional<std::size_t> 
                                          std::string(left_by(key))});
 }
 
-// The tours a key on the writing may offer, the first that starts.
-void tour_offers(App& app) {
-    if (!app.screen.is<Screen::Writing>() || app.is_home || !tours_allowed()) return;
-    const Preset& preset = app.preset();
-    if (preset.letter || preset.article) return;
-    const bool script = preset.screenplay;
-    const bool novel = !script && preset.id != "poetry" && preset.id != "journal";
-    const auto may = [&](std::string_view id) {
-        return !in_list(app.settings.tour_ticked, id) && !in_list(app.settings.tour_shown, id) &&
-               app.lesson_may_show(id);
-    };
-    const auto offer = [&](std::string_view id, auto condition) {
-        return may(id) && condition() && app.maybe_start_tour(id);
-    };
-    if (offer("paste", [&] {
-            return waiting_snippets(app.scrapbook, 0, app.scrapbook.entries.size(),
-                                    app.piece_name_and_path())
-                       .size() >= 2;
-        }))
-        return;
-    if (script && offer("name", [&] {
-            return app.cursor.paragraph < app.doc.paragraphs.size() &&
-                   app.doc.paragraphs[app.cursor.paragraph].kind == K::Character &&
-                   app.suggestion_at_cursor().has_value();
-        }))
-        return;
-    if (!app.tour && offer("scrapbook", [&] {
-            return std::count_if(app.scrapbook.entries.begin(), app.scrapbook.entries.end(),
-                                 [](const ScrapbookEntry& e) {
-                                     return !e.dropped && e.kind != ScrapKind::Deleted;
-                                 }) >= 4;
-        }))
-        return;
-    if (novel && offer("outline", [&] { return count_kind(app, K::Chapter) >= 4; })) return;
-    if (script) {
-        if (count_kind(app, K::Character) >= 2) {
-            (void)offer("speech", [] { return true; });
-        } else {
-            (void)offer("export", [&] { return count_kind(app, K::SceneHeading) >= 2; });
-        }
-    }
-}
-
 // What the key handling remembers from before the key.
 struct Before {
     std::optional<std::string> usage_screen;
@@ -320,13 +266,8 @@ DesktopAction App::handle_key(const KeyEvent& key) {
         }
         return leave(DesktopAction::none());
     }
-    if (keys::ctrl_letter(key, 'l', true) && lock_available && flag_enabled("lock")) {
-        save_before_leaving();
-        lock_state.stage = LockState::Stage::Locked;
-        lock_state.why = "by hand";
-        last_unlock_answer = 255;
-        identity_check_requested = false;
-        left_window_at.reset();
+    if (keys::ctrl_letter(key, 'l', true) && lock_active()) {
+        take_lock(true);
         return leave(DesktopAction::none());
     }
 
@@ -463,7 +404,7 @@ DesktopAction App::handle_key(const KeyEvent& key) {
     } else if (!screen.is<Screen::Menu>()) {
         menu_opened_by_esc_at.reset();
     }
-    tour_offers(*this);
+    offer_lessons();
 
     if (before.usage_screen) note_screen(usage_screen_name());
     return leave(std::move(result));

@@ -3,6 +3,8 @@
 // prompt and a desktop dialog, and the messages of its own.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "dispatch_steps.hpp"
 #include "qw/analytics/flags.hpp"
 #include "qw/analytics/session.hpp"
@@ -279,6 +281,12 @@ DesktopAction App::run_command(const Command& command) {
             paste(*this);
             break;
         case T::Scrapbook:
+            // Without a scrapbook step in the tour, the scrapbook's own lesson shows, each time.
+            if (!(tour && std::ranges::any_of(tour->items, [](const TourStep& s) {
+                      return s.id == "scrapbook";
+                  })))
+                (void)maybe_start_tour("scrapbook", true);
+            tick_tour_item("Scrapbook");
             qw::open_scrapbook(*this);
             open_scrapbook();
             break;

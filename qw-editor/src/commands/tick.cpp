@@ -37,6 +37,7 @@ constexpr seconds kSessionIdle{300};
 constexpr seconds kSessionLength{900};
 constexpr seconds kNoticeLife{4};
 constexpr seconds kThrowLife{5};
+constexpr seconds kTourSeenThrough{4};
 constexpr milliseconds kKindFlash{900};
 constexpr milliseconds kDragStep{60};
 constexpr milliseconds kRecoveryIdle{300};
@@ -52,20 +53,6 @@ bool letters_may_look(const App& app) {
 
 bool writing_or_menu(const App& app) {
     return app.screen.is<Screen::Writing>() || app.screen.is<Screen::Menu>();
-}
-
-std::optional<std::chrono::system_clock::duration> lock_delay(LockSetting setting) {
-    switch (setting) {
-        case LockSetting::OnLeaving:
-            return seconds(0);
-        case LockSetting::AfterMinute:
-            return seconds(60);
-        case LockSetting::AfterFiveMinutes:
-            return seconds(300);
-        case LockSetting::ByHand:
-            break;
-    }
-    return std::nullopt;
 }
 
 // Whole minutes from `saved` to the wall clock; 0 when the clock reads earlier.
@@ -116,6 +103,20 @@ bool App::tick(nanoseconds idle) {
     if (pending_throw && now - pending_throw->at >= kThrowLife) {
         pending_throw.reset();
         frame = true;
+    }
+    // 5. A lesson's four seconds count only on the writing screen.
+    if (tour) {
+        if (!screen.is<Screen::Writing>() && tour->kind == TourKind::Lesson) {
+            if (tour->finished_at) tour->finished_at = now;
+        } else if (tour->finished_at && now - *tour->finished_at >= kTourSeenThrough) {
+            end_tour("seen through");
+            frame = true;
+        } else if (screen.is<Screen::Page>() && lock_state.is_open() &&
+                   tour->last_ticked == "turn" && tour->last_ticked_at &&
+                   now - *tour->last_ticked_at >= kTourSeenThrough) {
+            tour->last_ticked_at.reset();
+            frame = true;
+        }
     }
     // 6.
     if (lock_if_away()) frame = true;
@@ -185,6 +186,14 @@ std::optional<nanoseconds> App::next_wake(nanoseconds idle) const {
     if (drag_step_at) {
         const nanoseconds since = now - *drag_step_at;
         offer(since > milliseconds(50) ? nanoseconds(milliseconds(10)) : kDragStep - since);
+    }
+    if (tour) {
+        if (tour->finished_at) {
+            until(*tour->finished_at + kTourSeenThrough);
+        } else if (screen.is<Screen::Page>() && lock_state.is_open() &&
+                   tour->last_ticked == "turn" && tour->last_ticked_at) {
+            until(*tour->last_ticked_at + kTourSeenThrough);
+        }
     }
     if (lock_available && lock_state.is_open() && left_window_at && flag_enabled("lock")) {
         if (const auto delay = lock_delay(settings.lock)) {

@@ -215,6 +215,7 @@ Screen App::close_requested() {
         // The writer's own App comes back, with every clip, also those copied from the version.
         App writing = std::move(*writing_app);
         writing.scrapbook = std::move(scrapbook);
+        writing.carry_lock_from(*this);
         *this = std::move(writing);
     }
     if (!screen.is<Screen::Closing>()) {

@@ -335,8 +335,7 @@ Position App::end_of_piece() const {
 }
 
 bool App::tour_waits_for_page_turn() const {
-    return screen.is<Screen::Page>() && lock_state.is_open() && tour && tour->waiting &&
-           tour->step_kind == "turn";
+    return screen.is<Screen::Page>() && lock_state.is_open() && tour && tour->turn_lesson_due();
 }
 
 }  // namespace qw

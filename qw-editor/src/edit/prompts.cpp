@@ -209,10 +209,8 @@ bool App::letter_guide_active() const {
     if (feedback) return true;
     if (letter_preview && letter_app->letter_preview_state != 1 && screen.is<Screen::Writing>() &&
         tour) {
-        const auto ticked = [&](std::string_view id) {
-            return std::find(tour->ticked.begin(), tour->ticked.end(), id) != tour->ticked.end();
-        };
-        return tour->step_kind == "4" && !tour->waiting && ticked("preview") && !ticked("post");
+        return tour->kind == TourKind::Letter && !tour->finished_at && tour->is_ticked("preview") &&
+               !tour->is_ticked("post");
     }
     return false;
 }

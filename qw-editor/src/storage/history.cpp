@@ -155,6 +155,7 @@ void App::read_old_version(std::size_t row) {
     screen = Screen::Writing{};
     // The writer's App keeps its lock, undo history and cursor in the box; nothing is assigned
     // over it while it holds the lock.
+    shown.carry_lock_from(*this);
     shown.writing_app = std::make_unique<App>(std::move(*this));
     *this = std::move(shown);
     status =

@@ -160,10 +160,6 @@ View compose_view(App& app, std::size_t height) {
     return sized(std::move(view), h);
 }
 
-View compose_view_with_overlays(App& app, std::size_t height) {
-    return compose_view(app, height);
-}
-
 View blank_view(const App& app, std::size_t height) {
     View view;
     view.width = app.chars_per_line;

@@ -18,5 +18,9 @@ void record_document_started(std::string_view version, std::string_view how);
 
 // "exported", with the copy's "format" and whether it was written ("ok": "yes" or "no").
 void record_export(std::string_view version, std::string_view format, bool written);
+// A tour step ticked, counted among the session's feature uses as "tour {id}".
+void count_tour_tick(std::string_view id);
+// "tour ended", with how it ended and the first step it left unticked (empty when none).
+void record_tour_ended(std::string_view how, std::string_view at);
 
 }  // namespace qw

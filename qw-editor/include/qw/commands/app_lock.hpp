@@ -1,5 +1,6 @@
 #pragma once
 // The writer's choice of when the window locks itself.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,6 +19,9 @@ enum class LockSetting : std::uint8_t {
 
 // The value of the settings key "lock"; none for anything unrecognised (also "2" to "4" and "").
 std::optional<LockSetting> parse_lock_setting(std::string_view text);
+
+// How long after the window is left the lock closes; none for a lock taken only by hand.
+std::optional<std::chrono::seconds> lock_delay(LockSetting setting);
 
 // The main menu's "Lock" row, after Your writing, while the lock is available and its flag on.
 void add_lock_menu_entry(bool available, std::vector<MenuEntry>& rows);
