@@ -253,6 +253,13 @@ struct KindFlash {
 
 struct PiecePreview;
 
+// A letter's arrival: held still sealed, or let go at a moment.
+struct ArrivalClock {
+    enum class Kind : std::uint8_t { Waiting, Released };
+    Kind kind = Kind::Waiting;
+    SteadyTime at{};
+};
+
 // A visit to the printed-page view, recorded for the usage statistics when it ends.
 struct PageVisit {
     std::string via;  // "menu bar", "menu" or "key"
@@ -783,6 +790,26 @@ struct App {
     void edit_title_page();
     void up_to_title_page();
     void next_chapter_number_style();
+    // Of the title page: one key on the card or on the title-page line; writing one row into the
+    // metadata (no undo record); the title or author row unless unchanged; Done on the line; the
+    // changes since opening as one undo step; and the metadata put back.
+    void title_page_key(FieldKind kind, std::uint8_t contact_line, Field field,
+                        const KeyEvent& key);
+    void set_title_page_field(FieldKind kind, std::uint8_t contact_line, std::string_view text);
+    void apply_title_or_author(FieldKind kind, std::uint8_t contact_line, const Field& field);
+    void finish_title_page(FieldKind kind, std::uint8_t contact_line, const Field& field);
+    void commit_title_page();
+    void cancel_title_page();
+    // Of the prompt: a key handed to a field with its copy, cut and paste carried out, and the
+    // shown prompt's scroll worked out again for its kind's width.
+    void field_clipboard(FieldKind kind, Field& field, const KeyEvent& key);
+    void refresh_field_scroll(FieldKind kind);
+    // Of the letters and the page view: the letters screen's line for the open letter or
+    // preview; the arrival of a letter this App shows (none: it runs on the painter's clock);
+    // and whether the window can take a picture of the screen for a note.
+    std::optional<std::string> letter_view_line() const;
+    std::optional<ArrivalClock> arrival_clock;
+    bool can_take_picture = false;
     void quick_paste();
     bool outline_key(Key key, bool move);
     void find_next();

@@ -44,7 +44,7 @@ void App::turn_letter_page(bool) {}
 
 void App::return_from_letter() {}
 
-std::optional<std::string> App::salutation_name() const {
+std::optional<std::string> App::letter_view_line() const {
     return std::nullopt;
 }
 

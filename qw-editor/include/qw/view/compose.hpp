@@ -20,8 +20,6 @@ View blank_view(const App& app, std::size_t height);
 View reader_view(App& app, std::size_t height);
 View scrapbook_view(App& app, std::size_t height);
 View menu_view(App& app, std::size_t height);
-View title_page_view(App& app, std::size_t height);
-View suggestion_box_view(App& app, std::size_t height);
 View outline_view_text(App& app, std::size_t height);
 
 }  // namespace qw
