@@ -170,8 +170,8 @@ TEST_F(Cards, ReplaceCard) {
 
     // An over-long heading is cut to the card.
     const std::string long_find(80, 'd');
-    const std::vector<ViewLine>& lines = card(long_find, true, 0).panel->lines;
-    EXPECT_EQ(char_count(lines[1].text()), 60u);
+    const View long_card = card(long_find, true, 0);
+    EXPECT_EQ(char_count(long_card.panel->lines[1].text()), 60u);
 
     // The card on the screen takes what Replace looks for and the screen's choices.
     app.replace_text = "dog";
