@@ -780,7 +780,7 @@ bool title_page_has_contact(const Preset& preset) {
 
 std::uint8_t running_head_kind(const Preset& preset) {
     if (preset.page_numbers == PageNumbers::Manuscript) return 1;
-    // A journal's pages carry the date, not the writer's name.
+    // Of the presets paged as books, only a journal's running heads carry no name.
     if (preset.page_numbers == PageNumbers::Book && preset.id != "journal") return 2;
     return 0;
 }
