@@ -249,6 +249,7 @@ void enable_desktop_features(App& app) {
     app.updates_available = true;
     app.zoomable = true;
     app.lock_available = fake_identity_answer().has_value();
+    app.can_take_picture = true;
 }
 
 }  // namespace qw

@@ -774,4 +774,15 @@ std::uint64_t hash_paragraph_style(const ParagraphStyle& s, std::uint64_t seed) 
     return h;
 }
 
+bool title_page_has_contact(const Preset& preset) {
+    return preset.id == "bbc-screenplay" || preset.id == "a4-manuscript";
+}
+
+std::uint8_t running_head_kind(const Preset& preset) {
+    if (preset.page_numbers == PageNumbers::Manuscript) return 1;
+    // Of the presets paged as books, only a journal's running heads carry no name.
+    if (preset.page_numbers == PageNumbers::Book && preset.id != "journal") return 2;
+    return 0;
+}
+
 }  // namespace qw

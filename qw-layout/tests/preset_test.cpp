@@ -101,6 +101,26 @@ TEST(Preset, ByNameIsExactAndTakesNoteAsLetter) {
 }
 
 // The style builders' numbers, one row per style checked.
+TEST(Preset, TitlePageContactAndRunningHeads) {
+    struct Case {
+        std::string_view id;
+        bool contact;
+        std::uint8_t heads;
+    } const cases[] = {
+        {"pocketletter", false, 0}, {"a4-manuscript", true, 1}, {"demy", false, 2},
+        {"b-format", false, 2},     {"bbc-screenplay", true, 0}, {"letter", false, 0},
+        {"loveletter", false, 0},   {"article", false, 0},       {"journal", false, 0},
+        {"poetry", false, 2},
+    };
+    ASSERT_EQ(std::size(cases), Preset::all().size());
+    for (const Case& c : cases) {
+        const Preset* preset = Preset::by_name(c.id);
+        ASSERT_NE(preset, nullptr) << c.id;
+        EXPECT_EQ(title_page_has_contact(*preset), c.contact) << c.id;
+        EXPECT_EQ(running_head_kind(*preset), c.heads) << c.id;
+    }
+}
+
 TEST(Preset, StylesCarryTheBuildersNumbers) {
     struct Row {
         std::string_view preset;

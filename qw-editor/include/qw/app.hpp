@@ -821,6 +821,25 @@ struct App {
     void edit_title_page();
     void up_to_title_page();
     void next_chapter_number_style();
+    // Of the title page: one key on the card or on the title-page line; writing one row into the
+    // metadata (no undo record); the title or author row unless unchanged; Done on the line; the
+    // changes since opening as one undo step; and the metadata put back.
+    void title_page_key(FieldKind kind, std::uint8_t contact_line, Field field,
+                        const KeyEvent& key);
+    void set_title_page_field(FieldKind kind, std::uint8_t contact_line, std::string_view text);
+    void apply_title_or_author(FieldKind kind, std::uint8_t contact_line, const Field& field);
+    void finish_title_page(FieldKind kind, std::uint8_t contact_line, const Field& field);
+    void commit_title_page();
+    void cancel_title_page();
+    // Of the prompt: a key handed to a field with its copy, cut and paste carried out, and the
+    // shown prompt's scroll worked out again for its kind's width.
+    void field_clipboard(FieldKind kind, Field& field, const KeyEvent& key);
+    void refresh_field_scroll(FieldKind kind);
+    // Of the letters and the page view: the letters screen's line for the open letter or
+    // preview; the arrival of a letter this App shows (none: it runs on the painter's clock);
+    // and whether the window can take a picture of the screen for a note.
+    std::optional<std::string> letter_view_line() const;
+    bool can_take_picture = false;
     void quick_paste();
     bool outline_key(Key key, bool move);
     void find_next();
@@ -875,6 +894,7 @@ struct App {
         SteadyTime released_at{};
     };
     ArrivalClock arrival_clock() const;
+    ArrivalClock arrival_hold;  // what arrival_clock() answers until letters keep their own
     std::optional<Letter> letter_being_answered() const;
 
     // Of the writing tools: tidies a journal's empty entries and goes to today's entry; the

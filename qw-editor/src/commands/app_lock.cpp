@@ -10,6 +10,7 @@
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/compose.hpp"
+#include "qw/view/title_page.hpp"
 #include "qw/view/tour_panel.hpp"
 #include "qw/view/view.hpp"
 
@@ -276,7 +277,7 @@ View App::view(std::size_t height) {
     } else if (!letter_app || is_feedback_field(screen) || screen.is<Screen::LetterPreview>()) {
         v = compose_view_with_overlays(*this, height);
     } else {
-        v = letter_preview_view(*this, height);
+        v = letter_preview_view(*this, letter_app->doc.paragraphs, height);
         if (letter_tour_over_preview(*this)) v.panel = tour_checklist_view(*this, false, 0);
     }
     if (view_hook) view_hook(v);

@@ -44,12 +44,12 @@ void App::turn_letter_page(bool) {}
 
 void App::return_from_letter() {}
 
-std::optional<std::string> App::salutation_name() const {
+std::optional<std::string> App::letter_view_line() const {
     return std::nullopt;
 }
 
 App::ArrivalClock App::arrival_clock() const {
-    return {};
+    return arrival_hold;
 }
 
 std::optional<Letter> App::letter_being_answered() const {

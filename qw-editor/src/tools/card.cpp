@@ -4,10 +4,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "qw/app.hpp"
+#include "qw/commands/macros.hpp"
+#include "qw/storage/folders.hpp"
+#include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/compose.hpp"
+#include "qw/view/screen_kept.hpp"
 #include "qw/view/measure.hpp"
 
 namespace qw {
@@ -33,38 +39,9 @@ std::string repeated(std::string_view piece, std::size_t times) {
     return out;
 }
 
-// Puts the screen and the status message back however the build ends.
-struct ScreenKept {
-    App& app;
-    Screen screen;
-    std::optional<std::string> status;
-    explicit ScreenKept(App& a) : app(a), screen(a.screen), status(a.status) {}
-    ~ScreenKept() {
-        app.screen = std::move(screen);
-        app.status = std::move(status);
-    }
-    ScreenKept(const ScreenKept&) = delete;
-    ScreenKept& operator=(const ScreenKept&) = delete;
-};
-
 bool rename_over_list(const App& app) {
     const auto* field = app.screen.get<Screen::Field>();
     return field && field->kind == FieldKind::Rename && app.menu.has_value();
-}
-
-// The frame's head: the top rule, the heading in bold and the double rule.
-Card framed_card(std::size_t width, std::string_view heading) {
-    Card card(width);
-    card.rule("┌", "┐");
-    card.line(heading, SpanStyle::bolded());
-    card.line(repeated("═", width));
-    return card;
-}
-
-View with_card(App& app, std::size_t height, const Card& card, bool centred, bool top_left) {
-    View view = card_backdrop(app, height);
-    view.panel = card.panel(centred, top_left);
-    return view;
 }
 
 }  // namespace
@@ -151,6 +128,20 @@ std::string shorten_folder_name(std::string_view text) {
     return first_chars(text, 18) + "\u2026";
 }
 
+Card card_with_heading(std::size_t width, std::string_view heading) {
+    Card card(width);
+    card.rule("┌", "┐");
+    card.line(heading, SpanStyle::bolded());
+    card.line(repeated("═", width));
+    return card;
+}
+
+View card_view(App& app, std::size_t height, const Card& card, bool centred, bool top_left) {
+    View view = card_backdrop(app, height);
+    view.panel = card.panel(centred, top_left);
+    return view;
+}
+
 View card_backdrop(App& app, std::size_t height) {
     View view;
     {
@@ -180,7 +171,7 @@ View card_backdrop(App& app, std::size_t height) {
 View draw_field_card(App& app, std::size_t height, std::string_view heading, const Field& field,
                      std::string_view body, std::string_view hint) {
     const bool over_list = rename_over_list(app);
-    Card card = framed_card(over_list ? kRenameCardWidth : card_width(app), heading);
+    Card card = card_with_heading(over_list ? kRenameCardWidth : card_width(app), heading);
     card.field_row("", 0, field, true);
     card.blank();
     if (app.status)
@@ -190,7 +181,7 @@ View draw_field_card(App& app, std::size_t height, std::string_view heading, con
     card.blank();
     card.line(hint);
     card.rule("└", "┘");
-    return with_card(app, height, card, app.is_home, over_list);
+    return card_view(app, height, card, app.is_home, over_list);
 }
 
 namespace {
@@ -209,37 +200,140 @@ std::string_view naming_word(const App& app) {
     return "novel";
 }
 
+// Something other than a folder stands at the path.
+bool is_something_else(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+}
+
 }  // namespace
 
-// Until the naming card gets its folder choices: the heading, the field and the hint.
+std::vector<ViewSpan> folder_choice_spans(const std::vector<std::string>& names,
+                                          std::size_t chosen, std::size_t width) {
+    std::vector<ViewSpan> spans;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) spans.emplace_back(" \u00B7 ");
+        if (i == chosen) spans.emplace_back("› ");
+        spans.emplace_back(shorten_folder_name(names[i]),
+                           i == chosen ? SpanStyle::bolded() : SpanStyle::plain());
+    }
+    for (const ViewSpan& span : spans) chars += char_count(span.text);
+    if (chars <= width) return spans;
+    const std::string name = chosen < names.size() ? shorten_folder_name(names[chosen]) : "";
+    return {ViewSpan(first_chars(fmt::format("› {}  \u00B7  Another (⇥)", name), width))};
+}
+
 View save_copy_card(App& app, std::size_t height, const Field& field, bool for_copy) {
+    const std::string_view word = naming_word(app);
     const std::string heading =
-        for_copy ? std::string("Save a copy as")
-                 : fmt::format("What is your {} called?", naming_word(app));
-    Card card = framed_card(card_width(app), heading);
+        for_copy ? std::string("Save a copy as") : fmt::format("What is your {} called?", word);
+    Card card = card_with_heading(card_width(app), heading);
     card.field_row("", 0, field, true);
+    card.blank();
+
+    const std::vector<std::pair<std::string, std::filesystem::path>> choices =
+        app.folder_choices();
+    std::size_t chosen = 0;
+    if (app.chosen_folder) {
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+            if (paths_equal(choices[i].second, *app.chosen_folder)) {
+                chosen = i;
+                break;
+            }
+        }
+    }
+    if (for_copy && !choices.empty()) {
+        card.line("Keep the copy in:");
+        std::vector<std::string> names;
+        names.reserve(choices.size());
+        for (const auto& choice : choices) names.push_back(choice.first);
+        card.push_framed(folder_choice_spans(names, chosen, card.width));
+    }
+
+    std::string body;
+    if (app.status) {
+        body = *app.status;
+    } else if (!choices.empty() && is_something_else(choices[chosen].second)) {
+        body = fmt::format("“{}” is a file, not a folder, so your {} can't go there. {}",
+                           choices[chosen].first, word,
+                           for_copy ? "Somewhere else (⇥)"
+                                    : "Choose another in Settings, under Kept in.");
+    } else if (for_copy) {
+        body = "The copy takes this name as its title. You carry on writing in this one.";
+    }
+    if (!body.empty()) {
+        card.blank();
+        card.wrap_text(body);
+    }
     card.blank();
     card.line(for_copy ? "Save (↵)  \u00B7  Somewhere else (⇥)  \u00B7  Back (Esc)"
                        : "Begin (↵)  \u00B7  Back (Esc)");
     card.rule("└", "┘");
-    return with_card(app, height, card, app.is_home, false);
+    return card_view(app, height, card, app.is_home, false);
 }
 
-// The other cards come with their own tools; until then the screen behind them shows.
-View replace_card(App& app, std::size_t height) {
-    return card_backdrop(app, height);
+View replace_card(App& app, std::size_t height, std::string_view find,
+                  std::string_view replacement, bool words_only, std::uint8_t choice) {
+    const std::size_t matches = app.all_matches(find, words_only).size();
+    Card card = card_with_heading(card_width(app),
+                                  fmt::format("Replace “{}” with “{}”", find, replacement));
+    card.line(fmt::format("{} {}", matches, matches == 1 ? "match" : "matches"));
+    card.blank();
+    card.choice_row("All of them at once", "A", choice == 0);
+    card.choice_row("One at a time, checking each", "O", choice == 1);
+    card.choice_row("Whole words only", words_only ? "‹ on ›" : "‹ off ›", choice == 2);
+    card.blank();
+    card.wrap_text(words_only ? "So “Long” won't change “longer”." : "Parts of words change too.");
+    card.blank();
+    card.line(fmt::format("{}  \u00B7  Cancel (Esc)", choice == 2 ? "Change (↵)" : "Replace (↵)"));
+    card.rule("└", "┘");
+    return card_view(app, height, card, false, false);
 }
 
-View macro_card(App& app, std::size_t height, bool) {
-    return card_backdrop(app, height);
+View macro_card(App& app, std::size_t height, bool new_macro) {
+    Card card = card_with_heading(card_width(app), new_macro ? "A new macro" : "Macros");
+    if (new_macro) {
+        card.wrap_text(
+            "Press a letter or digit to name it, then do what you want it to repeat, and Ctrl+K "
+            "to stop. A letter already taken is replaced.");
+        card.blank();
+        card.line("Cancel (Esc)");
+    } else {
+        card.wrap_text(
+            "A macro repeats a series of keys: a heading you type often, a character's full "
+            "name.");
+        card.blank();
+        if (app.macro_table.macros.empty()) card.line("None yet.");
+        for (const auto& [name, keys] : app.macro_table.macros) {
+            std::string letter;
+            append_utf8(letter, name);
+            card.choice_row(macro_summary(keys), to_upper(letter), false);
+        }
+        card.blank();
+        card.line("Play (its key)  \u00B7  New (+)  \u00B7  Back (Esc)");
+    }
+    card.rule("└", "┘");
+    return card_view(app, height, card, app.is_home, false);
 }
 
 View brought_in_before_card(App& app, std::size_t height) {
-    return card_backdrop(app, height);
-}
-
-View title_author_card(App& app, std::size_t height) {
-    return card_backdrop(app, height);
+    const auto* before = app.screen.get<Screen::BroughtInBefore>();
+    if (!before) return card_backdrop(app, height);
+    const std::string file = path_text(before->file.filename());
+    const std::string piece = path_text(before->piece.stem());
+    Card card = card_with_heading(card_width(app), "You've brought this in before");
+    card.wrap_text(fmt::format(
+        "“{}” became {} {}. Bringing it in again makes a new piece from the file as it is now "
+        "(with anything changed in it since); {} is left as it is.",
+        file, piece, before->date, piece));
+    card.blank();
+    card.wrap_text(fmt::format("{} the one you brought in {} (↵)", "Open", before->date));
+    card.line("Bring it in again as a new piece (⇥)");
+    card.line("Cancel (Esc)");
+    card.rule("└", "┘");
+    return card_view(app, height, card, app.is_home, false);
 }
 
 }  // namespace qw

@@ -9,8 +9,13 @@ Menu flourish_choices(std::string_view current) {
     Menu menu;
     menu.title = "Flourish under chapter headings";
     menu.entries = flourish_choice_entries(current);
-    for (std::size_t i = 0; i < menu.entries.size(); ++i)
-        if (menu.entries[i].label.ends_with("  ✓")) menu.selected = i;
+    menu.selected = 0;
+    for (std::size_t i = 0; i < menu.entries.size(); ++i) {
+        if (menu.entries[i].label.ends_with("✓")) {
+            menu.selected = i;
+            break;
+        }
+    }
     return menu;
 }
 

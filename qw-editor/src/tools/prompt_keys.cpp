@@ -18,6 +18,20 @@ constexpr std::size_t kLineWidth = 60;
 DesktopAction App::prompt_key(const KeyEvent& key) {
     auto* prompt = screen.get<Screen::Field>();
     if (prompt == nullptr) return DesktopAction::none();
+    switch (prompt->kind) {
+        case FieldKind::MetaTitle:
+        case FieldKind::MetaAuthor:
+        case FieldKind::MetaContact:
+        case FieldKind::MetaDraft: {
+            // Every key of the title page is the title page's own.
+            const FieldKind kind = prompt->kind;
+            const std::uint8_t line = prompt->contact_line;
+            title_page_key(kind, line, std::move(prompt->field), key);
+            return DesktopAction::none();
+        }
+        default:
+            break;
+    }
     if (key.key.tag == Key::Tag::Esc) {
         feedback_open = false;
         screen = restore_saved_screen(std::move(field_screen), Screen::Writing{});

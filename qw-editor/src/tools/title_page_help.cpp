@@ -6,15 +6,13 @@ namespace qw {
 
 void title_page_help(const App& app, std::vector<MenuEntry>& rows) {
     const Preset& preset = app.preset();
-    // A journal's and a printed book's title pages carry no contact details.
-    const bool contact = !(preset.id == "journal" || preset.two_sided);
     const char* help =
         preset.screenplay
             ? "This script's title, your name, contact details and draft, as its title page "
               "shows them."
-        : contact ? "This piece's title, your name and contact details, as its title page shows "
-                    "them."
-                  : "This piece's title and your name, as its title page shows them.";
+        : title_page_has_contact(preset)
+            ? "This piece's title, your name and contact details, as its title page shows them."
+            : "This piece's title and your name, as its title page shows them.";
     for (MenuEntry& row : rows)
         if (row.command.tag == Command::Tag::TitlePage) row.help = help;
 }

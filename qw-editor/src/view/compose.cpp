@@ -7,6 +7,8 @@
 #include "qw/app.hpp"
 #include "qw/letters/letters.hpp"
 #include "qw/tools/card.hpp"
+#include "qw/tools/title_page.hpp"
+#include "qw/view/title_page.hpp"
 #include "qw/view/writing_view.hpp"
 
 namespace qw {
@@ -51,9 +53,16 @@ View new_author_card(App& app, std::size_t height, const Field& field) {
         app.pending_new_piece ? Preset::by_name(app.pending_new_piece->preset_id) : nullptr;
     const bool article = preset && preset->article;
     std::string_view heads;
-    if (preset && preset->page_numbers == PageNumbers::Book) heads = "It also heads the left-hand pages. ";
-    if (preset && preset->page_numbers == PageNumbers::Manuscript)
-        heads = "Your surname also heads each page. ";
+    switch (preset ? running_head_kind(*preset) : 0) {
+        case 1:
+            heads = "Your surname also heads each page. ";
+            break;
+        case 2:
+            heads = "It also heads the left-hand pages. ";
+            break;
+        default:
+            break;
+    }
     return draw_field_card(app, height,
                            article ? "And your name, for the byline?"
                                    : "And your name, as it goes on the title page?",
@@ -84,17 +93,18 @@ View field_view(App& app, std::size_t height, const Screen::Field& prompt) {
                                    "Its file is renamed to match, its earlier versions with it.",
                                    "Rename (↵)  \u00B7  Back (Esc)");
         case K::YourName:
-            if (app.is_home) return title_page_view(app, height);
+            if (app.is_home) return title_page_view(app, height, field);
             return draw_field_card(app, height, "Your name",
                                    field, "As it goes on the title page of everything you write.",
                                    "Done (↵)  \u00B7  Cancel (Esc)");
         case K::Feedback:
-            return suggestion_box_view(app, height);
+            return suggestion_box_view(app, height, field);
         case K::MetaTitle:
         case K::MetaAuthor:
         case K::MetaContact:
         case K::MetaDraft:
-            if (!app.title_page_on_prompt_line) return title_author_card(app, height);
+            if (!app.title_page_on_prompt_line)
+                return title_author_card(app, height, prompt.kind, prompt.contact_line, field);
             return writing_view(app, height);
         case K::NewAuthor:
             if (app.pending_new_piece || app.is_home) return new_author_card(app, height, field);
@@ -145,8 +155,9 @@ View compose_view(App& app, std::size_t height) {
         view = scrapbook_view(app, h);
     else if (const auto* field = screen.get<Screen::Field>())
         view = field_view(app, h, *field);
-    else if (screen.is<Screen::ReplaceCard>())
-        view = replace_card(app, h);
+    else if (const auto* replace = screen.get<Screen::ReplaceCard>())
+        view = replace_card(app, h, app.replace_text, replace->replacement, replace->words_only,
+                            replace->choice);
     else if (screen.is<Screen::MacroKey>())
         view = macro_card(app, h, false);
     else if (screen.is<Screen::MacroName>())

@@ -1,5 +1,5 @@
-// Screens whose builders come with their own tools: the reader, the scrapbook, the menus, the
-// title page, the suggestion box and the outline. Each shows the least that stands in for it.
+// Screens whose builders come with their own tools: the reader, the scrapbook, the menus and
+// the outline. Each shows the least that stands in for it.
 #include "qw/app.hpp"
 #include "qw/tools/card.hpp"
 #include "qw/view/compose.hpp"
@@ -17,14 +17,6 @@ View scrapbook_view(App& app, std::size_t height) {
 
 View menu_view(App& app, std::size_t height) {
     return writing_view(app, height);
-}
-
-View title_page_view(App& app, std::size_t height) {
-    return blank_view(app, height);
-}
-
-View suggestion_box_view(App& app, std::size_t height) {
-    return blank_view(app, height);
 }
 
 View outline_view_text(App& app, std::size_t height) {

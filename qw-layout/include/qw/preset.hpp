@@ -135,6 +135,13 @@ struct Preset {
 // The preset a piece falls back to when it names none or an unknown one.
 const Preset& default_preset();
 
+// Whether the preset's title page carries the writer's contact lines (the screenplay's and the
+// manuscript's do).
+bool title_page_has_contact(const Preset& preset);
+// What the running heads carry of the writer's name: 1 the surname on each page, 2 the name on
+// the left-hand pages, 0 nothing.
+std::uint8_t running_head_kind(const Preset& preset);
+
 }  // namespace qw
 
 template <>

@@ -11,4 +11,8 @@ enum class FeedbackSenderState : std::uint8_t { Idle, Busy, Kept };
 // Process-wide, read without waiting.
 FeedbackSenderState feedback_sender_state();
 
+// Whether a picture of the screen will go with the note: the window can take one and it was
+// taken.
+bool feedback_picture_ready(bool can_take_picture);
+
 }  // namespace qw

@@ -2,6 +2,7 @@
 // Cards laid over the screen in the character-cell look: a box of line characters around a bold
 // heading, a double rule, the question's lines and a line of key hints.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,15 +51,28 @@ std::string shorten_folder_name(std::string_view text);
 // rename card) without its status line, prompt, text cursor or chooser; an empty screen on the
 // start screen.
 View card_backdrop(App& app, std::size_t height);
+// A card W wide with its top rule, the heading in bold and the double rule.
+Card card_with_heading(std::size_t width, std::string_view heading);
+// The backdrop with the card laid over it.
+View card_view(App& app, std::size_t height, const Card& card, bool centred, bool top_left);
 // The card of a one-line question: heading, the field, the status message or the body, a hint.
 View draw_field_card(App& app, std::size_t height, std::string_view heading, const Field& field,
                      std::string_view body, std::string_view hint);
+
+// The folder line of the copy's naming card: every choice's name, shortened, " · " between them
+// and the chosen one after "› " in bold; when that passes `width` characters, the chosen one
+// alone with "Another (⇥)".
+std::vector<ViewSpan> folder_choice_spans(const std::vector<std::string>& names,
+                                          std::size_t chosen, std::size_t width);
 // The naming card of a new piece or of a copy.
 View save_copy_card(App& app, std::size_t height, const Field& field, bool for_copy);
-// The other writing-tool cards.
-View replace_card(App& app, std::size_t height);
+// The card that asks how to replace `find` with `replacement`; `choice` is the highlighted row
+// (0 all at once, 1 one at a time, 2 whole words).
+View replace_card(App& app, std::size_t height, std::string_view find,
+                  std::string_view replacement, bool words_only, std::uint8_t choice);
+// The list of macros, or the question that names a new one.
 View macro_card(App& app, std::size_t height, bool new_macro);
+// The question about a file brought in before; only the backdrop on any other screen.
 View brought_in_before_card(App& app, std::size_t height);
-View title_author_card(App& app, std::size_t height);
 
 }  // namespace qw

@@ -21,8 +21,6 @@ std::size_t widest_trimmed_row(std::span<const ViewLine> rows);
 void collapse_tour_panel(App& app, ViewPanel& panel, const View& view, std::size_t height);
 // Key texts in the Mac form: "⌘" for "Ctrl+", "⌥" for "Alt+", "⇧" for "Shift+".
 void apply_mac_key_names(View& view);
-// The open letter shown in place of the writing.
-View letter_preview_view(App& app, std::size_t height);
 // Empty rows with the place of a centred title a third of the way down.
 View blank_view(const App& app, std::size_t height);
 
@@ -30,8 +28,6 @@ View blank_view(const App& app, std::size_t height);
 View reader_view(App& app, std::size_t height);
 View scrapbook_view(App& app, std::size_t height);
 View menu_view(App& app, std::size_t height);
-View title_page_view(App& app, std::size_t height);
-View suggestion_box_view(App& app, std::size_t height);
 View outline_view_text(App& app, std::size_t height);
 
 }  // namespace qw
