@@ -26,13 +26,21 @@ sleep 0.6
 xdotool key Up Up Return
 sleep 0.4
 xdotool key Up Return
-sleep 0.6
+# The first frame lays out every licence: wait for it, then for the screen to settle.
+shown=""
+for _ in $(seq 1 50); do
+    sleep 0.2
+    import -window "$WINDOW" "$WORK/licences.png" || fail "no screenshot"
+    if ! compare -metric AE "$WORK/writing.png" "$WORK/licences.png" null: 2>/dev/null; then
+        shown=1
+        break
+    fi
+done
+[ -n "$shown" ] || fail "the licences look like the writing"
+sleep 0.5
 import -window "$WINDOW" "$WORK/licences.png" || fail "no screenshot"
-if compare -metric AE "$WORK/writing.png" "$WORK/licences.png" null: 2>/dev/null; then
-    fail "the licences look like the writing"
-fi
 xdotool type --delay 60 'zzz'
-sleep 0.3
+sleep 1
 import -window "$WINDOW" "$WORK/licences-after.png" || fail "no screenshot"
 [ -n "${QW_E2E_SHOTS:-}" ] && cp "$WORK"/*.png "$QW_E2E_SHOTS"/
 compare -metric AE "$WORK/licences.png" "$WORK/licences-after.png" null: 2>/dev/null \
