@@ -90,6 +90,12 @@ TEST(Utilities, SemanticVersions) {
     }
     EXPECT_TRUE(compare_versions(*parse_semantic_version("1.0.0+a"),
                                  *parse_semantic_version("1.0.0")) == 0);
+    // The build identifiers are kept: equal in precedence, yet not the same version.
+    const SemanticVersion built = *parse_semantic_version("1.0.0-rc.1+exp.sha.5114f85");
+    EXPECT_EQ(built.pre, (std::vector<std::string>{"rc", "1"}));
+    EXPECT_EQ(built.build, (std::vector<std::string>{"exp", "sha", "5114f85"}));
+    EXPECT_NE(*parse_semantic_version("1.0.0+a"), *parse_semantic_version("1.0.0"));
+    EXPECT_EQ(*parse_semantic_version("1.0.0+a"), *parse_semantic_version("1.0.0+a"));
 }
 
 TEST(Utilities, ReleasesBetweenTwoVersions) {

@@ -345,7 +345,7 @@ struct App {
     std::optional<ScrapbookScreen> scrapbook_screen;
     ClipsScope clips_scope;
     std::vector<std::string> scrap_sources;
-    std::vector<ReaderLine> reader_lines;
+    ReaderDocument reader_document;  // what the reader shows; empty when nothing is read
     std::unique_ptr<Screen> saved_screen;
     std::unique_ptr<App> letter_app;
     std::vector<Letter> letters_waiting;
@@ -865,7 +865,9 @@ struct App {
     // Of the updater, the usage statistics and the reader.
     std::string updates_setting() const;
     DesktopAction check_for_updates();
-    void show_in_reader(Document document);
+    // Opens a document in the reader over the current screen: an empty one changes nothing;
+    // off the betas channel the version headings lose their " (beta)" marks.
+    void show_in_reader(ReaderDocument document);
     std::string usage_screen_name() const;
 
     // Of the letters.

@@ -1,5 +1,5 @@
 // The updates setting as the menus read it. Stand-ins until the updater is built: no update is
-// ever on offer, so asking for one changes nothing; the reader shows a document over the screen.
+// ever on offer, so asking for one changes nothing.
 #include "qw/app.hpp"
 
 namespace qw {
@@ -10,15 +10,6 @@ std::string App::updates_setting() const {
 
 DesktopAction App::check_for_updates() {
     return DesktopAction::none();
-}
-
-void App::show_in_reader(Document document) {
-    if (!screen.is<Screen::Reader>()) saved_screen = std::make_unique<Screen>(screen.clone());
-    reader_lines.clear();
-    for (const Paragraph& p : document.paragraphs)
-        reader_lines.push_back({p.text(), p.kind != ParagraphKind::Body});
-    reader_top = 0;
-    screen = Screen::Reader{};
 }
 
 }  // namespace qw

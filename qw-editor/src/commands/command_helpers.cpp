@@ -21,7 +21,7 @@ void put_writing_back(App& app) {
 void App::return_to_saved_screen() {
     screen = restore_saved_screen(std::move(saved_screen), Screen::Writing{});
     reader_top = 0;
-    reader_lines.clear();
+    reader_document.clear();
     if (screen.is<Screen::Writing>() && is_home)
         (void)run_command(Command::plain(Command::Tag::OpenMenu));
 }

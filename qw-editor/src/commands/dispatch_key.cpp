@@ -183,7 +183,7 @@ DesktopAction reader_key(App& app, const KeyEvent& key) {
     if (key.ctrl || key.alt || (keys::is(key, Tag::F) && key.key.number != 1)) {
         app.screen = restore_saved_screen(std::move(app.saved_screen), Screen::Writing{});
         app.reader_top = 0;
-        app.reader_lines.clear();
+        app.reader_document.clear();
         return hand_on(app, key);
     }
     switch (key.key.tag) {

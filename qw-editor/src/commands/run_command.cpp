@@ -21,7 +21,10 @@
 #include "qw/letters/correspondents.hpp"
 #include "qw/tools/places.hpp"
 #include "qw/unicode.hpp"
+#include "qw/view/reader.hpp"
 #include "qw/view/screens.hpp"
+#include "qw/whatsnew/release_notes.hpp"
+#include "qw/whatsnew/whats_new.hpp"
 
 namespace qw {
 

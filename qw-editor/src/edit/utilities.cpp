@@ -330,11 +330,13 @@ Quotation quote_of_the_day() {
 }
 
 std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
+    SemanticVersion v;
     if (const std::size_t plus = text.find('+'); plus != std::string_view::npos) {
-        if (!identifiers(text.substr(plus + 1), false)) return std::nullopt;
+        auto build = identifiers(text.substr(plus + 1), false);
+        if (!build) return std::nullopt;
+        v.build = std::move(*build);
         text = text.substr(0, plus);
     }
-    SemanticVersion v;
     if (const std::size_t dash = text.find('-'); dash != std::string_view::npos) {
         auto pre = identifiers(text.substr(dash + 1), true);
         if (!pre) return std::nullopt;

@@ -1,20 +1,8 @@
-// Stand-ins until the views are built: empty documents, and the scrapbook screen takes no keys.
+// Stand-ins until the scrapbook screen is built: it takes no keys.
 #include "qw/app.hpp"
 #include "qw/view/screens.hpp"
 
 namespace qw {
-
-Document whats_new_text(std::string_view) {
-    return {};
-}
-
-Document release_notes_document(const App&) {
-    return {};
-}
-
-Document open_licences() {
-    return {};
-}
 
 void open_scrapbook(App&) {}
 

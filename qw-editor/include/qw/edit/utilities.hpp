@@ -137,7 +137,10 @@ struct SemanticVersion {
     std::uint64_t major = 0;
     std::uint64_t minor = 0;
     std::uint64_t patch = 0;
-    std::vector<std::string> pre;  // the pre-release identifiers; empty for a release
+    std::vector<std::string> pre;    // the pre-release identifiers; empty for a release
+    std::vector<std::string> build;  // the build identifiers after "+"
+    // Equal in every field, the build identifiers included (unlike compare_versions).
+    bool operator==(const SemanticVersion&) const = default;
 };
 // "1.29.1", "2.0.0-rc.1+build.5"; none for anything else.
 std::optional<SemanticVersion> parse_semantic_version(std::string_view text);

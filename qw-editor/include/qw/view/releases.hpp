@@ -1,5 +1,6 @@
 #pragma once
-// One release of the release list shown by What's new.
+// One build of the release list: its version, when it was tagged ("2026-11-05 20:35", UK time)
+// and its mark ("beta", "approved", or empty on the older lines).
 #include <string>
 #include <vector>
 
@@ -9,9 +10,11 @@ struct ReleaseEntry {
     std::string version;
     std::string date_time;
     std::string mark;
+
+    bool operator==(const ReleaseEntry&) const = default;
 };
 
-// The releases the program knows of.
+// The records of the release list built into the program, oldest first.
 const std::vector<ReleaseEntry>& release_list();
 
 }  // namespace qw

@@ -1,6 +1,6 @@
 #pragma once
-// What the key handling and the commands ask of the views: the documents the reader shows, the
-// snippets bar's texts, the title page line and the keys of the help and scrapbook screens.
+// What the key handling and the commands ask of the views: the snippets bar's texts, the title
+// page line and the keys of the help and scrapbook screens.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +16,6 @@ struct App;
 
 // On the writing screen, the texts of this piece's snippets waiting in the snippets bar.
 std::vector<std::string> snippets_bar_texts(const App& app);
-// What is new in a version, the release notes and the licences, as documents for the reader.
-Document whats_new_text(std::string_view version);
-Document release_notes_document(const App& app);
-Document open_licences();
 // Opens the scrapbook screen.
 void open_scrapbook(App& app);
 // The centred "Title page: …" line above the piece, when it has a title page.
