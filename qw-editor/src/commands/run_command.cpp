@@ -279,7 +279,6 @@ DesktopAction App::run_command(const Command& command) {
             paste(*this);
             break;
         case T::Scrapbook:
-            qw::open_scrapbook(*this);
             open_scrapbook();
             break;
         case T::ScrapMenu:

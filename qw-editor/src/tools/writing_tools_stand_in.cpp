@@ -1,5 +1,5 @@
-// Stand-ins until the writing tools are built: the title page card, chapter-number styles,
-// quick paste, the scrapbook screen and renaming do nothing yet.
+// Stand-ins until the writing tools are built: the title page card, chapter-number styles and
+// renaming do nothing yet.
 #include "qw/app.hpp"
 
 namespace qw {
@@ -18,10 +18,6 @@ std::optional<std::string> App::chapter_number_style() const {
         return it->second;
     return std::nullopt;
 }
-
-void App::quick_paste() {}
-
-void App::open_scrapbook() {}
 
 void App::start_rename(std::size_t) {}
 

@@ -1,4 +1,4 @@
-// Stand-ins until the views are built: empty documents, and the scrapbook screen takes no keys.
+// Stand-ins until the views are built: empty documents.
 #include "qw/app.hpp"
 #include "qw/view/screens.hpp"
 
@@ -14,13 +14,6 @@ Document release_notes_document(const App&) {
 
 Document open_licences() {
     return {};
-}
-
-void open_scrapbook(App&) {}
-
-
-DesktopAction handle_scrapbook_key(App&, const KeyEvent&) {
-    return DesktopAction::none();
 }
 
 }  // namespace qw

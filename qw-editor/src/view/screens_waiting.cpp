@@ -1,5 +1,5 @@
-// Screens whose builders come with their own tools: the reader, the scrapbook, the menus, the
-// title page, the suggestion box and the outline. Each shows the least that stands in for it.
+// Screens whose builders come with their own tools: the reader, the menus, the title page, the
+// suggestion box and the outline. Each shows the least that stands in for it.
 #include "qw/app.hpp"
 #include "qw/tools/card.hpp"
 #include "qw/view/compose.hpp"
@@ -8,10 +8,6 @@
 namespace qw {
 
 View reader_view(App& app, std::size_t height) {
-    return blank_view(app, height);
-}
-
-View scrapbook_view(App& app, std::size_t height) {
     return blank_view(app, height);
 }
 

@@ -2,6 +2,7 @@
 // The guided tour under way: the items it has ticked.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qw {
@@ -12,5 +13,8 @@ struct Tour {
     std::string step_kind;  // the current step's kind
     bool waiting = false;
 };
+
+// Whether the tour has a step with that id.
+bool tour_has_step(const Tour& tour, std::string_view id);
 
 }  // namespace qw

@@ -1,6 +1,6 @@
 #pragma once
 // What the key handling and the commands ask of the views: the documents the reader shows, the
-// snippets bar's texts, the title page line and the keys of the help and scrapbook screens.
+// snippets bar's texts, the title page line and the keys of the help screen.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,15 +20,11 @@ std::vector<std::string> snippets_bar_texts(const App& app);
 Document whats_new_text(std::string_view version);
 Document release_notes_document(const App& app);
 Document open_licences();
-// Opens the scrapbook screen.
-void open_scrapbook(App& app);
 // The centred "Title page: …" line above the piece, when it has a title page.
 std::optional<std::string> title_page_line(const App& app);
 // PageUp or PageDown on the help list beside the writing.
 void handle_help_page_key(App& app, Key key);
 // From the keys help to the piece kind's help list, at the matching entry.
 void switch_help_page(App& app);
-// Every key of the scrapbook screen.
-DesktopAction handle_scrapbook_key(App& app, const KeyEvent& key);
 
 }  // namespace qw
