@@ -38,10 +38,12 @@ qw::App& scrapbook_app() {
             const char* kinds[] = {"copied", "cut", "copied", "deleted", "kept"};
             std::ofstream(folder / fmt::format("{}-000.qw", kFirstSecond + i))
                 << fmt::format(
-                       "% dropped: {}\n% from: {}\n% kind: {}\n% place: {}\n% placed: no\n"
+                       "% dropped: {}\n% from: {}\n% kind: {}\n% place: {}\n% placed: {}\n"
                        "% used: 0\n% when: {}\n% whole: no\n",
                        i % 17 == 0 ? "yes" : "no", pieces[i % 5], kinds[i % 5],
-                       chapters[static_cast<std::size_t>(i) % chapters.size()], kFirstSecond + i)
+                       chapters[static_cast<std::size_t>(i) % chapters.size()],
+                       // Older cuts were pasted, so the App loads only the 200 newest files.
+                       i < kEntryFiles - 200 ? "yes" : "no", kFirstSecond + i)
                 << p.text() << "\n";
         }
         const fs::path file = root / "writing" / "Novel.qw";
