@@ -48,6 +48,7 @@
 #include "qw/typesetter.hpp"
 #include "qw/view/reader.hpp"
 #include "qw/view/releases.hpp"
+#include "qw/view/scrapview.hpp"
 #include "qw/view/sheet_camera.hpp"
 
 namespace qw {
@@ -859,7 +860,11 @@ struct App {
                      std::uint64_t already_done);
     // The next match to decide on at or after the cursor, or the end of replacing.
     void next_replace_match(bool words_only);
+    // The scrapbook screen opened, then its step of the tour.
     void open_scrapbook();
+    void scrapbook_tour_step();
+    // The store's entries waiting in the open piece, in store order.
+    std::vector<std::size_t> snippets_waiting() const;
     void start_rename(std::size_t row);
 
     // Of the updater, the usage statistics and the reader.

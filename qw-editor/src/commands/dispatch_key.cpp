@@ -138,10 +138,7 @@ std::optional<DesktopAction> snippets_key(App& app, const KeyEvent& key) {
         case Tag::Delete: {
             std::size_t left = n;
             if (bar->index < n) {
-                ScrapbookEntry& entry = app.scrapbook.entries[waiting[bar->index]];
-                entry.bar.clear();
-                entry.bar_path.clear();
-                (void)app.scrapbook.save_entry(waiting[bar->index]);
+                (void)app.scrapbook.set_aside(waiting[bar->index]);
                 --left;
             }
             if (left == 0) {

@@ -284,13 +284,6 @@ DesktopAction App::run_command(const Command& command) {
             paste(*this);
             break;
         case T::Scrapbook:
-            // Without a scrapbook step in the tour, the scrapbook's own lesson shows, each time.
-            if (!(tour && std::ranges::any_of(tour->items, [](const TourStep& s) {
-                      return s.id == "scrapbook";
-                  })))
-                (void)maybe_start_tour("scrapbook", true);
-            tick_tour_item("Scrapbook");
-            qw::open_scrapbook(*this);
             open_scrapbook();
             break;
         case T::ScrapMenu:

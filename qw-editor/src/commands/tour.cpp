@@ -175,6 +175,10 @@ bool Tour::is_ticked(std::string_view id) const {
     return holds(ticked, id);
 }
 
+bool tour_has_step(const Tour& tour, std::string_view id) {
+    return std::ranges::any_of(tour.items, [id](const TourStep& s) { return s.id == id; });
+}
+
 bool Tour::turn_lesson_due() const {
     if (kind == TourKind::Lesson) return false;
     if (std::ranges::none_of(items, [](const TourStep& s) { return s.id == "turn"; })) return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "qw/app.hpp"
+#include "qw/tools/quickpaste.hpp"
 #include "qw/tools/words.hpp"
 #include "qw/view/counts.hpp"
 
@@ -114,7 +115,7 @@ void show_scrapbook_clips(App& app, const std::optional<PasteRecord>& record) {
             }
             app.scrap_sources.clear();
             for (const auto& g : groups) app.scrap_sources.push_back(g.first);
-            rows = scrap_source_rows(groups);
+            rows = other_piece_rows(groups, 0);
             break;
         }
     }

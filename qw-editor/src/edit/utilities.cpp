@@ -56,26 +56,28 @@ bool is_piece_row(const MenuEntry& entry) {
     return entry.command.tag == Command::Tag::OpenFile;
 }
 
+// Lines long out of copyright about parting, reading and writing, each with its author and, for
+// most, the work; the order is fixed, one a day round the twelve.
 constexpr std::array<Quotation, 12> quotations = {{
-    {"The beginning is the most important part of the work.", "Plato"},
-    {"I have made this longer than usual because I have not had time to make it shorter.",
-     "Blaise Pascal"},
-    {"Brevity is the soul of wit.", "William Shakespeare"},
-    {"Either write something worth reading or do something worth writing.", "Benjamin Franklin"},
-    {"The difference between the almost right word and the right word is really a large "
-     "matter\u2014\u2019tis the difference between the lightning-bug and the lightning.",
-     "Mark Twain"},
-    {"A writer is someone for whom writing is more difficult than it is for other people.",
-     "Thomas Mann"},
-    {"One day I will find the right words, and they will be simple.", "Jack Kerouac"},
-    {"Words are, of course, the most powerful drug used by mankind.", "Rudyard Kipling"},
-    {"If there\u2019s a book that you want to read, but it hasn\u2019t been written yet, then "
-     "you must write it.",
-     "Toni Morrison"},
-    {"You can\u2019t wait for inspiration. You have to go after it with a club.", "Jack London"},
-    {"Start writing, no matter what. The water does not flow until the faucet is turned on.",
-     "Louis L\u2019Amour"},
-    {"The scariest moment is always just before you start.", "Stephen King"},
+    {"Good night, good night! Parting is such sweet sorrow.",
+     "William Shakespeare, Romeo and Juliet"},
+    {"Reading maketh a full man; conference a ready man; and writing an exact man.",
+     "Francis Bacon, Of Studies"},
+    {"True ease in writing comes from art, not chance.", "Alexander Pope, An Essay on Criticism"},
+    {"A word is dead when it is said, some say. I say it just begins to live that day.",
+     "Emily Dickinson"},
+    {"In every parting there is an image of death.", "George Eliot, Scenes of Clerical Life"},
+    {"The reading of all good books is like a conversation with the finest men of past centuries.",
+     "Ren\u00E9 Descartes, Discourse on the Method"},
+    {"Since there\u2019s no help, come let us kiss and part.", "Michael Drayton, Idea"},
+    {"Say not Good Night, but in some brighter clime bid me Good Morning.",
+     "Anna Laetitia Barbauld, Life"},
+    {"The pen is mightier than the sword.", "Edward Bulwer-Lytton, Richelieu"},
+    {"Adieu, adieu! my native shore fades o\u2019er the waters blue.",
+     "Lord Byron, Childe Harold\u2019s Pilgrimage"},
+    {"Writing, when properly managed, is but a different name for conversation.",
+     "Laurence Sterne, Tristram Shandy"},
+    {"I cannot live without books.", "Thomas Jefferson"},
 }};
 
 std::optional<std::uint64_t> version_number(std::string_view digits) {

@@ -424,40 +424,4 @@ DesktopAction App::brought_in_before_key(const KeyEvent& key) {
 // novel, as it does when the writer leaves the chooser without a choice.
 void App::ask_what_it_is() {}
 
-// Stand-in until the scrapbook keeps entries of its own: each extra becomes a kept entry of one
-// body paragraph, without its chapter as the place.
-std::string App::keep_brought_in_extras(const std::vector<ImportExtra>& extras) {
-    if (extras.empty()) return {};
-    const std::int64_t now = unix_seconds_now().value_or(0);
-    std::size_t notes = 0, cuts = 0, synopses = 0;
-    for (const ImportExtra& extra : extras) {
-        ScrapbookEntry entry;
-        entry.passage = {Paragraph::make(ParagraphKind::Body, extra.text)};
-        entry.from = file_stem();
-        entry.from_path = path ? path_text(*path) : std::string();
-        entry.when = static_cast<std::uint64_t>(now);
-        entry.kind = ScrapKind::Kept;
-        scrapbook.entries.insert(scrapbook.entries.begin(), std::move(entry));
-        (void)scrapbook.save_entry(0);
-        if (extra.kind == "note") ++notes;
-        if (extra.kind == "cut passage") ++cuts;
-        if (extra.kind == "synopsis") ++synopses;
-    }
-    std::vector<std::string> parts;
-    const auto part = [&parts](std::size_t count, std::string_view one, std::string_view many) {
-        if (count == 0) return;
-        parts.push_back(fmt::format("{} {}", format_count(count), count == 1 ? one : many));
-    };
-    part(notes, "note", "notes");
-    part(cuts, "cut passage", "cut passages");
-    part(synopses, "synopsis", "synopses");
-    if (parts.empty()) return {};
-    std::string list = parts.front();
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        list = i + 1 == parts.size() ? fmt::format("{} and {}", list, parts[i])
-                                     : fmt::format("{}, {}", list, parts[i]);
-    }
-    return fmt::format(", with its {} kept in the scrapbook", list);
-}
-
 }  // namespace qw

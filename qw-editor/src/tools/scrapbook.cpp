@@ -147,13 +147,77 @@ void Scrapbook::add(ScrapbookEntry entry) {
     }
 }
 
-void Scrapbook::mark_used(std::size_t index) {
-    if (index == 0 || index >= entries.size()) return;
-    ScrapbookEntry entry = std::move(entries[index]);
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+namespace {
+
+// Marking used, with the outcome of the write for the callers that report it.
+std::expected<void, std::string> move_to_top_used(Scrapbook& book, std::size_t index) {
+    if (index == 0 || index >= book.entries.size()) return {};
+    ScrapbookEntry entry = std::move(book.entries[index]);
+    book.entries.erase(book.entries.begin() + static_cast<std::ptrdiff_t>(index));
     entry.used = now_seconds();
-    entries.insert(entries.begin(), std::move(entry));
-    (void)save_entry(0);
+    book.entries.insert(book.entries.begin(), std::move(entry));
+    return book.save_entry(0);
+}
+
+}  // namespace
+
+void Scrapbook::mark_used(std::size_t index) {
+    (void)move_to_top_used(*this, index);
+}
+
+std::size_t Scrapbook::find_or_add(const ScrapbookEntry& entry) {
+    std::optional<std::string> text;
+    const auto same_passage = [&](const ScrapbookEntry& e) {
+        if (e.when != entry.when) return false;
+        if (!text) text = entry.text();
+        return e.text() == *text;
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ScrapbookEntry& e = entries[i];
+        if (entry.file && e.file) {
+            if (*e.file == *entry.file) return i;
+        } else if (!e.file || !entry.file) {
+            if (same_passage(e)) return i;
+        }
+    }
+    entries.push_back(entry);
+    return entries.size() - 1;
+}
+
+std::expected<void, std::string> Scrapbook::put_in_bar(std::size_t index,
+                                                       const PieceIdentity& piece) {
+    if (index >= entries.size()) return {};
+    ScrapbookEntry& e = entries[index];
+    e.bar = piece.first;
+    e.bar_path = piece.second;
+    e.placed = false;
+    e.dropped = false;
+    e.aside = false;
+    std::expected<void, std::string> saved = save_entry(index);
+    std::expected<void, std::string> moved = move_to_top_used(*this, index);
+    // The later write supersedes the earlier: the entry is on disk when it went in.
+    if (index != 0) return moved;
+    return saved;
+}
+
+std::expected<void, std::string> Scrapbook::set_dropped(std::size_t index, bool dropped) {
+    if (index >= entries.size()) return {};
+    ScrapbookEntry& e = entries[index];
+    e.dropped = dropped;
+    if (dropped) {
+        e.bar.clear();
+        e.bar_path.clear();
+    }
+    return save_entry(index);
+}
+
+std::expected<void, std::string> Scrapbook::set_aside(std::size_t index) {
+    if (index >= entries.size()) return {};
+    ScrapbookEntry& e = entries[index];
+    e.aside = true;
+    e.bar.clear();
+    e.bar_path.clear();
+    return save_entry(index);
 }
 
 void Scrapbook::piece_renamed(const PieceIdentity& before, const PieceIdentity& after) {
@@ -184,21 +248,6 @@ std::vector<std::size_t> waiting_snippets(const Scrapbook& book, std::size_t fir
         if (!e.dropped && e.kind != ScrapKind::Deleted && e.waits_in(piece)) out.push_back(i);
     }
     return out;
-}
-
-std::vector<MenuEntry> scrap_source_rows(
-    const std::vector<std::pair<std::string, std::size_t>>& groups) {
-    std::vector<MenuEntry> rows;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const auto& [name, count] = groups[i];
-        std::string label = name;
-        if (label.ends_with(".qw")) label.resize(label.size() - 3);
-        rows.push_back(MenuEntry(std::move(label), count_with_noun(count, "piece", "pieces"),
-                                 Command::with_index(Command::Tag::ScrapsFromDoc, i))
-                           .with_help(fmt::format(
-                               "What you've cut, copied or deleted in {}, newest first.", name)));
-    }
-    return rows;
 }
 
 }  // namespace qw

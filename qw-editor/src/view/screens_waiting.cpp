@@ -1,15 +1,11 @@
-// Screens whose builders come with their own tools: the scrapbook, the menus and the outline.
-// Each shows the least that stands in for it.
+// Screens whose builders come with their own tools: the menus and the outline. Each shows the
+// least that stands in for it.
 #include "qw/app.hpp"
 #include "qw/tools/card.hpp"
 #include "qw/view/compose.hpp"
 #include "qw/view/writing_view.hpp"
 
 namespace qw {
-
-View scrapbook_view(App& app, std::size_t height) {
-    return blank_view(app, height);
-}
 
 View menu_view(App& app, std::size_t height) {
     return writing_view(app, height);

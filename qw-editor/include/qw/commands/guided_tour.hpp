@@ -54,4 +54,7 @@ struct Tour {
     bool turn_lesson_due() const;
 };
 
+// Whether the tour has a step with that id.
+bool tour_has_step(const Tour& tour, std::string_view id);
+
 }  // namespace qw

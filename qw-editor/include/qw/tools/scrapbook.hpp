@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "qw/commands/menu.hpp"
 #include "qw/document.hpp"
 
 namespace qw {
@@ -87,6 +86,17 @@ struct Scrapbook {
     std::expected<void, std::string> save_entry(std::size_t index);
     // Moves the entry to the top, stamps it used now and saves it; nothing for the top one.
     void mark_used(std::size_t index);
+    // The store's index of that entry: the one with its file, else one taken at the same second
+    // with the same text, else a copy added at the end, not yet saved.
+    std::size_t find_or_add(const ScrapbookEntry& entry);
+    // Puts the entry in that piece's snippets bar, waiting again, and moves it to the top as
+    // used now; the error when a write failed (the change stands in memory). Nothing past the
+    // end.
+    std::expected<void, std::string> put_in_bar(std::size_t index, const PieceIdentity& piece);
+    // Drops the entry (it leaves any snippets bar) or takes it back, and saves it.
+    std::expected<void, std::string> set_dropped(std::size_t index, bool dropped);
+    // Sets the passage aside from the quick-paste chooser: it waits nowhere any more.
+    std::expected<void, std::string> set_aside(std::size_t index);
     // Points the entries of a piece (name, absolute path) at its new name and path, by path.
     void piece_renamed(const PieceIdentity& before, const PieceIdentity& after);
     // The store's entries and those of entry files no entry has (written by other windows),
@@ -100,14 +110,5 @@ bool entry_file_waits(const std::filesystem::path& path);
 // The indices in [first, end) of the entries that wait to be pasted into that piece, in order.
 std::vector<std::size_t> waiting_snippets(const Scrapbook& book, std::size_t first, std::size_t end,
                                           const PieceIdentity& piece);
-
-// One row per source piece (name, number of clips), in order, each running ScrapsFromDoc.
-std::vector<MenuEntry> scrap_source_rows(
-    const std::vector<std::pair<std::string, std::size_t>>& groups);
-
-// The scrapbook screen's state.
-struct ScrapbookScreen {
-    std::size_t selected = 0;
-};
 
 }  // namespace qw

@@ -1,6 +1,6 @@
 #pragma once
 // What the key handling and the commands ask of the views: the snippets bar's texts, the title
-// page line and the keys of the help and scrapbook screens.
+// page line and the keys of the help screen.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,15 +16,11 @@ struct App;
 
 // On the writing screen, the texts of this piece's snippets waiting in the snippets bar.
 std::vector<std::string> snippets_bar_texts(const App& app);
-// Opens the scrapbook screen.
-void open_scrapbook(App& app);
 // The centred "Title page: …" line above the piece, when it has a title page.
 std::optional<std::string> title_page_line(const App& app);
 // PageUp or PageDown on the help list beside the writing.
 void handle_help_page_key(App& app, Key key);
 // From the keys help to the piece kind's help list, at the matching entry.
 void switch_help_page(App& app);
-// Every key of the scrapbook screen.
-DesktopAction handle_scrapbook_key(App& app, const KeyEvent& key);
 
 }  // namespace qw
