@@ -1,5 +1,5 @@
 // Stand-ins until the writing tools are built: the title page card, chapter-number styles,
-// quick paste, the scrapbook screen and renaming do nothing yet.
+// quick paste and the scrapbook screen do nothing yet.
 #include "qw/app.hpp"
 
 namespace qw {
@@ -22,7 +22,5 @@ std::optional<std::string> App::chapter_number_style() const {
 void App::quick_paste() {}
 
 void App::open_scrapbook() {}
-
-void App::start_rename(std::size_t) {}
 
 }  // namespace qw

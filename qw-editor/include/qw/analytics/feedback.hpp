@@ -1,6 +1,8 @@
 #pragma once
 // The sender of notes for the suggestions box, as the editor's tick reads it.
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 
 namespace qw {
 
@@ -10,5 +12,13 @@ enum class FeedbackSenderState : std::uint8_t { Idle, Busy, Kept };
 
 // Process-wide, read without waiting.
 FeedbackSenderState feedback_sender_state();
+
+// "picture.png" in the data folder's "feedback" folder, where the screen picture for a note is
+// kept; none without a data folder.
+std::optional<std::filesystem::path> feedback_picture_path();
+// A picture was taken for the note: its file is there.
+bool feedback_picture_ready();
+// The usage event of the writer giving their name.
+void record_named();
 
 }  // namespace qw
