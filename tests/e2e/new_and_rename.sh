@@ -8,9 +8,11 @@ start_quenwick
 W="$QW_WRITING_DIR"
 TODAY=$(date +'%-d %B %Y')
 
-# A new novel: the kinds of piece, the first of them, its name.
+# A new novel: the kinds of piece, Novel found by its first letter, its name.
 xdotool key ctrl+n
 sleep 0.5
+xdotool type n
+sleep 0.3
 [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/1-kinds.png"
 xdotool key Return
 sleep 0.5
@@ -18,6 +20,7 @@ xdotool type --delay 40 'Ch. 1: Arrival'
 [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/2-name.png"
 xdotool key Return
 wait_for_line "$W/Ch. 1- Arrival.qw" 10 '% title: Ch. 1: Arrival'
+wait_for_line "$W/Ch. 1- Arrival.qw" 10 '% preset: demy'
 wait_for_line "$W/Ch. 1- Arrival.qw" 10 '% author: Ann Test'
 sleep 0.5
 

@@ -429,7 +429,6 @@ void App::save_copy_named(std::string_view text) {
     const std::expected<void, AtomicWriteError> written =
         write_atomically(file, bytes, IfNameTaken::Refuse);
     if (!written && written.error().name_taken) {
-        chosen_folder.reset();
         refuse(taken);
         return;
     }
