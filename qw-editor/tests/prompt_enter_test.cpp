@@ -1,9 +1,8 @@
 // Enter in the prompt: the new pieces' files to the byte, copies, the writer's name, the place
 // prompt, lengths, the backup command, the writing folder, bringing in and pages.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <fmt/format.h>
 
 #include <filesystem>
 
@@ -57,8 +56,9 @@ TEST_F(PromptEnter, NewPieces) {
     {
         App app = App::home();
         const std::string text = new_piece(app, kArticle, "Rain");
-        EXPECT_TRUE(text.ends_with(
-            "% author: Ann Test\n% cursor: 1:0\n{Headline}Rain\n{Standfirst}\n{Byline}Ann Test\n\n"))
+        EXPECT_TRUE(
+            text.ends_with("% author: Ann Test\n% cursor: "
+                           "1:0\n{Headline}Rain\n{Standfirst}\n{Byline}Ann Test\n\n"))
             << text;
     }
     {
@@ -81,7 +81,8 @@ TEST_F(PromptEnter, TheWritersNameIsAskedOnce) {
     ASSERT_TRUE(app.pending_new_piece);
     key(app, Key::Tag::Enter);
     ASSERT_TRUE(app.switch_to);
-    EXPECT_EQ(read_file(*app.switch_to), "% preset: poetry\n% title: Odes\n% cursor: 0:0\n{Chapter}\n");
+    EXPECT_EQ(read_file(*app.switch_to),
+              "% preset: poetry\n% title: Odes\n% cursor: 0:0\n{Chapter}\n");
     EXPECT_TRUE(app.settings.name_asked);
     EXPECT_NE(read_file(config / "settings").find("name_asked = on"), std::string::npos);
 
@@ -184,14 +185,17 @@ TEST_F(Copies, AnUnsaveablePieceCarriesOnInItsCopy) {
     // The next save goes to the copy and finds nothing changed outside.
     test::PieceTest::type(app, "x");
     ASSERT_TRUE(app.save_piece(SaveOptions{}));
-    EXPECT_NE(read_file(writing / "Kept.qw").find("xMore Once."), std::string::npos);
+    EXPECT_NE(read_file(writing / "Kept.qw").find("More xOnce."), std::string::npos);
 }
 
 TEST_F(Copies, ACopyOfANewerPieceAndAFailedWrite) {
     App app = piece("New", "% format: 3\n% preset: demy\n% title: New\nText.\n");
     ASSERT_TRUE(app.newer_format);
     enter(app, FieldKind::SaveCopy, "Older");
-    EXPECT_EQ(Document::parse(read_file(writing / "Older.qw")).metadata.at("format"), "2");
+    // Marked as a format this version writes (the text format then names it by its verse), so
+    // the copy opens to be changed.
+    EXPECT_LE(Document::parse(read_file(writing / "Older.qw")).format_version(), 2u);
+    EXPECT_FALSE(open(writing / "Older.qw").newer_format);
     EXPECT_EQ(app.status,
               "Saved a copy as Older, in Writing  ·  Carry on in it from Your writing (Ctrl+O)");
 
@@ -233,11 +237,22 @@ TEST(CommissionedLength, Cases) {
         const char* typed;
         std::optional<std::uint64_t> length;
     } cases[] = {
-        {"1,200", 1200}, {"1200 words", 1200}, {"1.2k", 1200},         {"2k words", 2000},
-        {"0", 0},        {"+15", 15},          {"1e3", 1000},          {"-5", std::nullopt},
-        {"lots", std::nullopt}, {"2,000,000", std::nullopt}, {"0x10", std::nullopt},
-        {"inf", std::nullopt},  {"nan", std::nullopt},       {"", std::nullopt},
-        {"1,000,000", 1000000}, {"2.5", 3},
+        {"1,200", 1200},
+        {"1200 words", 1200},
+        {"1.2k", 1200},
+        {"2k words", 2000},
+        {"0", 0},
+        {"+15", 15},
+        {"1e3", 1000},
+        {"-5", std::nullopt},
+        {"lots", std::nullopt},
+        {"2,000,000", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"", std::nullopt},
+        {"1,000,000", 1000000},
+        {"2.5", 3},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_commissioned_length(c.typed), c.length) << c.typed;
 }

@@ -111,7 +111,8 @@ TEST_F(PromptKeys, EscFromThePlaceGivesTheNameBack) {
         EXPECT_EQ(prompt(app)->kind, FieldKind::NewDocument);
         EXPECT_EQ(prompt(app)->field.text, "Storm");
         EXPECT_EQ(prompt(app)->field.cursor, 5u);
-        EXPECT_EQ(prompt(app)->field.anchor, selected ? std::optional<std::size_t>(0) : std::nullopt);
+        EXPECT_EQ(prompt(app)->field.anchor,
+                  selected ? std::optional<std::size_t>(0) : std::nullopt);
         EXPECT_FALSE(app.prompt_reply);
     }
 }

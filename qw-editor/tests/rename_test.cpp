@@ -129,7 +129,8 @@ TEST_F(Renaming, NamesRefusedAtThePrompt) {
     rename(app, "   ");
     EXPECT_EQ(app.status, "It needs a name  ·  Back (Esc)");
     rename(app, "Taken");
-    EXPECT_EQ(app.status, "There's already a piece called “Taken” in Writing: another name, please");
+    EXPECT_EQ(app.status,
+              "There's already a piece called “Taken” in Writing: another name, please");
     ASSERT_TRUE(prompt(app));
     EXPECT_EQ(prompt(app)->field.text, "Taken");
     EXPECT_TRUE(app.rename_path) << "still renaming";
@@ -189,6 +190,7 @@ TEST_F(Renaming, TheOpenPieceMovesWithItsLock) {
     const fs::path old = old_piece();
     App app = open(old);
     ASSERT_TRUE(app.piece_lock && app.piece_lock->path);
+    app.set_cursor(0, 0);
     type(app, "New ");
     start(app, old);
     ASSERT_TRUE(prompt(app));

@@ -52,7 +52,8 @@ std::string_view strip_chars(std::string_view text, std::string_view chars) {
 // The byte offset after the first `count` characters.
 std::size_t byte_offset_of_char(std::string_view text, std::size_t count) {
     std::size_t at = 0;
-    for (std::size_t n = 0; n < count && at < text.size(); ++n) at += decode_utf8_at(text, at).bytes;
+    for (std::size_t n = 0; n < count && at < text.size(); ++n)
+        at += decode_utf8_at(text, at).bytes;
     return at;
 }
 
@@ -116,7 +117,8 @@ fs::path resolve_typed_folder(std::string_view typed) {
     const std::optional<fs::path> home = home_dir();
     if (home && text.starts_with('~')) {
         std::string_view rest = text.substr(1);
-        while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+        while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\'))
+            rest.remove_prefix(1);
         return rest.empty() ? *home : *home / fs::path(rest);
     }
     const fs::path as_typed{std::string(text)};

@@ -1,5 +1,7 @@
 // The one-line prompt's keys: what each key does for every kind, where Esc leads, path
 // completion, the copy's folders, and copy, cut and paste inside the field.
+#include "qw/tools/prompt.hpp"
+
 #include <fmt/format.h>
 
 #include <system_error>
@@ -8,7 +10,6 @@
 #include "qw/app.hpp"
 #include "qw/storage/bring_in.hpp"
 #include "qw/storage/text.hpp"
-#include "qw/tools/prompt.hpp"
 #include "qw/unicode.hpp"
 
 namespace qw {
@@ -101,15 +102,16 @@ void App::prompt_key(FieldKind kind, std::uint8_t line, Field field, const KeyEv
         screen = Screen::Field{std::move(edited), kind, line};
     };
     const bool esc = is_key(key, Key::Tag::Esc);
-    const bool enter = is_key(key, Key::Tag::Enter);
+    // F2 acts as Enter in every prompt.
+    const bool enter = is_key(key, Key::Tag::Enter) || key.key == Key::function(2);
 
     // 1. Esc with the four kinds that lead somewhere of their own.
     if (esc) {
         switch (kind) {
             case K::WritingFolder:
                 if (prompt_reply) {
-                    screen = Screen::Field{field_at_end(std::move(*prompt_reply)), K::NewDocument,
-                                           0};
+                    screen =
+                        Screen::Field{field_at_end(std::move(*prompt_reply)), K::NewDocument, 0};
                     prompt_reply.reset();
                     return;
                 }
@@ -172,7 +174,7 @@ void App::prompt_key(FieldKind kind, std::uint8_t line, Field field, const KeyEv
         put_back(std::move(field));
         return;
     }
-    if (enter || key.key == Key::function(2)) {
+    if (enter) {
         const Field before = field;
         const std::string text = field.text;
         screen = Screen::Writing{};
@@ -210,8 +212,8 @@ void App::prompt_key(FieldKind kind, std::uint8_t line, Field field, const KeyEv
     field_clipboard(kind, field, key);
     // 6. The edited field comes back, scrolled to keep the cursor in sight.
     const std::size_t width = field_width(kind);
-    field.scroll = kind == K::Feedback ? field.wrapped_view(width, kFeedbackRows)
-                                       : field.line_view(width);
+    field.scroll =
+        kind == K::Feedback ? field.wrapped_view(width, kFeedbackRows) : field.line_view(width);
     put_back(std::move(field));
 }
 

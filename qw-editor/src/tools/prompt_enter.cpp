@@ -97,7 +97,8 @@ fs::path typed_writing_folder(std::string_view typed) {
     const std::optional<fs::path> home = home_dir();
     if (home && typed.starts_with('~')) {
         std::string_view rest = typed.substr(1);
-        while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+        while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\'))
+            rest.remove_prefix(1);
         return rest.empty() ? *home : *home / fs::path(rest);
     }
     const fs::path as_typed{std::string(typed)};
@@ -162,8 +163,7 @@ void App::prompt_enter(FieldKind kind, std::uint8_t line, std::string_view answe
     // 4.
     const bool goes_on_empty = kind == K::ReplaceWith || kind == K::MetaTitle ||
                                kind == K::MetaAuthor || kind == K::MetaContact ||
-                               kind == K::MetaDraft || kind == K::NewAuthor ||
-                               kind == K::YourName;
+                               kind == K::MetaDraft || kind == K::NewAuthor || kind == K::YourName;
     if (answer.empty() && !goes_on_empty) return;
     // 5.
     switch (kind) {
@@ -238,7 +238,8 @@ void App::new_piece_named(std::string_view text) {
     // 5.
     const fs::path file = folder / (stem + ".qw");
     if (exists_at(file)) {
-        refuse(fmt::format("{} already exists: another name  ·  Open it from the list (Esc)", stem));
+        refuse(
+            fmt::format("{} already exists: another name  ·  Open it from the list (Esc)", stem));
         return;
     }
     // 6.
@@ -412,8 +413,9 @@ void App::save_copy_named(std::string_view text) {
         note = fmt::format("; a file's name can't hold {}, so its file is “{}”", listed, stem);
     }
     // 6.
-    const std::string taken = fmt::format(
-        "There's already a piece called “{}” in {}: another name, please", name, folder_name(folder));
+    const std::string taken =
+        fmt::format("There's already a piece called “{}” in {}: another name, please", name,
+                    folder_name(folder));
     if (exists_at(file)) {
         refuse(taken);
         return;
@@ -481,9 +483,9 @@ void App::save_copy_named(std::string_view text) {
     }
     // 11.
     if (newer_format)
-        status = fmt::format(
-            "Saved a copy as {}, in {}{}  ·  Carry on in it from Your writing (Ctrl+O)", name,
-            where, note);
+        status =
+            fmt::format("Saved a copy as {}, in {}{}  ·  Carry on in it from Your writing (Ctrl+O)",
+                        name, where, note);
     else
         status = fmt::format("Saved a copy as {}, in {}{}. You carry on writing in this one", name,
                              where, note);
@@ -520,8 +522,8 @@ void App::backup_folder_entered(std::string_view text) {
     const std::string command = "rclone copy {file} " + quote_for_shell(target);
     save_setting_if(*this, "sync", command);
     settings.sync = command;
-    status = fmt::format("Backing up to {} after you save  ·  Send the first copy now (Ctrl+S)",
-                         target);
+    status =
+        fmt::format("Backing up to {} after you save  ·  Send the first copy now (Ctrl+S)", target);
 }
 
 void App::bring_in_entered(std::string_view text) {
@@ -550,7 +552,8 @@ void App::go_to_page(std::uint64_t n) {
             set_cursor(0, 0);
         return;
     }
-    const std::size_t page = n == 0 ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(n, count));
+    const std::size_t page =
+        n == 0 ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(n, count));
     const std::vector<Page>& pages = *layout->pages;
     const PlacedLine* first = nullptr;
     for (std::size_t i = page - 1; i < count && first == nullptr; ++i)

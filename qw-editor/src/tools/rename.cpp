@@ -211,8 +211,8 @@ void App::rename_piece(std::string_view typed) {
         finish_rename(*this, old_path, std::string(kOpenInOther));
         return;
     }
-    const bool fixed = open ? (newer_format || read_only_file || unreadable)
-                            : closed_piece_is_fixed(old_path);
+    const bool fixed =
+        open ? (newer_format || read_only_file || unreadable) : closed_piece_is_fixed(old_path);
     if (fixed) {
         rename_path.reset();
         finish_rename(*this, old_path, std::string(kCantChange));
@@ -233,10 +233,9 @@ void App::rename_piece(std::string_view typed) {
     // 6.
     if (open && modified) {
         if (std::expected<void, std::string> saved = save_piece(SaveOptions::all()); !saved) {
-            reopen_rename_field(
-                *this, typed,
-                fmt::format("Couldn't save it first, so it keeps its name: {}",
-                            error_text(saved.error())));
+            reopen_rename_field(*this, typed,
+                                fmt::format("Couldn't save it first, so it keeps its name: {}",
+                                            error_text(saved.error())));
             return;
         }
     }
@@ -250,9 +249,9 @@ void App::rename_piece(std::string_view typed) {
             if (error == EEXIST || error == ENOTEMPTY)
                 reopen_rename_field(*this, typed, taken);
             else
-                reopen_rename_field(*this, typed,
-                                    fmt::format("Couldn't rename it ({})",
-                                                error_text(os_error_text(error))));
+                reopen_rename_field(
+                    *this, typed,
+                    fmt::format("Couldn't rename it ({})", error_text(os_error_text(error))));
             return;
         }
         if (const fs::path backup = hidden_backup_path(old_path); exists_at(backup))
