@@ -43,7 +43,7 @@ class Renaming : public test::PromptTest {
         const fs::path old = writing / "Old.qw";
         write_file(old, text);
         EXPECT_TRUE(keep_version(old, "earlier words"));
-        write_file(writing / ".Old.qw.backup", "backup");
+        write_file(writing / ".Old.qw.backup", text);
         write_file(home / "source.txt", "source");
         record_brought_in(home / "source.txt", old);
         return old;
@@ -98,7 +98,7 @@ TEST_F(Renaming, AClosedPieceAndEverythingOnItsPath) {
     EXPECT_EQ(app.status, "Renamed: Storm, in Writing. Its earlier versions came with it");
     EXPECT_FALSE(fs::exists(old));
     EXPECT_EQ(read_file(storm), "% preset: demy\n% title: Storm\nOnce upon a time.\n");
-    EXPECT_EQ(read_file(writing / ".Storm.qw.backup"), "backup");
+    EXPECT_EQ(read_file(writing / ".Storm.qw.backup"), kOld);
     EXPECT_FALSE(fs::exists(writing / ".Old.qw.backup"));
     const std::vector<VersionEntry> versions = list_versions(storm);
     EXPECT_EQ(versions.size(), 2u) << "the earlier version and the safety copy";
@@ -118,7 +118,7 @@ TEST_F(Renaming, ANameThatGivesTheSameFile) {
     rename(app, "Old?");
     EXPECT_EQ(app.status, "Renamed: Old?");
     EXPECT_EQ(read_file(old), "% preset: demy\n% title: Old?\nOnce upon a time.\n");
-    EXPECT_EQ(read_file(writing / ".Old.qw.backup"), "backup");
+    EXPECT_EQ(read_file(writing / ".Old.qw.backup"), kOld);
 }
 
 TEST_F(Renaming, NamesRefusedAtThePrompt) {
