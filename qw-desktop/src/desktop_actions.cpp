@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
+#include "qw/analytics/feedback.hpp"
 #include "qw/analytics/own_program.hpp"
 #include "qw/app.hpp"
 #include "qw/edit/clock.hpp"
@@ -24,12 +25,6 @@ namespace qw {
 using namespace std::chrono_literals;
 
 namespace {
-
-std::optional<fs::path> feedback_picture_path() {
-    const std::optional<fs::path> data = data_dir();
-    if (!data) return std::nullopt;
-    return *data / "feedback" / "picture.png";
-}
 
 // The window's inner size in pixels; none without a window.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> window_pixels(const Shell& shell) {

@@ -177,7 +177,11 @@ TEST_F(UtilityFolders, FirstWritableFolder) {
     fs::create_directories(locked);
     ::chmod(locked.c_str(), 0500);
     const bool root_user = ::geteuid() == 0;
-    EXPECT_EQ(first_writable_folder(root / "missing", home), home);
+    // A missing folder is made and taken; one that can't be made (under a file) is passed over.
+    EXPECT_EQ(first_writable_folder(root / "missing", home), root / "missing");
+    EXPECT_TRUE(fs::is_directory(root / "missing"));
+    test::write_file(root / "a file", "x");
+    EXPECT_EQ(first_writable_folder(root / "a file" / "below", home), home);
     if (!root_user) {
         EXPECT_EQ(first_writable_folder(locked, std::nullopt), std::nullopt);
     }

@@ -832,10 +832,6 @@ struct App {
     void finish_title_page(FieldKind kind, std::uint8_t contact_line, const Field& field);
     void commit_title_page();
     void cancel_title_page();
-    // Of the prompt: a key handed to a field with its copy, cut and paste carried out, and the
-    // shown prompt's scroll worked out again for its kind's width.
-    void field_clipboard(FieldKind kind, Field& field, const KeyEvent& key);
-    void refresh_field_scroll(FieldKind kind);
     // Of the letters and the page view: the letters screen's line for the open letter or
     // preview; the arrival of a letter this App shows (none: it runs on the painter's clock);
     // and whether the window can take a picture of the screen for a note.
@@ -866,6 +862,32 @@ struct App {
     // The store's entries waiting in the open piece, in store order.
     std::vector<std::size_t> snippets_waiting() const;
     void start_rename(std::size_t row);
+
+    // Of the prompt's keys and Enter: one key with the prompt taken out of the screen; the Esc
+    // that closes any prompt; Tab's completion of a path; copy, cut and paste in a field; the
+    // scroll of the prompt showing; and Enter for each kind.
+    bool kept_text_was_selected = false;  // prompt_reply was all selected when put aside
+    void prompt_key(FieldKind kind, std::uint8_t contact_line, Field field, const KeyEvent& key);
+    void common_prompt_esc(FieldKind kind);
+    void complete_bring_in_path(Field field);
+    void field_clipboard(FieldKind kind, Field& field, const KeyEvent& key);
+    void refresh_field_scroll(FieldKind kind);
+    void new_piece_named(std::string_view text);
+    void new_piece_author(std::string_view text);
+    void your_name_entered(std::string_view text);
+    void piece_place_entered(std::string_view text);
+    void save_copy_named(std::string_view text);
+    void length_entered(std::string_view text);
+    void backup_folder_entered(std::string_view text);
+    void bring_in_entered(std::string_view text);
+    // The cursor to the start of printed page `page` (counted from 1; 0 is the first).
+    void go_to_page(std::uint64_t page);
+    void rename_piece(std::string_view typed);
+    bool is_open_piece(const std::filesystem::path& piece) const;
+    // The folder of the open piece, made when missing.
+    std::filesystem::path piece_folder_made() const;
+    // Of the suggestions box: keeps a note for the makers and starts sending it.
+    void queue_feedback_note(std::string_view note);
 
     // Of the updater, the usage statistics and the reader.
     std::string updates_setting() const;

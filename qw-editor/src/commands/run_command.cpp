@@ -19,7 +19,7 @@
 #include "qw/edit/selection.hpp"
 #include "qw/edit/styles.hpp"
 #include "qw/letters/correspondents.hpp"
-#include "qw/tools/places.hpp"
+#include "qw/tools/paths.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/reader.hpp"
 #include "qw/view/screens.hpp"

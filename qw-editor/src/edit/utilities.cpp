@@ -184,8 +184,9 @@ void install_crash_hook(std::string_view version) {
 
 std::optional<fs::path> first_writable_folder(const std::optional<fs::path>& first,
                                               const std::optional<fs::path>& second) {
-    if (first && write_probe_succeeds(*first)) return first;
-    if (second && write_probe_succeeds(*second)) return second;
+    // Each folder is made first, as every writability test does.
+    if (first && folder_is_writable(*first)) return first;
+    if (second && folder_is_writable(*second)) return second;
     return std::nullopt;
 }
 

@@ -1,6 +1,11 @@
 #include "qw/storage/versions.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <unordered_set>
@@ -198,6 +203,34 @@ void copy_versions(const fs::path& old_piece, const fs::path& new_piece) {
         if (fs::exists(fs::symlink_status(target, eec))) continue;
         if (auto bytes = read_file_bytes(it->path())) (void)write_atomically(target, *bytes);
     }
+}
+
+void move_versions(const fs::path& old_piece, const fs::path& new_piece) {
+    auto from = versions_dir(old_piece);
+    auto to = versions_dir(new_piece);
+    if (!from || !to || paths_equal(*from, *to)) return;
+    std::error_code ec;
+    if (!fs::is_directory(*from, ec) || !make_dir(*to)) return;
+    fs::directory_iterator it(*from, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path source = it->path();
+        if (!is_version_file(source)) continue;
+        const fs::path target = *to / source.filename();
+        // A version already in the new folder is never replaced; the old one then stays put.
+        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            continue;
+        if (errno == EEXIST) continue;
+        // Another file system (or one without the no-replace rename): copied, then removed.
+        const auto bytes = read_file_bytes(source);
+        if (!bytes) continue;
+        if (write_atomically(target, *bytes, IfNameTaken::Refuse)) {
+            std::error_code rec;
+            fs::remove(source, rec);
+        }
+    }
+    // The old folder goes when nothing is left in it.
+    std::error_code rec;
+    fs::remove(*from, rec);
 }
 
 }  // namespace qw

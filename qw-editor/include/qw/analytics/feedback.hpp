@@ -1,6 +1,8 @@
 #pragma once
 // The sender of notes for the suggestions box, as the editor's tick reads it.
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 
 namespace qw {
 
@@ -11,8 +13,13 @@ enum class FeedbackSenderState : std::uint8_t { Idle, Busy, Kept };
 // Process-wide, read without waiting.
 FeedbackSenderState feedback_sender_state();
 
-// Whether a picture of the screen will go with the note: the window can take one and it was
-// taken.
+// "picture.png" in the data folder's "feedback" folder, where the screen picture for a note is
+// kept; none without a data folder.
+std::optional<std::filesystem::path> feedback_picture_path();
+// Whether a picture of the screen can go with the note: the window can take one and its file is
+// there.
 bool feedback_picture_ready(bool can_take_picture);
+// The usage event of the writer giving their name.
+void record_named();
 
 }  // namespace qw

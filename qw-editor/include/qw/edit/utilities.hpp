@@ -58,7 +58,7 @@ std::string read_setting_or_on();
 // Installs the crash hook for the running version; it writes the crash log, then hands on to
 // the hook it replaced.
 void install_crash_hook(std::string_view version);
-// The first of the two folders that a probe file can be made in; none when neither.
+// The first of the two folders that can be made and written in; none when neither.
 std::optional<std::filesystem::path> first_writable_folder(
     const std::optional<std::filesystem::path>& first,
     const std::optional<std::filesystem::path>& second);

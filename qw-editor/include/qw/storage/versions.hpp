@@ -55,5 +55,8 @@ void thin_versions(const std::filesystem::path& piece, std::uint64_t keep_newest
 
 // Copies the versions of `old_piece` that `new_piece` lacks into its versions folder.
 void copy_versions(const std::filesystem::path& old_piece, const std::filesystem::path& new_piece);
+// Moves the versions of a renamed piece into its new versions folder, leaving any whose name is
+// already taken there.
+void move_versions(const std::filesystem::path& old_piece, const std::filesystem::path& new_piece);
 
 }  // namespace qw
