@@ -7,6 +7,7 @@
 #include "qw/app.hpp"
 #include "qw/letters/letters.hpp"
 #include "qw/tools/card.hpp"
+#include "qw/view/menu_columns.hpp"
 #include "qw/view/writing_view.hpp"
 
 namespace qw {
@@ -138,7 +139,7 @@ View compose_view(App& app, std::size_t height) {
     else if (screen.is<Screen::Help>() || screen.is<Screen::Reader>())
         view = reader_view(app, h);
     else if (screen.is<Screen::Menu>())
-        view = app.menu ? menu_view(app, h) : writing_view(app, h);
+        view = app.menu ? menu_screen_view(app, h) : writing_view(app, h);
     else if (screen.is<Screen::Outline>())
         view = outline_view_text(app, h);
     else if (screen.is<Screen::Scrapbook>())

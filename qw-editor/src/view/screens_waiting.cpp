@@ -1,4 +1,4 @@
-// Screens whose builders come with their own tools: the reader, the scrapbook, the menus, the
+// Screens whose builders come with their own tools: the reader, the scrapbook, the
 // title page, the suggestion box and the outline. Each shows the least that stands in for it.
 #include "qw/app.hpp"
 #include "qw/tools/card.hpp"
@@ -13,10 +13,6 @@ View reader_view(App& app, std::size_t height) {
 
 View scrapbook_view(App& app, std::size_t height) {
     return blank_view(app, height);
-}
-
-View menu_view(App& app, std::size_t height) {
-    return writing_view(app, height);
 }
 
 View title_page_view(App& app, std::size_t height) {

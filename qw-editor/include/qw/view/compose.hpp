@@ -19,7 +19,6 @@ View blank_view(const App& app, std::size_t height);
 // Builders of screens that come with their own tools; each gives the least that stands in.
 View reader_view(App& app, std::size_t height);
 View scrapbook_view(App& app, std::size_t height);
-View menu_view(App& app, std::size_t height);
 View title_page_view(App& app, std::size_t height);
 View suggestion_box_view(App& app, std::size_t height);
 View outline_view_text(App& app, std::size_t height);
