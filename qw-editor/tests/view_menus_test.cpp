@@ -133,7 +133,8 @@ TEST_F(Menus, LongListScrollsAroundTheChosenRow) {
 
     // Separator rows go before the list scrolls: 10 sections of 2 fit once the blanks go.
     Menu sections = menu_of("Styles", 20, 0);
-    for (std::size_t i = 0; i < 20; ++i) sections.entries[i].section = fmt::format("Group{}", i / 2);
+    for (std::size_t i = 0; i < 20; ++i)
+        sections.entries[i].section = fmt::format("Group{}", i / 2);
     const auto few = texts(menu_view(app, sections, 34).rows);
     EXPECT_EQ(std::count(few.begin() + 2, few.begin() + 32, ""), 0);
     EXPECT_EQ(few[2], "  GROUP0");
@@ -154,7 +155,8 @@ TEST_F(Menus, HelpLinesAndHints) {
     EXPECT_EQ(rows[12], "  " + std::string(40, 'x'));
     EXPECT_EQ(rows[13], "  " + std::string(30, 'y'));
 
-    const std::string pasted = "  Paste that instead (↑ ↓, then ↵)  \u00B7  Keep the one pasted (Esc)";
+    const std::string pasted =
+        "  Paste that instead (↑ ↓, then ↵)  \u00B7  Keep the one pasted (Esc)";
     const std::string notes =
         "  Choose (↑ ↓)  \u00B7  Open (↵ or →)  \u00B7  Fold up (←)  \u00B7  Back (Esc)";
     EXPECT_EQ(texts(menu_view(app, menu_of("Release notes", 3), 14).rows).back(), notes);
@@ -183,11 +185,13 @@ TEST_F(Menus, StatusTexts) {
     {
         DesktopMode desktop(true);
         EXPECT_EQ(status_text(home, main), "Menu");
-        EXPECT_EQ(status_text(app, main), "Menu  \u00B7  Put away (Esc)  \u00B7  Shortcuts (Ctrl+H)");
+        EXPECT_EQ(status_text(app, main),
+                  "Menu  \u00B7  Put away (Esc)  \u00B7  Shortcuts (Ctrl+H)");
     }
     {
         DesktopMode terminal(false);
-        EXPECT_EQ(status_text(app, main), "Menu  \u00B7  Put away (Esc)  \u00B7  Shortcuts (Ctrl+?)");
+        EXPECT_EQ(status_text(app, main),
+                  "Menu  \u00B7  Put away (Esc)  \u00B7  Shortcuts (Ctrl+?)");
     }
     EXPECT_EQ(status_text(app, menu_of("Settings", 2)), "Settings  \u00B7  Back (Esc)");
     app.status = "Saved.";
@@ -278,8 +282,10 @@ TEST_F(Menus, ColumnHeightsAndFitting) {
     App app = make();
     // A titled column of height 6 over 30 entries, nothing chosen: the title, four entry rows
     // (the last "↓ more") and the footer's blank row.
-    const auto small = texts(pieces_list_view(app, menu_of("Styles", 30, 99), 6, std::string_view("Styles")));
-    EXPECT_EQ(small, (std::vector<std::string>{"  STYLES", small[1], small[2], small[3], "  ↓ more", ""}));
+    const auto small =
+        texts(pieces_list_view(app, menu_of("Styles", 30, 99), 6, std::string_view("Styles")));
+    EXPECT_EQ(small,
+              (std::vector<std::string>{"  STYLES", small[1], small[2], small[3], "  ↓ more", ""}));
     EXPECT_TRUE(small[1].starts_with("  Row 0"));
 
     Menu menu = menu_of("Menu", 30, 20);
@@ -350,8 +356,9 @@ TEST_F(Menus, YourWritingThrowAwayAndHint) {
 
     list.selected = 0;
     auto rows = texts(pieces_list_view(app, list, 40, std::string_view("Your writing")));
-    EXPECT_EQ(std::vector<std::string>(rows.end() - 4, rows.end()),
-              (std::vector<std::string>{"  Open it.", "", "  Rename (Ctrl+R)", "  Throw away (Delete)"}));
+    EXPECT_EQ(
+        std::vector<std::string>(rows.end() - 4, rows.end()),
+        (std::vector<std::string>{"  Open it.", "", "  Rename (Ctrl+R)", "  Throw away (Delete)"}));
     list.entries[0].help = "Open it.  \u00B7  Rename (Ctrl+R)  \u00B7  Throw away (Delete)";
     rows = texts(pieces_list_view(app, list, 40, std::string_view("Your writing")));
     EXPECT_EQ(rows.back(), "  Throw away (Delete)");
@@ -378,7 +385,8 @@ TEST_F(Menus, CascadeOverTheScreenBehind) {
     const View view = app.view(h);
     EXPECT_EQ(view.menu_column, pieces_list_view(app, app.menu_stack[0], h, std::nullopt));
     ASSERT_EQ(view.menu_trail.size(), 1u);
-    EXPECT_EQ(view.menu_trail[0], pieces_list_view(app, list, h - 3, std::string_view("Your writing")));
+    EXPECT_EQ(view.menu_trail[0],
+              pieces_list_view(app, list, h - 3, std::string_view("Your writing")));
     EXPECT_EQ(view.status_text, "Your writing  \u00B7  Back (Esc)");
     EXPECT_EQ(app.screen, Screen(Screen::Menu{}));
     // The open piece is chosen: its own writing view stands behind.

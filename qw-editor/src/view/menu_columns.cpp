@@ -43,8 +43,7 @@ std::string fill_to(std::string text, std::size_t chars) {
 
 // The parts packed into lines joined by " · " while they fit; a part wider than a line is
 // word-wrapped, its last piece left open for the parts after it.
-std::vector<std::string> pack_parts(const std::vector<std::string_view>& parts,
-                                    std::size_t width) {
+std::vector<std::string> pack_parts(const std::vector<std::string_view>& parts, std::size_t width) {
     std::vector<std::string> lines;
     std::string line;
     for (std::string_view part : parts) {
@@ -214,8 +213,8 @@ std::vector<ViewLine> pieces_list_view(const App& app, const Menu& menu, std::si
     std::vector<ViewLine> column;
     column.push_back(title ? row_of("  " + to_upper(*title)) : row_of(""));
     if (r > room) {
-        const std::size_t first = std::min({less(chosen_last + 2, room), less(r, room),
-                                            less(chosen_first, 1)});
+        const std::size_t first =
+            std::min({less(chosen_last + 2, room), less(r, room), less(chosen_first, 1)});
         for (std::size_t i = first; i < first + room; ++i) column.push_back(entry_rows[i]);
         if (first > 0) column[1] = row_of("  ↑ more", RowKind::Quiet);
         if (first + room < r) column.back() = row_of("  ↓ more", RowKind::Quiet);
@@ -232,8 +231,8 @@ std::vector<std::vector<ViewLine>> submenu_columns(const App& app,
                                                    std::size_t height) {
     std::vector<std::vector<ViewLine>> columns;
     for (std::size_t i = 0; i < menus.size(); ++i)
-        columns.push_back(
-            pieces_list_view(app, *menus[i], less(height, 3 + i), std::string_view(menus[i]->title)));
+        columns.push_back(pieces_list_view(app, *menus[i], less(height, 3 + i),
+                                           std::string_view(menus[i]->title)));
     return columns;
 }
 

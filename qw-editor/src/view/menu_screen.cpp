@@ -34,7 +34,8 @@ std::optional<std::filesystem::path> chosen_piece(const App& app) {
     const Command& c = menu.entries[menu.selected].command;
     switch (c.tag) {
         case Command::Tag::OpenFile:
-            if (c.index < app.list_paths.size()) return std::filesystem::path(app.list_paths[c.index]);
+            if (c.index < app.list_paths.size())
+                return std::filesystem::path(app.list_paths[c.index]);
             return std::nullopt;
         case Command::Tag::PutBack:
             if (c.index < app.waste_entries.size()) return app.waste_entries[c.index];
@@ -106,8 +107,8 @@ View menu_screen_view(App& app, std::size_t height) {
 
     std::optional<View> behind = piece_preview_view(app, height);
     if (!behind && app.is_home) {
-        behind = depth > 0 ? menu_view(app, app.menu_stack[depth - 1], height)
-                           : blank_view(app, height);
+        behind =
+            depth > 0 ? menu_view(app, app.menu_stack[depth - 1], height) : blank_view(app, height);
     }
     if (!behind) {
         ScreenSwap writing(app);

@@ -50,7 +50,8 @@ ViewLine block(std::string text, SpanStyle style = {}) {
 }
 
 std::string_view hint_for(const App& app, const Menu& menu) {
-    if (app.just_pasted) return "Paste that instead (↑ ↓, then ↵)  \u00B7  Keep the one pasted (Esc)";
+    if (app.just_pasted)
+        return "Paste that instead (↑ ↓, then ↵)  \u00B7  Keep the one pasted (Esc)";
     if (menu.title == "Release notes")
         return "Choose (↑ ↓)  \u00B7  Open (↵ or →)  \u00B7  Fold up (←)  \u00B7  Back (Esc)";
     return {};
@@ -155,7 +156,8 @@ View menu_view(const App& app, const Menu& menu, std::size_t height) {
             else
                 row += label.left;
             if (chosen) chosen_row = list.size();
-            list.push_back(block(std::move(row), chosen ? SpanStyle::bolded() : SpanStyle::plain()));
+            list.push_back(
+                block(std::move(row), chosen ? SpanStyle::bolded() : SpanStyle::plain()));
             if (!entry.detail.empty())
                 list.push_back(ViewLine::of("    " + entry.detail, RowKind::Quiet));
         }
@@ -170,8 +172,8 @@ View menu_view(const App& app, const Menu& menu, std::size_t height) {
         std::size_t from = 0;
         while (true) {
             const std::size_t end = help.find('\n', from);
-            const std::string_view piece =
-                help.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+            const std::string_view piece = help.substr(
+                from, end == std::string_view::npos ? std::string_view::npos : end - from);
             if (piece.empty())
                 footer.push_back(block(""));
             else
