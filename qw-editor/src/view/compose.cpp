@@ -9,6 +9,7 @@
 #include "qw/tools/card.hpp"
 #include "qw/tools/title_page.hpp"
 #include "qw/view/title_page.hpp"
+#include "qw/view/menu_columns.hpp"
 #include "qw/view/writing_view.hpp"
 
 namespace qw {
@@ -148,7 +149,7 @@ View compose_view(App& app, std::size_t height) {
     else if (screen.is<Screen::Help>() || screen.is<Screen::Reader>())
         view = reader_view(app, h);
     else if (screen.is<Screen::Menu>())
-        view = app.menu ? menu_view(app, h) : writing_view(app, h);
+        view = app.menu ? menu_screen_view(app, h) : writing_view(app, h);
     else if (screen.is<Screen::Outline>())
         view = outline_view_text(app, h);
     else if (screen.is<Screen::Scrapbook>())

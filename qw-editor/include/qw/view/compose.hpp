@@ -26,7 +26,6 @@ View blank_view(const App& app, std::size_t height);
 
 // Builders of screens that come with their own tools; each gives the least that stands in.
 View reader_view(App& app, std::size_t height);
-View menu_view(App& app, std::size_t height);
 View outline_view_text(App& app, std::size_t height);
 
 }  // namespace qw

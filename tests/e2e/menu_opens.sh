@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Esc on the writing opens the main menu's column over the left of the window; Esc puts it away.
+. "$(dirname "$0")/e2e_lib.sh"
+
+start_x
+PIECE="$QW_WRITING_DIR/Menus.qw"
+start_quenwick "$PIECE"
+
+xdotool type --delay 40 'A few words to stand behind the menu.'
+xdotool key ctrl+s
+wait_for_line "$PIECE" 10 'A few words to stand behind the menu.'
+sleep 0.5
+
+# The window's own pixels, cut out of a shot of the whole screen.
+eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+shot() { import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$WORK/$1.png"; }
+# Pixels that differ between two shots, over the whole window or the crop $3 (WxH+X+Y).
+differing() {
+    local crop=${3:+[$3]}
+    compare -metric AE "$WORK/$1.png$crop" "$WORK/$2.png$crop" null: 2>&1 | cut -d' ' -f1 || true
+}
+
+shot writing
+xdotool key Escape
+sleep 1
+shot menu
+# The main menu's column stands at the left: the left third of the window changes a good deal,
+# more than its right third.
+left=$(differing writing menu 330x640+0+0)
+right=$(differing writing menu 330x640+670+0)
+echo "left $left, right $right"
+[ "${left%.*}" -gt 4000 ] || fail "the menu did not show at the left ($left pixels changed)"
+[ "${left%.*}" -gt "${right%.*}" ] || fail "the left changed less than the right ($left, $right)"
+
+# Down moves the marker: the column is drawn again.
+xdotool key Down
+sleep 0.5
+shot moved
+moved=$(differing menu moved 330x640+0+0)
+[ "${moved%.*}" -gt 50 ] || fail "Down did not move the menu's marker ($moved pixels changed)"
+
+xdotool key Escape
+sleep 1
+shot back
+after=$(differing writing back)
+[ "${after%.*}" -lt 2000 ] || fail "Esc did not put the menu away ($after pixels differ)"
+[ -n "${QW_E2E_SHOTS:-}" ] && cp "$WORK"/writing.png "$WORK"/menu.png "$WORK"/moved.png "$QW_E2E_SHOTS"/
+
+xdotool key ctrl+q
+sleep 0.2
+xdotool key space
+wait_for_exit 5
+[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+echo "ok"
