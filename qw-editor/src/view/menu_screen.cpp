@@ -10,6 +10,7 @@
 #include "qw/view/compose.hpp"
 #include "qw/view/menu_columns.hpp"
 #include "qw/view/menus.hpp"
+#include "qw/view/screen_kept.hpp"
 #include "qw/view/writing_view.hpp"
 
 namespace qw {
@@ -111,7 +112,8 @@ View menu_screen_view(App& app, std::size_t height) {
             depth > 0 ? menu_view(app, app.menu_stack[depth - 1], height) : blank_view(app, height);
     }
     if (!behind) {
-        ScreenSwap writing(app);
+        ScreenKept kept(app);
+        app.screen = Screen::Writing{};
         behind = compose_view(app, height);
     }
 

@@ -24,7 +24,8 @@ void apply_mac_key_names(View& view);
 // Empty rows with the place of a centred title a third of the way down.
 View blank_view(const App& app, std::size_t height);
 
-// Builders of screens that come with their own tools; each gives the least that stands in.
+// Builders of screens that come with their own tools: the reader, and the outline screen (its
+// rows, the choice scrolled to the middle; it keeps the new first row in the outline).
 View reader_view(App& app, std::size_t height);
 View outline_view_text(App& app, std::size_t height);
 

@@ -2,7 +2,6 @@
 // The writing screen in character cells: every typeset line of the piece as a row of cells,
 // vertical space as blank rows and each page's end as a rule with its number.
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,19 +61,5 @@ std::vector<ViewLine> reveal_codes_rows(const App& app, std::size_t rows);
 
 // The writing screen's View for a body `height` rows high.
 View writing_view(App& app, std::size_t height);
-
-// Shows the App as the writing screen while it lives, for a screen drawn over the writing, and
-// puts the App's own screen back when it goes (on every way out).
-class ScreenSwap {
-  public:
-    explicit ScreenSwap(App& app);
-    ~ScreenSwap();
-    ScreenSwap(const ScreenSwap&) = delete;
-    ScreenSwap& operator=(const ScreenSwap&) = delete;
-
-  private:
-    App& app_;
-    std::unique_ptr<Screen> kept_;
-};
 
 }  // namespace qw
