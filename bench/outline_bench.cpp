@@ -1,5 +1,5 @@
 // Building the outline of the whole novel, brought in as a text file (its 61 chapters found by
-// the bringing in), and of a screenplay of 3000 paragraphs.
+// the bringing in), and of a screenplay of 3000 paragraphs; and one frame of the outline screen.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "bench_support.hpp"
 #include "qw/app.hpp"
 #include "qw/text.hpp"
+#include "qw/view/compose.hpp"
 
 namespace {
 
@@ -61,6 +62,27 @@ void BM_OutlineOfALongScreenplay(benchmark::State& state) {
     build_repeatedly(state, app);
 }
 BENCHMARK(BM_OutlineOfALongScreenplay)->Unit(benchmark::kMillisecond);
+
+// One frame of the outline screen over the novel: height 40, the deepest zoom, the choice
+// mid-book. The screen is built afresh for every frame.
+void BM_OutlineScreenFrame(benchmark::State& state) {
+    qw::bench::use_scratch_home();
+    qw::Document doc = qw::import_text(qw::bench::novel_text());
+    doc.metadata["preset"] = "demy";
+    qw::App app(std::move(doc), std::nullopt);
+    app.set_cursor(app.doc.paragraphs.size() / 2, 0);
+    app.build_outline();
+    if (!app.outline) {
+        state.SkipWithError("nothing was outlined");
+        return;
+    }
+    app.outline->set_depth(app.outline->levels.size());
+    app.outline->chosen = app.outline->entries.size() / 2;
+    app.outline->open_ancestors_of(app.outline->chosen);
+    for (auto _ : state) benchmark::DoNotOptimize(qw::outline_view_text(app, 40));
+    state.counters["visible"] = static_cast<double>(app.outline->visible_rows().size());
+}
+BENCHMARK(BM_OutlineScreenFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

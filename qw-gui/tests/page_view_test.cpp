@@ -245,7 +245,10 @@ TEST_F(PageViewTest, TheHintLineFadesInHalfwayBelowTheBook) {
                 ASSERT_GE(full.pixel(x, y).r, 150) << x << "," << y;
             }
     EXPECT_GT(inked, 50u);
-    EXPECT_NEAR(static_cast<float>(lowest), baseline - 0.5f, 1.0f);
+    // The print preview's line has descenders ("Page", the brackets): its lowest ink lies on the
+    // baseline or a little below it, never above.
+    EXPECT_GE(static_cast<float>(lowest), baseline - 1.5f);
+    EXPECT_LE(static_cast<float>(lowest), baseline + 0.3f * u);
 
     Painter quick = painter_for(app, true);
     EXPECT_EQ(frame(quick, app), full);
