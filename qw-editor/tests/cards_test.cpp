@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app_fixture.hpp"
+#include "card_lines.hpp"
 #include "qw/commands/command.hpp"
 #include "qw/tools/card.hpp"
 #include "qw/unicode.hpp"
@@ -14,29 +15,9 @@ namespace qw {
 namespace {
 
 using K = ParagraphKind;
+using test::contents;
+using test::joined;
 using test::para;
-
-// The card's content lines without the frame ("│ ", " │") and their trailing blanks; the rules
-// left out.
-std::vector<std::string> contents(const View& view) {
-    std::vector<std::string> out;
-    if (!view.panel) return out;
-    for (const ViewLine& line : view.panel->lines) {
-        const std::string text = line.text();
-        if (!text.starts_with("│ ")) continue;
-        std::string_view inner(text);
-        inner.remove_prefix(std::string_view("│ ").size());
-        inner.remove_suffix(std::string_view(" │").size());
-        out.emplace_back(trim_end(inner));
-    }
-    return out;
-}
-
-std::string joined(const View& view) {
-    std::string all;
-    for (const std::string& line : contents(view)) all += line + " ";
-    return all;
-}
 
 std::string texts(const std::vector<ViewSpan>& spans) {
     std::string out;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app_fixture.hpp"
+#include "card_lines.hpp"
 #include "key_press.hpp"
 #include "qw/edit/protocol.hpp"
 #include "qw/edit/todays_date.hpp"
@@ -31,25 +32,8 @@ KeyEvent typed(char32_t c) {
     return KeyEvent{Key::typed(c)};
 }
 
-std::vector<std::string> contents(const View& view) {
-    std::vector<std::string> out;
-    if (!view.panel) return out;
-    for (const ViewLine& line : view.panel->lines) {
-        const std::string text = line.text();
-        if (!text.starts_with("│ ")) continue;
-        std::string_view inner(text);
-        inner.remove_prefix(std::string_view("│ ").size());
-        inner.remove_suffix(std::string_view(" │").size());
-        out.emplace_back(trim_end(inner));
-    }
-    return out;
-}
-
-std::string joined(const View& view) {
-    std::string all;
-    for (const std::string& line : contents(view)) all += line + " ";
-    return all;
-}
+using test::contents;
+using test::joined;
 
 class TitlePage : public test::PieceTest {
   protected:

@@ -16,9 +16,5 @@ xdotool key ISO_Level3_Shift+q
 xdotool key ctrl+s
 wait_for_line "$PIECE" 10 '@'
 
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 5
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick
 echo "ok"

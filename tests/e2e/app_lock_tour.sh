@@ -56,11 +56,7 @@ xdotool key ctrl+s
 for _ in $(seq 1 50); do grep -q 'abcd' "$PIECE" 2>/dev/null && break; sleep 0.1; done
 grep -q 'abcd' "$PIECE" || fail "the piece does not hold abcd: $(cat "$PIECE")"
 grep -q 'z' "$PIECE" && fail "typing reached the locked piece"
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 10
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick 10
 
 # Once more, with an identity check that does not open the lock.
 export QW_LOCK_FAKE=no

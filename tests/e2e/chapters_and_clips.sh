@@ -19,11 +19,7 @@ wait_for_line "$PIECE" 10 'Later.'
 for line in '{Chapter}Chapter One: Storm' '“Hello,” she said.' '{Scene}' 'Later.'; do
     grep -qxF -- "$line" "$PIECE" || { cat "$PIECE" >&2; fail "Test.qw lacks \"$line\""; }
 done
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 5
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick
 
 CLIP="$QW_WRITING_DIR/Clip.qw"
 start_quenwick "$CLIP"
@@ -32,11 +28,7 @@ xdotool key Home shift+Right ctrl+x End ctrl+v ctrl+s
 wait_for_line "$CLIP" 10 'two three one'
 clip=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) || fail "nothing on the clipboard"
 [ "$clip" = "one" ] || fail "the clipboard holds \"$clip\", not \"one\""
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 5
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick
 
 mapfile -t cuts < <(grep -rlx '% kind: cut' "$QW_DATA_DIR" 2>/dev/null || true)
 [ "${#cuts[@]}" -eq 1 ] || { find "$QW_DATA_DIR" -type f >&2; fail "${#cuts[@]} scrapbook files of a cut, not one"; }

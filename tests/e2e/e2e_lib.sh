@@ -85,3 +85,13 @@ wait_for_exit() {
     set -e
     APP_PID=""
 }
+
+# Quits with Ctrl+Q, answers the farewell with a key and waits up to $1 seconds (5 unless
+# given) for a clean exit.
+quit_quenwick() {
+    xdotool key ctrl+q
+    sleep 0.2
+    xdotool key space
+    wait_for_exit "${1:-5}"
+    [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+}

@@ -99,9 +99,5 @@ PYEOF
 import -window root "$WORK/word.png" || fail "no screenshot"
 [ -n "${E2E_KEEP_SHOTS:-}" ] && cp "$WORK/word.png" "$E2E_KEEP_SHOTS/export-word.png"
 
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 5
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick
 echo "ok"

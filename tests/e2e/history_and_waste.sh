@@ -6,13 +6,6 @@
 printf 'autosave = off\n' >> "$QW_CONFIG_DIR/settings"
 start_x
 
-quit() {
-    xdotool key ctrl+q
-    sleep 0.2
-    xdotool key space
-    wait_for_exit 5
-    [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
-}
 
 # Opens the menu; the menu ignores a character typed in its first half second.
 open_menu() {
@@ -42,7 +35,7 @@ xdotool key ctrl+s
 wait_for_line "$PIECE" 10 'One'
 xdotool key ctrl+z ctrl+s
 wait_for_line "$PIECE" 10 'One two'
-quit
+quit_quenwick
 
 # Your writing then lists A.qw, open, and B.qw after it, the older.
 rm -f "$PIECE"
@@ -80,5 +73,5 @@ xdotool key ctrl+z
 for _ in $(seq 1 50); do [ -e "$A" ] && break; sleep 0.1; done
 [ -e "$A" ] || fail "A.qw did not come back"
 grep -qxF 'Words of A' "$A" || fail "A.qw came back without its words"
-quit
+quit_quenwick
 echo "ok"

@@ -3,13 +3,6 @@
 . "$(dirname "$0")/e2e_lib.sh"
 
 start_x
-quit() {
-    xdotool key ctrl+q
-    sleep 0.2
-    xdotool key space
-    wait_for_exit 5
-    [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
-}
 
 PIECE="$QW_WRITING_DIR/Macros.qw"
 QW_FLAGS=macros start_quenwick "$PIECE"
@@ -35,7 +28,7 @@ sleep 0.2
 xdotool key ctrl+s
 for _ in $(seq 1 50); do [ "$(grep -cxF Watson "$PIECE")" = 1 ] && break; sleep 0.1; done
 [ "$(grep -cxF Watson "$PIECE")" = 1 ] || { cat "$PIECE" >&2; fail "undo left Watson twice"; }
-quit
+quit_quenwick
 
 # Holding "e" opens the accent chooser in place of the key's repeats; "2" takes é.
 ACCENT="$QW_WRITING_DIR/Accent.qw"
@@ -49,7 +42,7 @@ sleep 0.2
 xdotool key ctrl+s
 wait_for_line "$ACCENT" 10 'é'
 grep -v '^%' "$ACCENT" | grep -q 'ee' && { cat "$ACCENT" >&2; fail "the held key repeated"; }
-quit
+quit_quenwick
 
 # A double click on the first line chooses its word, a triple click the whole second line.
 # The cursor stands at the start of the first line, a dark block inside its band.
@@ -86,5 +79,5 @@ sleep 0.2
 xdotool key ctrl+s
 wait_for_line "$LETTER" 10 'Y'
 grep -qxF 'X' "$LETTER" || { cat "$LETTER" >&2; fail "the double click did not choose the word"; }
-quit
+quit_quenwick
 echo "ok"

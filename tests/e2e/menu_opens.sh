@@ -46,9 +46,5 @@ after=$(differing writing back)
 [ "${after%.*}" -lt 2000 ] || fail "Esc did not put the menu away ($after pixels differ)"
 [ -n "${QW_E2E_SHOTS:-}" ] && cp "$WORK"/writing.png "$WORK"/menu.png "$WORK"/moved.png "$QW_E2E_SHOTS"/
 
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 5
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick
 echo "ok"

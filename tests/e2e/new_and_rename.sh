@@ -59,9 +59,5 @@ wait_for_line "$W/Storm.qw" 10 'The ship came in. Rain fell.'
 grep -qxF 'The ship came in. Rain fell.' "$W/Storm, $TODAY.qw" && fail "the copy was written on"
 [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/6-after.png"
 
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 5
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick
 echo "ok"

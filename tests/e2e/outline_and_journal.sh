@@ -3,13 +3,6 @@
 . "$(dirname "$0")/e2e_lib.sh"
 
 start_x
-quit() {
-    xdotool key ctrl+q
-    sleep 0.2
-    xdotool key space
-    wait_for_exit 5
-    [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
-}
 
 THREE="$QW_WRITING_DIR/Three.qw"
 printf '%% preset: demy\n{Chapter}Chapter One\na\n{Chapter}Chapter Two\nb\n{Chapter}Chapter Three\nc\n' > "$THREE"
@@ -32,7 +25,7 @@ wait_for_line "$THREE" 10 '{Chapter}XChapter Two'
 body=$(grep -v '^%' "$THREE")
 expected=$'{Chapter}Chapter One\nb\n{Chapter}XChapter Two\na\n{Chapter}Chapter Three\nc'
 [ "$body" = "$expected" ] || { cat "$THREE" >&2; fail "Three.qw does not read as moved"; }
-quit
+quit_quenwick
 
 DIARY="$QW_WRITING_DIR/Diary.qw"
 printf '%% preset: journal\n{Chapter}Monday, 1 January 2024\n\n' > "$DIARY"
@@ -42,5 +35,5 @@ xdotool key ctrl+s
 today=$(date -u "+%A, %-d %B %Y")
 wait_for_line "$DIARY" 10 "{Chapter}$today"
 grep -q '2024' "$DIARY" && { cat "$DIARY" >&2; fail "the 2024 heading stayed"; }
-quit
+quit_quenwick
 echo "ok"

@@ -48,9 +48,5 @@ sleep 0.3
 xdotool key ctrl+s
 wait_for_line "$PIECE" 10 '% chapter_ornament: leaves'
 
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 5
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick
 echo "ok"

@@ -58,9 +58,5 @@ xdotool key ctrl+s
 wait_for_line "$PIECE" 10 'xy'
 grep -q zz "$PIECE" && fail "the reader let letters through"
 
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 5
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick
 echo "ok"

@@ -31,11 +31,7 @@ entries=("$QW_DATA_DIR"/scrapbook/*.qw)
 wait_for_line "${entries[0]}" 5 '% kind: cut'
 wait_for_line "${entries[0]}" 5 '% placed: yes'
 
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 5
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick
 grep -qxF 'Saved Test in Writing, in your home folder.' "$WORK/stderr.log" ||
     fail "no farewell on standard error"
 if grep -qi 'snippet' "$WORK/stderr.log"; then fail "the farewell speaks of snippets"; fi

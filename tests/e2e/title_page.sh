@@ -39,9 +39,5 @@ while grep -qE '^% (title|author): ' "$PIECE"; do
 done
 grep -qxF 'The train left at nine.' "$PIECE" || fail "the writing is gone"
 
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 5
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick
 echo "ok"

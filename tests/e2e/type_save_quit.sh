@@ -40,9 +40,5 @@ sleep 0.3
 xdotool key Return ctrl+v ctrl+s
 wait_for_line "$PIECE" 10 'From elsewhere'
 
-xdotool key ctrl+q
-sleep 0.2
-xdotool key space
-wait_for_exit 5
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
+quit_quenwick
 echo "ok"

@@ -40,6 +40,20 @@ std::string_view without_scene_number(std::string_view anchor) {
 
 }  // namespace
 
+std::string preview_lines(std::string_view preview, std::size_t columns, std::size_t most_lines) {
+    std::vector<std::string> lines = wrap_to_width(preview, columns);
+    if (lines.size() > most_lines) {
+        lines.resize(most_lines);
+        if (!lines.empty()) lines.back() += "\u2026";
+    }
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    return text;
+}
+
 std::vector<std::string> snippet_chooser_texts(const Scrapbook& book,
                                                const std::vector<std::size_t>& indices,
                                                std::size_t width) {
@@ -49,18 +63,7 @@ std::vector<std::string> snippet_chooser_texts(const Scrapbook& book,
             out.emplace_back();
             continue;
         }
-        std::vector<std::string> lines =
-            wrap_to_width(book.entries[i].preview(3 * width + 3), width);
-        if (lines.size() > kChooserLines) {
-            lines.resize(kChooserLines);
-            lines.back() += "\u2026";
-        }
-        std::string text;
-        for (const std::string& line : lines) {
-            if (!text.empty()) text += '\n';
-            text += line;
-        }
-        out.push_back(std::move(text));
+        out.push_back(preview_lines(book.entries[i].preview(3 * width + 3), width, kChooserLines));
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include "qw/edit/chapters.hpp"
 #include "qw/fault.hpp"
 #include "qw/storage/labels.hpp"
+#include "qw/tools/quickpaste.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/counts.hpp"
 #include "qw/view/measure.hpp"
@@ -328,17 +329,7 @@ std::vector<std::string> waiting_snippet_lines(const App& app, const PieceIdenti
     std::vector<std::string> out;
     for (const ScrapbookEntry& e : app.scrapbook.entries) {
         if (!e.waits_in(piece)) continue;
-        std::vector<std::string> lines = wrap_to_width(e.preview(2 * width), kSideColumns);
-        if (lines.size() > kSideLines) {
-            lines.resize(kSideLines);
-            lines.back() += "\u2026";
-        }
-        std::string text;
-        for (const std::string& line : lines) {
-            if (!text.empty()) text += '\n';
-            text += line;
-        }
-        out.push_back(std::move(text));
+        out.push_back(preview_lines(e.preview(2 * width), kSideColumns, kSideLines));
     }
     return out;
 }

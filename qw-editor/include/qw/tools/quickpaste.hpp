@@ -4,6 +4,7 @@
 // App::quick_paste, App::keep_brought_in_extras, App::scrapbook_tour_step, App::farewell).
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "qw/tools/scrapbook.hpp"
 
 namespace qw {
+
+// A snippet's preview wrapped to `columns`, at most `most_lines` lines joined by line breaks, the
+// last ending "…" when there were more.
+std::string preview_lines(std::string_view preview, std::size_t columns, std::size_t most_lines);
 
 // One text per entry for the chooser W columns wide: its preview in at most three lines, the
 // third ending "…" when there were more.

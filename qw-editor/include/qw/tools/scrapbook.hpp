@@ -16,8 +16,6 @@
 namespace qw {
 
 enum class ScrapKind : std::uint8_t { Cut = 0, Copied = 1, Deleted = 2, Kept = 3 };
-// The old name, for callers not yet moved to the new one.
-using ScrapbookKind = ScrapKind;
 
 // "cut", "copied", "deleted", "kept".
 std::string_view scrap_kind_word(ScrapKind kind);
