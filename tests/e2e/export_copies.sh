@@ -38,6 +38,15 @@ wait_for_file() {
     fail "$1 was not made"
 }
 
+# Waits up to 10 s for the list to hold exactly the line of the file $1, as the export writes it
+# after the copy itself.
+wait_for_list_of() {
+    for _ in $(seq 1 100); do
+        [ -f "$LIST" ] && [ "$(cat "$LIST")" = "$(list_line "$1")" ] && return 0
+        sleep 0.1
+    done
+}
+
 start_x
 start_quenwick "$PIECE"
 xdotool key ctrl+End
@@ -49,7 +58,7 @@ sleep 0.3
 xdotool type --delay 60 m
 xdotool key Return
 wait_for_file "$PDF"
-sleep 0.5
+wait_for_list_of "$PDF"
 qpdf --check "$PDF" >/dev/null || fail "qpdf finds fault with the PDF"
 pdftotext "$PDF" - | grep -q 'Quiet words typed last' || fail "the typed words are not in the PDF"
 pdftotext "$PDF" - | grep -q 'universally acknowledged' || fail "the chapter is not in the PDF"
@@ -67,7 +76,7 @@ sleep 0.3
 xdotool type --delay 60 m
 xdotool key Return
 for _ in $(seq 1 100); do [ "$(cat "$LIST")" != "$first" ] && break; sleep 0.1; done
-sleep 0.3
+wait_for_list_of "$PDF"
 [ "$(wc -l < "$LIST")" -eq 1 ] || fail "the list holds $(wc -l < "$LIST") lines after a second copy"
 [ "$(cat "$LIST")" = "$(list_line "$PDF")" ] || fail "the list does not key the new copy"
 [ ! -e "$QW_WRITING_DIR/My Novel (2).pdf" ] || fail "a numbered copy beside an untouched one"
