@@ -60,8 +60,10 @@ xdotool key Return
 wait_for_file "$PDF"
 wait_for_list_of "$PDF"
 qpdf --check "$PDF" >/dev/null || fail "qpdf finds fault with the PDF"
-pdftotext "$PDF" - | grep -q 'Quiet words typed last' || fail "the typed words are not in the PDF"
-pdftotext "$PDF" - | grep -q 'universally acknowledged' || fail "the chapter is not in the PDF"
+# The PDF's text as one line: words broken at a line's end joined again.
+pdf_text() { pdftotext "$1" - | sed ':a;N;$!ba;s/-\n//g;s/\n/ /g'; }
+pdf_text "$PDF" | grep -q 'Quiet words typed last' || fail "the typed words are not in the PDF"
+pdf_text "$PDF" | grep -q 'universally acknowledged' || fail "the chapter is not in the PDF"
 [ "$(wc -l < "$LIST")" -eq 1 ] || fail "the list holds $(wc -l < "$LIST") lines"
 [ "$(cat "$LIST")" = "$(list_line "$PDF")" ] || fail "the list's line is $(cat "$LIST")"
 import -window root "$WORK/made.png" || fail "no screenshot"

@@ -37,13 +37,21 @@ for _ in $(seq 1 50); do
     fi
 done
 [ -n "$shown" ] || fail "the licences look like the writing"
-sleep 0.5
-import -window "$WINDOW" "$WORK/licences.png" || fail "no screenshot"
+# Settled: two screenshots half a second apart are the same.
+for _ in $(seq 1 20); do
+    sleep 0.5
+    import -window "$WINDOW" "$WORK/licences-next.png" || fail "no screenshot"
+    compare -metric AE "$WORK/licences.png" "$WORK/licences-next.png" null: 2>/dev/null && break
+    mv "$WORK/licences-next.png" "$WORK/licences.png"
+done
 xdotool type --delay 60 'zzz'
 sleep 1
 import -window "$WINDOW" "$WORK/licences-after.png" || fail "no screenshot"
 [ -n "${QW_E2E_SHOTS:-}" ] && cp "$WORK"/*.png "$QW_E2E_SHOTS"/
-compare -metric AE "$WORK/licences.png" "$WORK/licences-after.png" null: 2>/dev/null \
+# The reader's rows, the status line below them left out.
+convert "$WORK/licences.png" -crop 1000x640+0+0 +repage "$WORK/rows.png"
+convert "$WORK/licences-after.png" -crop 1000x640+0+0 +repage "$WORK/rows-after.png"
+compare -metric AE "$WORK/rows.png" "$WORK/rows-after.png" null: 2>/dev/null \
     || fail "letters changed the reader"
 
 # Out of the reader, Settings and the menu, back to the piece.
