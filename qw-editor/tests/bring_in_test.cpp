@@ -119,7 +119,7 @@ TEST_F(BringIn, NoDataFolderRecordsNothing) {
     ::unsetenv("HOME");
     ::unsetenv("USERPROFILE");
     ::unsetenv("XDG_DATA_HOME");
-    if (data_dir()) GTEST_SKIP() << "a data folder is found without the variables";
+    ASSERT_FALSE(data_dir()) << "a data folder is found without the variables";
     record_brought_in("/a", "/b");
     EXPECT_TRUE(read_brought_in().empty());
     EXPECT_FALSE(find_brought_in("/a"));

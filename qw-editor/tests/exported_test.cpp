@@ -106,7 +106,7 @@ TEST_F(ExportedTest, WithoutADataFolderNothingIsReplaced) {
     export_at(story, "copy");
     ::unsetenv("QW_DATA_DIR");
     ::unsetenv("HOME");
-    if (data_dir()) GTEST_SKIP() << "a data folder is found without the variables";
+    ASSERT_FALSE(data_dir()) << "a data folder is found without the variables";
     EXPECT_FALSE(may_overwrite_export(story));
     EXPECT_EQ(export_path_for(story), w / "Story (2).pdf");
     EXPECT_EQ(export_path_for(w / "Free.pdf"), w / "Free.pdf");

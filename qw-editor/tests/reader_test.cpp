@@ -328,7 +328,8 @@ TEST(Licences, LinesIntoParagraphs) {
 
 TEST(Licences, TheGplAsADebianSystemHasIt) {
     const std::filesystem::path gpl = "/usr/share/common-licenses/GPL-3";
-    if (!std::filesystem::exists(gpl)) GTEST_SKIP() << "no " << gpl;
+    // Debian's base-files ships it on every system the program is built for.
+    ASSERT_TRUE(std::filesystem::exists(gpl)) << "no " << gpl;
     std::ifstream in(gpl);
     std::stringstream ss;
     ss << in.rdbuf();
