@@ -270,16 +270,25 @@ void App::show_match(const std::vector<std::pair<Position, Position>>& matches, 
                          earlier_version ? "" : "  \u00B7  Retype it (Backspace)");
 }
 
+namespace {
+
+// The matches a search steps through. With nothing sought yet the Find prompt opens; with
+// nothing found the status says so. Either way the answer is empty.
+std::vector<std::pair<Position, Position>> matches_for_search(App& app) {
+    if (app.find_text.empty()) {
+        dispatch::open_prompt(app, FieldKind::Find);
+        return {};
+    }
+    auto matches = app.all_matches(app.find_text, false);
+    if (matches.empty()) app.status = fmt::format("\u201C{}\u201D not found", app.find_text);
+    return matches;
+}
+
+}  // namespace
+
 void App::find_next() {
-    if (find_text.empty()) {
-        dispatch::open_prompt(*this, FieldKind::Find);
-        return;
-    }
-    const auto matches = all_matches(find_text, false);
-    if (matches.empty()) {
-        status = fmt::format("\u201C{}\u201D not found", find_text);
-        return;
-    }
+    const auto matches = matches_for_search(*this);
+    if (matches.empty()) return;
     Position second = cursor;
     if (last_match) {
         second = last_match->second;
@@ -295,15 +304,8 @@ void App::find_next() {
 }
 
 void App::find_previous() {
-    if (find_text.empty()) {
-        dispatch::open_prompt(*this, FieldKind::Find);
-        return;
-    }
-    const auto matches = all_matches(find_text, false);
-    if (matches.empty()) {
-        status = fmt::format("\u201C{}\u201D not found", find_text);
-        return;
-    }
+    const auto matches = matches_for_search(*this);
+    if (matches.empty()) return;
     const Position before = last_match ? std::min(cursor, last_match->first) : cursor;
     std::size_t index = matches.size() - 1;
     bool wrapped = true;
