@@ -380,16 +380,18 @@ TEST_F(TransitionLifecycleTest, AtTheEndOfAFlightThePageLiesOnItsPlaceBesideTheW
 
     std::uint64_t difference = 0;
     std::uint64_t count = 0;
+    std::uint64_t black = 0;
     for (std::uint32_t y = static_cast<std::uint32_t>(rect.y); y < rect.y + rect.height; ++y)
         for (std::uint32_t x = static_cast<std::uint32_t>(rect.x); x < rect.x + rect.width; ++x) {
             const Rgba a = end.pixel(x, y);
             const Rgba b = with_page.pixel(x, y);
-            EXPECT_NE((Rgb{a.r, a.g, a.b}), (Rgb{0, 0, 0})) << x << "," << y;
+            if (Rgb{a.r, a.g, a.b} == Rgb{0, 0, 0}) ++black;
             difference += static_cast<std::uint64_t>(std::abs(a.r - b.r) + std::abs(a.g - b.g) +
                                                      std::abs(a.b - b.b));
             count += 3;
         }
     ASSERT_GT(count, 0u);
+    EXPECT_EQ(black, 0u);
     EXPECT_LE(static_cast<double>(difference) / static_cast<double>(count), 3.0);
 }
 
