@@ -277,6 +277,21 @@ std::optional<bool> page_turn_direction(std::size_t o, PageViewMode om, std::siz
     return std::nullopt;
 }
 
+std::optional<BookPlacement> draw_paper_aside(Painter& painter, Frame& frame, App& app,
+                                              std::size_t page_index, PageViewMode mode) {
+    std::optional<BookPlacement> placement_before =
+        std::exchange(painter.book_placement, std::nullopt);
+    const bool pending_before = painter.paper_pending;
+    std::optional<PaperCache> cache_before = std::exchange(painter.paper_cache, std::nullopt);
+    draw_paper(painter, frame, app, page_index, mode, static_cast<float>(frame.width()),
+               static_cast<float>(frame.height()));
+    std::optional<BookPlacement> placement =
+        std::exchange(painter.book_placement, std::move(placement_before));
+    painter.paper_pending = pending_before;
+    painter.paper_cache = std::move(cache_before);
+    return placement;
+}
+
 std::optional<ArrivalScene> page_view_arrival_scene(Painter& painter, App& app,
                                                     std::uint32_t width, std::uint32_t height,
                                                     const std::optional<std::string>& salutation) {
@@ -286,17 +301,9 @@ std::optional<ArrivalScene> page_view_arrival_scene(Painter& painter, App& app,
         index = page->index;
     const PageViewMode mode = app.shown_page_view_mode();
 
-    // The paper is drawn aside: the page view's own placement, pending flag and cache stay.
     Frame frame = take_frame(painter, width, height);
-    std::optional<BookPlacement> placement_before = painter.book_placement;
-    const bool pending_before = painter.paper_pending;
-    std::optional<PaperCache> cache_before = std::exchange(painter.paper_cache, std::nullopt);
-    draw_paper(painter, frame, app, index, mode, static_cast<float>(frame.width()),
-               static_cast<float>(frame.height()));
-    const std::optional<BookPlacement> placement = painter.book_placement;
-    painter.book_placement = std::move(placement_before);
-    painter.paper_pending = pending_before;
-    painter.paper_cache = std::move(cache_before);
+    const std::optional<BookPlacement> placement =
+        draw_paper_aside(painter, frame, app, index, mode);
 
     std::optional<ArrivalScene> scene;
     if (placement) {

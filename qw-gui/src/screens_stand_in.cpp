@@ -21,12 +21,4 @@ std::optional<Frame> draw_letter_posting(Painter&, App&, std::uint32_t, std::uin
     return std::nullopt;
 }
 
-std::optional<Frame> draw_transition(Painter&, App&, std::uint32_t, std::uint32_t) {
-    return std::nullopt;
-}
-
-Frame start_transition(Painter&, App&, Frame frame) {
-    return frame;
-}
-
 }  // namespace qw

@@ -83,7 +83,7 @@ TEST_F(PainterTest, TheScaleFactorIsClampedAndMovesTheLabelSize) {
 TEST_F(PainterTest, AnimationsRunByTheirClocks) {
     Painter p(24.0f, false);
     const SteadyTime start = fake_now;
-    p.transition = ScreenTransition{start};
+    p.transition = ScreenTransition{LetterStack({}, 0), std::nullopt, std::nullopt, start};
     advance_clock(500ms);
     EXPECT_TRUE(p.is_animating());
     advance_clock(100ms);

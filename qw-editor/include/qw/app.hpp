@@ -349,6 +349,10 @@ struct App {
     ReaderDocument reader_document;  // what the reader shows; empty when nothing is read
     std::unique_ptr<Screen> saved_screen;
     std::unique_ptr<App> letter_app;
+    // The letter just closed, kept for its page's way back, and whether that way leads beside
+    // the writing; the next writing frame takes both.
+    std::unique_ptr<App> closing_letter;
+    bool closing_to_beside = false;
     std::vector<Letter> letters_waiting;
     std::vector<Letter> letters_read;
     std::optional<std::string> letters_origin;

@@ -24,6 +24,12 @@ std::optional<bool> page_turn_direction(std::size_t old_index, PageViewMode old_
                                         std::size_t new_index, PageViewMode new_mode,
                                         std::size_t last, std::uint32_t count);
 
+// Draws the App's book into the frame (already paper) as the page view would, for the page and
+// mode given, while the painter's page-view state (where the book lies, whether more wants
+// drawing, the kept picture of the book) is left as it was; where the book was drawn, if it was.
+std::optional<BookPlacement> draw_paper_aside(Painter& painter, Frame& frame, App& app,
+                                              std::size_t page_index, PageViewMode mode);
+
 // The arrival drawn at t seconds, its scene built for this window size when it has none yet.
 Frame draw_page_arrival(Painter& painter, App& app, std::uint32_t width, std::uint32_t height,
                         float t);

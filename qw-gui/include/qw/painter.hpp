@@ -19,6 +19,7 @@
 #include "qw/frame.hpp"
 #include "qw/glyphs.hpp"
 #include "qw/page_image.hpp"
+#include "qw/stack.hpp"
 
 namespace qw {
 
@@ -104,14 +105,35 @@ struct StripCache {
     Frame image;
 };
 
-// The animation records below are owned by the screens that run them; they hold at least what
-// Painter::is_animating reads.
+// Where the page lies beside the writing, as a transition's page leaves or reaches it: the key
+// count when it was found (a key handled since ends a closing flight), the centre in pixels, the
+// angle in degrees, the scale of the page's picture there, its presence and the scale again.
+struct BesidePlace {
+    std::uint64_t key_count = 0;
+    float x = 0;
+    float y = 0;
+    float angle = -6;
+    float scale = 1;
+    float presence = 1;
+    float end_scale = 1;
+};
+
+// A page going back where it came from, or coming out from there: a deck of the one page (its
+// picture under (0, 0), the picture beside the writing under (1, 0) when it has a beside place),
+// the writing screen behind it once the first frame has been painted, and the window size it was
+// started for.
 struct ScreenTransition {
+    LetterStack snapshot;
+    std::optional<BesidePlace> beside_place;
+    std::optional<Frame> backdrop;
     SteadyTime started_at;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    bool opening = false;
+    bool opening = false;  // the letters screen's opening, played forwards
 };
+
+// The animation records below are owned by the screens that run them; they hold at least what
+// Painter::is_animating reads.
 
 // A running page turn of the page view: the pictures of the book before and after, and where the
 // book lay when it began.
