@@ -1,17 +1,8 @@
-// Stand-ins until the letter screens, the cell screen and the transitions are built: none gives a
-// frame, and the writing frame shows as it is.
+// Stand-ins until the letter screens and the transitions are built: none gives a frame, and the
+// writing frame shows as it is.
 #include "qw/screen_painters.hpp"
 
 namespace qw {
-
-std::optional<Frame> draw_cell_screen(Painter&, App&, TuiState&, std::uint32_t, std::uint32_t) {
-    return std::nullopt;
-}
-
-std::optional<Frame> draw_letter_with_cells(Painter&, App&, TuiState&, std::uint32_t,
-                                            std::uint32_t) {
-    return std::nullopt;
-}
 
 std::optional<Frame> draw_letter_view(Painter&, App&, std::uint32_t, std::uint32_t) {
     return std::nullopt;

@@ -16,10 +16,10 @@ struct TuiState;
 // The printed-page view.
 std::optional<Frame> draw_page_view(Painter& painter, App& app, std::uint32_t width,
                                     std::uint32_t height);
-// The character-cell interface alone on paper.
+// The printed-page view with the character-cell layer over it (the tour card, the Feedback field).
 std::optional<Frame> draw_cell_screen(Painter& painter, App& app, TuiState& tui,
                                       std::uint32_t width, std::uint32_t height);
-// The letter preview with the character-cell interface.
+// The letters screen with the character-cell layer over it, while the letter preview is in play.
 std::optional<Frame> draw_letter_with_cells(Painter& painter, App& app, TuiState& tui,
                                             std::uint32_t width, std::uint32_t height);
 // The open letter as a stack of sheets.
