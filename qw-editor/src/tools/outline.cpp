@@ -291,11 +291,12 @@ void Outline::set_depth(std::size_t d) {
 
 std::vector<std::size_t> Outline::visible_rows() const {
     std::vector<std::size_t> rows;
-    std::optional<std::uint8_t> hiding;
+    // The level of the closed entry whose children are hidden, or -1 while none is.
+    int hiding = -1;
     for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (hiding && entries[k].level > *hiding) continue;
+        if (hiding >= 0 && entries[k].level > hiding) continue;
         rows.push_back(k);
-        hiding = open[k] ? std::nullopt : std::optional(entries[k].level);
+        hiding = open[k] ? -1 : static_cast<int>(entries[k].level);
     }
     return rows;
 }
