@@ -2,8 +2,9 @@
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 REL_DIR := build/release
+TSAN_DIR := build/tsan
 
-.PHONY: deps test bench run configure-test configure-release clean
+.PHONY: deps test bench run tsan configure-test configure-release clean
 
 deps:
 	@bash scripts/install-deps
@@ -21,6 +22,15 @@ test: configure-test
 bench: configure-release
 	cmake --build $(REL_DIR) -j $(JOBS) --target benchmarks
 	@for b in $(REL_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# The layout's threaded tests under ThreadSanitizer, in a build of their own (not part of test).
+TSAN_TESTS := ParallelFor.*:ShapeCache.EachThreadHasItsOwnAndFacesAreShared:HyphenCache.EachThreadHasItsOwn:Typesetter.LayoutOnManyThreads*
+
+tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_TSAN=ON -DQW_WERROR=ON >/dev/null
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target qw-layout_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" QW_TEST_RUN=1 \
+	  setarch $$(uname -m) -R $(TSAN_DIR)/qw-layout/qw-layout_tests --gtest_filter='$(TSAN_TESTS)'
 
 run: configure-release
 	cmake --build $(REL_DIR) -j $(JOBS) --target quenwick

@@ -2,6 +2,7 @@
 // What the editor benchmarks share: a scratch home, so the editor's settings and scrapbook stay
 // out of the real one, and the novel read one paragraph a line.
 #include <stdlib.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,14 @@
 #include "qw/document.hpp"
 
 namespace qw::bench {
+
+// The processor time the calling thread has used, in microseconds. On a loaded machine a key's
+// wall time also holds the time other programs had its core; this is the key's own work.
+inline double thread_cpu_us() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 // A fresh temporary folder made once per run, with HOME and the program's folders inside it.
 inline const std::filesystem::path& use_scratch_home() {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "qw/preset.hpp"
 #include "qw/typesetter.hpp"
 
@@ -122,8 +123,10 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
     bool typed = false;
     using clock = std::chrono::steady_clock;
     std::vector<double> key_us;
+    std::vector<double> key_cpu_us;
     for (auto _ : state) {
         const auto start = clock::now();
+        const double cpu_start = qw::bench::thread_cpu_us();
         if (typed)
             paragraph.delete_range(offset, offset + text.size());
         else
@@ -132,10 +135,13 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
         layout = typesetter.paginate(document);
         benchmark::DoNotOptimize(layout);
         key_us.push_back(std::chrono::duration<double, std::micro>(clock::now() - start).count());
+        key_cpu_us.push_back(qw::bench::thread_cpu_us() - cpu_start);
     }
     std::sort(key_us.begin(), key_us.end());
+    std::sort(key_cpu_us.begin(), key_cpu_us.end());
     state.counters["median_us"] = key_us.empty() ? 0 : key_us[key_us.size() / 2];
     state.counters["worst_us"] = key_us.empty() ? 0 : key_us.back();
+    state.counters["worst_cpu_us"] = key_cpu_us.empty() ? 0 : key_cpu_us.back();
     state.counters["paragraphs"] = static_cast<double>(document.paragraphs.size());
     state.counters["pages"] = static_cast<double>(layout->pages->size());
 }

@@ -30,14 +30,17 @@ void TypeIntoNovel(benchmark::State& state, std::string_view preset) {
     std::vector<double> key_us;
     key_us.reserve(state.max_iterations);
     double worst_us = 0;
+    double worst_cpu_us = 0;
     double worst_reflow_us = 0;
     std::size_t reflows = 0;
     std::size_t i = 0;
     for (auto _ : state) {
         const std::size_t lines_before = app.layout->paragraphs[p]->lines.size();
         const auto start = clock::now();
+        const double cpu_start = qw::bench::thread_cpu_us();
         qw::type_character(app, static_cast<unsigned char>(typed_text[i++ % typed_text.size()]));
         const double us = std::chrono::duration<double, std::micro>(clock::now() - start).count();
+        worst_cpu_us = std::max(worst_cpu_us, qw::bench::thread_cpu_us() - cpu_start);
         worst_us = std::max(worst_us, us);
         key_us.push_back(us);
         if (app.layout->paragraphs[p]->lines.size() != lines_before) {
@@ -48,6 +51,7 @@ void TypeIntoNovel(benchmark::State& state, std::string_view preset) {
     std::sort(key_us.begin(), key_us.end());
     state.counters["median_us"] = key_us.empty() ? 0 : key_us[key_us.size() / 2];
     state.counters["worst_us"] = worst_us;
+    state.counters["worst_cpu_us"] = worst_cpu_us;
     state.counters["line_count_changes"] = static_cast<double>(reflows);
     state.counters["worst_line_change_us"] = worst_reflow_us;
     state.counters["paragraphs"] = static_cast<double>(app.doc.paragraphs.size());

@@ -1,5 +1,15 @@
 # Shared helpers for the project's libraries.
 
+# ThreadSanitizer, for a build of its own (it cannot share a build with AddressSanitizer).
+option(QW_TSAN "Build with ThreadSanitizer" OFF)
+if(QW_TSAN)
+  if(QW_SANITIZE)
+    message(FATAL_ERROR "QW_TSAN and QW_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 set(QW_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers)
 # g++ 12 warns falsely about overlapping copies inside std::string concatenation at -O2 and above.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -31,7 +31,7 @@ std::string describe_io_error(const fs::path& path, std::string_view error) {
 }
 
 void replace_notice(App& app, std::string_view status_text) {
-    MenuEntry entry = update_action_entry(status_text, app.offered_update);
+    MenuEntry entry = update_action_entry(status_text, app.offered_update, app.update_ready);
     if (app.menu)
         for (MenuEntry& row : app.menu->entries)
             if (row.command.tag == Command::Tag::LookForUpdates) {

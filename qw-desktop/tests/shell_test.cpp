@@ -164,5 +164,22 @@ TEST_F(PacingTest, TheTextSizeFollowsTheWindowOnlyPastHalfAPixel) {
     EXPECT_NEAR(shell.painter.base_size, 1300.0f / 44 / 1.3f, 1e-3);
 }
 
+TEST_F(PacingTest, ANoticeReplacesTheOpenMenusUpdateRowInItsInstallOrRestartForm) {
+    App& app = shell.app;
+    app.offered_update = "1.30.0";
+    for (const bool ready : {true, false}) {
+        app.update_ready = ready;
+        app.menu = Menu{"Settings", {}, 0, ""};
+        app.menu->entries.emplace_back("Text size", "", Command::plain(Command::Tag::BiggerText));
+        app.menu->entries.emplace_back("Check for updates", "",
+                                       Command::plain(Command::Tag::LookForUpdates));
+        replace_notice(app, "Up to date");
+        EXPECT_EQ(app.menu->entries[0].label, "Text size");
+        EXPECT_EQ(app.menu->entries[1].label, ready ? "Install 1.30.0" : "Restart into 1.30.0");
+        EXPECT_EQ(app.menu->entries[1].keys, "Ctrl+Shift+R");
+        EXPECT_EQ(app.update_notice, "Up to date");
+    }
+}
+
 }  // namespace
 }  // namespace qw

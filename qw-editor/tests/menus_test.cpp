@@ -7,6 +7,7 @@
 #include "key_press.hpp"
 #include "qw/analytics/flags.hpp"
 #include "qw/app.hpp"
+#include "qw/commands/settings_rows.hpp"
 #include "qw/commands/submenus.hpp"
 #include "qw/edit/kind_change.hpp"
 #include "qw/edit/typing.hpp"
@@ -290,6 +291,36 @@ TEST_F(MenusTest, TheUpdatesRowStepsInPlace) {
     (void)app.menu_key(key(Key::Tag::Left));
     EXPECT_EQ(app.menu->entries[app.menu->selected].label, "Updates:  ‹ off ›");
     EXPECT_EQ(app.settings.updates, "off");
+}
+
+TEST(UpdateActionEntry, TheStatusACheckOrTheOfferInItsInstallOrRestartForm) {
+    const std::optional<std::string> none;
+    const std::optional<std::string> offered = "1.30.0";
+    struct Case {
+        std::string_view status;
+        const std::optional<std::string>& offered;
+        bool install;
+        std::string_view label;
+        std::string_view keys;
+    };
+    const Case cases[] = {
+        {"Up to date", none, false, "Check for updates", ""},
+        {"Up to date", none, true, "Check for updates", ""},
+        {"Getting 1.30.0", none, true, "Getting 1.30.0", ""},
+        {"Looking for updates", none, false, "Looking for updates", ""},
+        {"Downloading 42%", none, true, "Downloading 42%", ""},
+        {"Up to date", offered, false, "Restart into 1.30.0", "Ctrl+Shift+R"},
+        {"Up to date", offered, true, "Install 1.30.0", "Ctrl+Shift+R"},
+        {"Downloading 42%", offered, true, "Install 1.30.0", "Ctrl+Shift+R"},
+        {"Looking for updates", offered, false, "Restart into 1.30.0", "Ctrl+Shift+R"},
+    };
+    for (const Case& c : cases) {
+        const MenuEntry entry = update_action_entry(c.status, c.offered, c.install);
+        EXPECT_EQ(entry.label, c.label) << c.status << " " << c.install;
+        EXPECT_EQ(entry.keys, c.keys) << c.status << " " << c.install;
+        EXPECT_EQ(entry.command.tag, T::LookForUpdates);
+        EXPECT_TRUE(entry.help.starts_with(std::string(c.status) + ". Quenwick looks"));
+    }
 }
 
 TEST_F(MenusTest, PrintAndExportByKind) {

@@ -114,15 +114,10 @@ std::uint32_t marble_sheet_height(std::int64_t page_width, std::int64_t page_hei
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(height, 1, UINT32_MAX));
 }
 
-void request_marble_sheets(Painter& painter, App& app) {
-    const std::optional<std::uint64_t> seed = app.marbling_seed();
-    if (!seed) return;
-    const std::uint32_t height = marble_sheet_height(app.preset().width, app.preset().height);
-    start_marble_render(painter, *seed, height);
-    start_marble_render(painter, *seed ^ second_marble_seed, height);
-}
+namespace {
 
-MarbleRender start_marble_render(Painter& painter, std::uint64_t seed, std::uint32_t height) {
+// The slot of the sheet for the seed and height, its job started when none is kept.
+std::shared_ptr<MarbleSlot> marble_slot(Painter& painter, std::uint64_t seed, std::uint32_t height) {
     auto job = std::find_if(
         painter.marble_jobs.begin(), painter.marble_jobs.end(), [&](const MarbleJob& j) {
             return j.seed == seed && j.width == marble_sheet_width && j.height == height;
@@ -150,6 +145,23 @@ MarbleRender start_marble_render(Painter& painter, std::uint64_t seed, std::uint
                                    MarbleJob{seed, marble_sheet_width, height, slot});
         if (painter.marble_jobs.size() > 4) painter.marble_jobs.resize(4);
     }
+    return slot;
+}
+
+}  // namespace
+
+// Only starts the jobs: a copy of a ready sheet is several megabytes, and the writing frame that
+// asks has no use for it.
+void request_marble_sheets(Painter& painter, App& app) {
+    const std::optional<std::uint64_t> seed = app.marbling_seed();
+    if (!seed) return;
+    const std::uint32_t height = marble_sheet_height(app.preset().width, app.preset().height);
+    (void)marble_slot(painter, *seed, height);
+    (void)marble_slot(painter, *seed ^ second_marble_seed, height);
+}
+
+MarbleRender start_marble_render(Painter& painter, std::uint64_t seed, std::uint32_t height) {
+    const std::shared_ptr<MarbleSlot> slot = marble_slot(painter, seed, height);
     std::lock_guard lock(slot->mutex);
     if (slot->sheet) return {MarbleState::Ready, *slot->sheet};
     return {slot->failed ? MarbleState::Failed : MarbleState::Pending, std::nullopt};

@@ -249,6 +249,51 @@ TEST_F(PainterTest, TheSheetsOfAPieceWithACoverAreAskedForOnce) {
     EXPECT_EQ(p.marble_jobs[0].height, marble_sheet_height(391181, 612283));
 }
 
+// The writing frame's request only starts the jobs; it must keep the very jobs, and so the very
+// sheets, that rendering each sheet at once would.
+TEST_F(PainterTest, RequestingTheSheetsStartsWhatRenderingThemWould) {
+    auto runs = std::make_shared<std::atomic<int>>(0);
+    const MarbleJobBody body = [runs](std::uint64_t seed, std::uint32_t height,
+                                      std::shared_ptr<MarbleSlot> slot) {
+        ++*runs;
+        Frame sheet = *Frame::make(marble_sheet_width, height);
+        sheet.fill({static_cast<std::uint8_t>(seed), static_cast<std::uint8_t>(seed >> 8), 7, 255});
+        slot->publish(std::move(sheet));
+    };
+    App book = test::make_app({test::body("Bound.")}, "demy");
+    const std::uint64_t seed = *book.marbling_seed();
+    const std::uint32_t height = marble_sheet_height(book.preset().width, book.preset().height);
+
+    Painter requested(24.0f, false);
+    requested.marble_job = body;
+    request_marble_sheets(requested, book);
+    Painter rendered(24.0f, false);
+    rendered.marble_job = body;
+    start_marble_render(rendered, seed, height);
+    start_marble_render(rendered, seed ^ second_marble_seed, height);
+
+    ASSERT_EQ(requested.marble_jobs.size(), rendered.marble_jobs.size());
+    for (std::size_t i = 0; i < requested.marble_jobs.size(); ++i) {
+        EXPECT_EQ(requested.marble_jobs[i].seed, rendered.marble_jobs[i].seed) << i;
+        EXPECT_EQ(requested.marble_jobs[i].height, rendered.marble_jobs[i].height) << i;
+    }
+    for (const std::uint64_t s : {seed, seed ^ second_marble_seed}) {
+        MarbleRender a;
+        MarbleRender b;
+        for (int i = 0; i < 2000 && (a.state != MarbleState::Ready || b.state != MarbleState::Ready);
+             ++i) {
+            std::this_thread::sleep_for(1ms);
+            a = start_marble_render(requested, s, height);
+            b = start_marble_render(rendered, s, height);
+        }
+        ASSERT_EQ(a.state, MarbleState::Ready);
+        ASSERT_EQ(b.state, MarbleState::Ready);
+        EXPECT_EQ(*a.sheet, *b.sheet);
+    }
+    // Two jobs each, and asking again started none.
+    EXPECT_EQ(*runs, 4);
+}
+
 TEST_F(PainterTest, TheLetterBesideTheWritingShowsOnlyOnTheOpenWritingScreen) {
     App app = test::make_app({test::body("Dear Corran,")}, "letter");
     EXPECT_EQ(app.answered_letter_view(), nullptr);

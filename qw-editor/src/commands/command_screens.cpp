@@ -130,7 +130,8 @@ void complete_settings(App& app, Menu& menu) {
         const std::string updates = app.updates_setting();
         rows.push_back(update_channel_entry(updates));
         if (updates != "off" && app.update_notice)
-            rows.push_back(update_action_entry(*app.update_notice, app.offered_update));
+            rows.push_back(update_action_entry(*app.update_notice, app.offered_update,
+                                                 app.update_ready));
     }
     for (MenuEntry& row : app.storage_page()) rows.push_back(std::move(row));
     if (app.version)

@@ -39,11 +39,13 @@ MenuEntry text_size_entry(std::string_view size) {
                         "Lines break where the page does, whatever the size.");
 }
 
-MenuEntry update_action_entry(std::string_view status, const std::optional<std::string>& offered) {
+MenuEntry update_action_entry(std::string_view status, const std::optional<std::string>& offered,
+                              bool install) {
     std::string label;
     std::string keys;
     const auto offer = [&] {
-        label = fmt::format("Restart into {}", *offered);
+        label = install ? fmt::format("Install {}", *offered)
+                        : fmt::format("Restart into {}", *offered);
         keys = "Ctrl+Shift+R";
     };
     if (status.find('%') != std::string_view::npos || status.starts_with("Looking")) {

@@ -17,9 +17,10 @@ namespace qw {
 MenuEntry update_channel_entry(std::string_view updates);
 // The text size row for one of "smallest", "smaller", "normal", "larger", "largest".
 MenuEntry text_size_entry(std::string_view size);
-// The update row: the status while a download or a look runs, else a check or the restart into
-// the version on offer.
-MenuEntry update_action_entry(std::string_view status, const std::optional<std::string>& offered);
+// The update row: the status while a download or a look runs, else a check, or for the version
+// on offer its install (it waits to be installed) or the restart into it (it is in place).
+MenuEntry update_action_entry(std::string_view status, const std::optional<std::string>& offered,
+                              bool install);
 // The "Start something new" rows, in the order Journal, Novel, Screenplay, Poetry, Article.
 std::vector<MenuEntry> new_piece_entries();
 // The sort key of a new-piece row's label.
