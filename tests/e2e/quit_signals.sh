@@ -9,20 +9,17 @@ start_x
 for signal in TERM INT HUP; do
     PIECE="$QW_WRITING_DIR/Signal $signal.qw"
     start_quenwick "$PIECE"
-    # The empty page first, then the words: they show once the window differs from it.
-    import -window "$WINDOW" "$WORK/before.png" || fail "no screenshot"
+    # The empty page first, then the words: they show once the window differs from it and
+    # holds still from one look to the next.
+    picture() { import -window "$WINDOW" rgb:- | md5sum | cut -d' ' -f1; }
+    before=$(picture)
     xdotool type --delay 30 'Unsaved words'
     shown=""
-    for _ in $(seq 1 100); do
-        import -window "$WINDOW" "$WORK/after.png" || fail "no screenshot"
-        changed=$(compare -metric AE "$WORK/before.png" "$WORK/after.png" null: 2>&1 || true)
-        if [ "${changed%% *}" -gt 400 ] 2>/dev/null; then
-            # Settled: two shots alike once the last letter is drawn.
-            sleep 0.2
-            import -window "$WINDOW" "$WORK/again.png" || fail "no screenshot"
-            same=$(compare -metric AE "$WORK/after.png" "$WORK/again.png" null: 2>&1 || true)
-            if [ "${same%% *}" = "0" ]; then shown=yes; break; fi
-        fi
+    last=""
+    for _ in $(seq 1 150); do
+        now=$(picture)
+        if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then shown=yes; break; fi
+        last=$now
         sleep 0.1
     done
     [ -n "$shown" ] || fail "the typed words never showed ($signal)"
