@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "edit_fixture.hpp"
 #include "qw/background_threads.hpp"
+#include "qw/desktop_actions.hpp"
 
 namespace qw {
 namespace {
@@ -354,6 +356,23 @@ TEST(IdentityAnswer, ComesFromTheLockVariableOnly) {
     EXPECT_EQ(time.sleeps, std::vector<std::chrono::nanoseconds>{1200ms});
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(std::get<UserEvent::UnlockAnswer>(posted[0].value).answer, 1);
+}
+
+class LockAvailability : public test::EditorTest {};
+
+TEST_F(LockAvailability, OnlyAnAnswerToGiveMakesTheLockAvailable) {
+    const std::pair<const char*, bool> cases[] = {
+        {"yes", true}, {"no", true}, {"cancel", true}, {"Yes", false}, {nullptr, false}};
+    for (const auto& [value, available] : cases) {
+        if (value != nullptr)
+            ::setenv("QW_LOCK_FAKE", value, 1);
+        else
+            ::unsetenv("QW_LOCK_FAKE");
+        App app = test::make_app({test::body("")});
+        enable_desktop_features(app);
+        EXPECT_EQ(app.lock_available, available) << (value ? value : "unset");
+    }
+    ::unsetenv("QW_LOCK_FAKE");
 }
 
 // The window loop's side of the proxy, for tests that read what was posted.
