@@ -8,6 +8,7 @@
 #include "qw/analytics/feedback.hpp"
 #include "qw/analytics/own_program.hpp"
 #include "qw/app.hpp"
+#include "qw/background_threads.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/file_dialogs.hpp"
 #include "qw/png.hpp"
@@ -16,7 +17,6 @@
 #include "qw/storage/files.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/window_keys.hpp"
-#include "threads_stand_in.hpp"
 
 namespace fs = std::filesystem;
 
@@ -128,8 +128,9 @@ std::optional<DialogRequest> take_dialog_request(App& app) {
 void perform_desktop_action(Shell& shell, const DesktopAction& action) {
     App& app = shell.app;
     if (app.update_check_requested) {
-        // Nothing to wake until the updater runs.
         app.update_check_requested = false;
+        request_update_check();
+        replace_notice(app, update_status_text(UpdateStatus{UpdateStatus::Looking{}}));
     }
     if (app.screenshot_pending) {
         app.screenshot_pending = false;

@@ -11,6 +11,7 @@
 #include "qw/analytics/own_program.hpp"
 #include "qw/analytics/usage_switch.hpp"
 #include "qw/app.hpp"
+#include "qw/background_threads.hpp"
 #include "qw/desktop_actions.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/edit/utilities.hpp"
@@ -75,6 +76,23 @@ void fault_on_ui_thread(std::string_view message) {
 
 }  // namespace
 
+void start_background_threads(Shell& shell, bool updated) {
+    // Each thread that posts gets a proxy of its own.
+    if (!updated)
+        if (const std::optional<UpdateChannel> channel = read_update_channel())
+            start_thread("update look-up", [c = *channel, proxy = EventProxy{}] {
+                look_up_update_at_start(c, proxy);
+            });
+    start_thread("thanks", [proxy = EventProxy{}] { fetch_thank_you_letter(proxy); });
+    start_signal_watcher(EventProxy{});
+    start_thread("usage", [] { run_usage_statistics(real_usage_services()); });
+    auto [wake_sender, wake_receiver] = wake_channel();
+    shell.letters_wake = std::move(wake_sender);
+    start_letters_loop(letters_period(std::getenv("QW_LETTERS_EVERY")), std::move(wake_receiver),
+                       EventProxy{});
+    spawn_update_check(running_version_text, EventProxy{});
+}
+
 App first_app(const StartArguments& args) {
     if (args.path) {
         App app = App::home();
@@ -109,6 +127,8 @@ int run_quenwick(int argc, char** argv) {
         usage_switch().store(Settings::load().usage);
         internal_fault("a test crash, inside `words the writer wrote`");
     }
+    if (!settle_updates_setting(running_version_text, std::nullopt))
+        spawn_version_watch(running_version_text);
 
     if (std::expected<void, std::string> started = start_window_system(); !started)
         internal_fault(fmt::format("an event loop: {}", started.error()));
@@ -129,9 +149,7 @@ int run_quenwick(int argc, char** argv) {
     shell.clipboard = open_clipboard();
     shell.start_path = args.path;
     if (std::optional<std::filesystem::path> own = exe_location()) shell.own_path = own->string();
-    auto [wake_sender, wake_receiver] = wake_channel();
-    shell.letters_wake = std::move(wake_sender);
-    (void)wake_receiver;  // the letters loop's, once it runs
+    start_background_threads(shell, args.updated);
 
     g_ui_app = &shell.app;
     g_ui_thread = std::this_thread::get_id();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "qw/analytics/own_program.hpp"
+#include "qw/background_threads.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/status_texts.hpp"
 
@@ -20,15 +21,30 @@ struct Apply {
     Shell& shell;
 
     void operator()(UserEvent::UpdateStatus& e) const {
+        App& app = shell.app;
+        replace_notice(app, update_status_text(update_status()));
+        {
+            const qw::UpdateStatus status = update_status();
+            const auto* getting = status.get<qw::UpdateStatus::Getting>();
+            app.set_update_progress(getting != nullptr, getting ? getting->fraction : 0.0f);
+        }
+        {
+            const qw::UpdateStatus status = update_status();
+            if (status.is<qw::UpdateStatus::UpToDate>() || status.is<qw::UpdateStatus::BetaNewer>())
+                app.show_update_result(true);
+            else if (status.is<qw::UpdateStatus::Offline>())
+                app.show_update_result(false);
+        }
         switch (e.kind) {
             case UserEvent::UpdateStatus::Kind::Nothing:
                 break;
             case UserEvent::UpdateStatus::Kind::Text:
-                shell.app.status = e.text;
+                set_status_text(app, e.text);
                 break;
             case UserEvent::UpdateStatus::Kind::Ready:
-                shell.app.offered_update = e.text;
-                shell.app.status = update_here_text(e.text);
+                app.set_offered_update(e.text);
+                start_thread("thanks after update", fetch_thank_you_after_update);
+                set_status_text(app, update_here_text(e.text));
                 break;
         }
         request_redraw(shell);
@@ -38,6 +54,9 @@ struct Apply {
         if (!shell.splash || shell.update_notice) return;
         shell.update_notice = fmt::format("Quenwick {}", e.version);
         shell.update_progress = 0;
+        start_thread("download", [release = std::move(e.release), proxy = shell.proxy] {
+            run_update_download(release, proxy);
+        });
     }
 
     void operator()(UserEvent::DownloadProgress& e) const {
@@ -51,8 +70,9 @@ struct Apply {
         shell.update_notice.reset();
         if (!notice) {
             if (!e.failed) {
-                shell.app.offered_update = e.version;
-                shell.app.status = update_here_text(e.version);
+                shell.app.set_offered_update(e.version);
+                set_status_text(shell.app, update_here_text(e.version));
+                request_redraw(shell);
             }
             return;
         }
@@ -82,11 +102,7 @@ struct Apply {
     }
 
     void operator()(UserEvent::LettersChanged&) const {
-        // Reloaded only when nothing else shows: the App's own refresh is still to come.
-        App& app = shell.app;
-        if (monotonic_now() - shell.opened_at < 10s && app.lock_state.is_open() &&
-            app.screen.is<Screen::Writing>() && !app.letter_app)
-            app.reload_letters();
+        if (monotonic_now() - shell.opened_at < 10s) shell.app.refresh_letters_when_idle();
         shell.app.letters_look_idle.reset();
         shell.app.letters_looked_on_menu = false;
         request_redraw(shell);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "edit_fixture.hpp"
+#include "qw/update/update_status.hpp"
 #include "qw/user_events.hpp"
 #include "qw/window_loop.hpp"
 
@@ -78,10 +79,10 @@ TEST_F(UserEventsTest, AFailedDownloadFromTheSplashSaysWhyAndGoesOn) {
 }
 
 TEST_F(UserEventsTest, AnUpdateFoundAfterTheSplashIsDropped) {
-    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.0", "{}"}});
+    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.0", {}}});
     EXPECT_FALSE(shell.update_notice);
     shell.splash = true;
-    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.0", "{}"}});
+    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.0", {}}});
     EXPECT_EQ(shell.update_notice, "Quenwick 2.0.0");
 }
 
@@ -99,6 +100,54 @@ TEST_F(UserEventsTest, AnUnlockAnswerReachesTheApp) {
     handle_user_event(shell, UserEvent{UserEvent::UnlockAnswer{0}});
     EXPECT_TRUE(shell.app.lock_state.is_open());
     EXPECT_TRUE(shell.redraw_wanted);
+}
+
+TEST_F(UserEventsTest, AnUpdateStatusShowsTheProcessWideStatusAndItsPayload) {
+    using Kind = UserEvent::UpdateStatus::Kind;
+    set_update_status(UpdateStatus{UpdateStatus::Getting{"1.30.0", 0.5f}});
+    handle_user_event(shell, UserEvent{UserEvent::UpdateStatus{Kind::Nothing, {}}});
+    EXPECT_EQ(shell.app.update_notice, "Getting 1.30.0… 50%");
+    EXPECT_EQ(shell.app.update_progress, 0.5f);
+    EXPECT_TRUE(shell.redraw_wanted);
+
+    set_update_status(UpdateStatus{UpdateStatus::Message{"Please download 2.0 by hand"}});
+    handle_user_event(shell,
+                      UserEvent{UserEvent::UpdateStatus{Kind::Text, "Please download 2.0 by hand"}});
+    EXPECT_EQ(shell.app.status, "Please download 2.0 by hand");
+    EXPECT_FALSE(shell.app.update_progress);
+
+    set_update_status(UpdateStatus{UpdateStatus::Ready{"1.30.0"}});
+    handle_user_event(shell, UserEvent{UserEvent::UpdateStatus{Kind::Ready, "1.30.0"}});
+    EXPECT_EQ(shell.app.offered_update, "1.30.0");
+    EXPECT_EQ(shell.app.update_notice, "Restart into 1.30.0");
+    EXPECT_EQ(shell.app.status, "Quenwick 1.30.0 is here: Restart to update (Ctrl+Shift+R)");
+    set_update_status(UpdateStatus{});
+}
+
+TEST_F(UserEventsTest, LettersChangedAlwaysResetsTheLettersTimer) {
+    shell.opened_at = monotonic_now();
+    for (const std::chrono::seconds after : {3s, 30s}) {
+        test::advance_clock(after);
+        shell.app.letters_look_idle = 5s;
+        shell.app.letters_looked_on_menu = true;
+        shell.redraw_wanted = false;
+        handle_user_event(shell, UserEvent{UserEvent::LettersChanged{}});
+        EXPECT_FALSE(shell.app.letters_look_idle) << after.count();
+        EXPECT_FALSE(shell.app.letters_looked_on_menu) << after.count();
+        EXPECT_TRUE(shell.redraw_wanted) << after.count();
+    }
+}
+
+TEST_F(UserEventsTest, AnUpdateFoundDuringTheSplashStartsTheDownload) {
+    shell.splash = true;
+    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.0", {"2.0.0", {}, "/x/q"}}});
+    EXPECT_EQ(shell.update_notice, "Quenwick 2.0.0");
+    EXPECT_EQ(shell.update_progress, 0);
+    // A second one while the first downloads is dropped.
+    shell.update_progress = 0.3f;
+    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.1", {"2.0.1", {}, "/x/q"}}});
+    EXPECT_EQ(shell.update_notice, "Quenwick 2.0.0");
+    EXPECT_EQ(shell.update_progress, 0.3f);
 }
 
 }  // namespace

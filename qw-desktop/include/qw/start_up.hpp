@@ -30,6 +30,12 @@ bool splash_wanted(bool updated, const char* no_splash);
 struct App;
 App first_app(const StartArguments& args);
 
+// The threads the start leaves running: the look-up at start (not after an update restart), the thank-you
+// fetch, the signal watcher, the usage sender, the letters loop (its wake channel's sender goes
+// into the Shell) and, last, the update check.
+struct Shell;
+void start_background_threads(Shell& shell, bool updated);
+
 // The whole program; its exit status.
 int run_quenwick(int argc, char** argv);
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <variant>
 
+#include "qw/update/update_services.hpp"
+
 namespace qw {
 
 struct UserEvent {
@@ -19,7 +21,7 @@ struct UserEvent {
     // The release found at start; the shell reads only its version and hands it on whole.
     struct UpdateFound {
         std::string version;
-        std::string release;
+        StartupOffer release;
     };
     struct DownloadProgress {
         float fraction = 0;

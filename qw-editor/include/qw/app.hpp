@@ -1043,6 +1043,13 @@ struct App {
     // the farewell note and the export dialog's outcomes.
     bool lock_at_start();
     void unlock_answer(std::uint8_t answer);
+    // Of the updater and the letters, as the desktop shell hands their news over: the update
+    // ready to install, a download's progress, what a finished check found, and the letters
+    // shown at once when nothing else is going on.
+    void set_offered_update(std::string_view version_text);
+    void set_update_progress(bool downloading, float fraction);
+    void show_update_result(bool found_nothing);
+    void refresh_letters_when_idle();
     bool focus_changed(bool focused);
     bool handle_pointer(const PointerEvent& event);
     void on_wheel(float steps);

@@ -80,38 +80,6 @@ constexpr std::array<Quotation, 12> quotations = {{
     {"I cannot live without books.", "Thomas Jefferson"},
 }};
 
-std::optional<std::uint64_t> version_number(std::string_view digits) {
-    if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
-    if (digits[0] == '+') return std::nullopt;
-    return parse_unsigned(digits);
-}
-
-bool is_identifier_char(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
-
-bool all_digits(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Dot-separated identifiers, none empty; numeric ones without leading zeros when `numeric_rule`.
-std::optional<std::vector<std::string>> identifiers(std::string_view text, bool numeric_rule) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t dot = text.find('.', from);
-        const std::string_view id =
-            text.substr(from, dot == std::string_view::npos ? dot : dot - from);
-        if (id.empty() || !std::all_of(id.begin(), id.end(), is_identifier_char))
-            return std::nullopt;
-        if (numeric_rule && all_digits(id) && id.size() > 1 && id[0] == '0') return std::nullopt;
-        out.emplace_back(id);
-        if (dot == std::string_view::npos) break;
-        from = dot + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---- Texts and conversions ----
@@ -330,57 +298,6 @@ Quotation quote_of_the_day(std::int64_t seconds_since_1970) {
 
 Quotation quote_of_the_day() {
     return quote_of_the_day(unix_seconds_now().value_or(0));
-}
-
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
-    SemanticVersion v;
-    if (const std::size_t plus = text.find('+'); plus != std::string_view::npos) {
-        auto build = identifiers(text.substr(plus + 1), false);
-        if (!build) return std::nullopt;
-        v.build = std::move(*build);
-        text = text.substr(0, plus);
-    }
-    if (const std::size_t dash = text.find('-'); dash != std::string_view::npos) {
-        auto pre = identifiers(text.substr(dash + 1), true);
-        if (!pre) return std::nullopt;
-        v.pre = std::move(*pre);
-        text = text.substr(0, dash);
-    }
-    const std::size_t a = text.find('.');
-    const std::size_t b = a == std::string_view::npos ? a : text.find('.', a + 1);
-    if (b == std::string_view::npos) return std::nullopt;
-    const auto major = version_number(text.substr(0, a));
-    const auto minor = version_number(text.substr(a + 1, b - a - 1));
-    const auto patch = version_number(text.substr(b + 1));
-    if (!major || !minor || !patch) return std::nullopt;
-    v.major = *major;
-    v.minor = *minor;
-    v.patch = *patch;
-    return v;
-}
-
-std::strong_ordering compare_versions(const SemanticVersion& a, const SemanticVersion& b) {
-    if (auto c = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch);
-        c != 0)
-        return c;
-    // A release ranks above its pre-releases.
-    if (a.pre.empty() || b.pre.empty()) return a.pre.empty() <=> b.pre.empty();
-    for (std::size_t i = 0; i < a.pre.size() && i < b.pre.size(); ++i) {
-        const std::string& x = a.pre[i];
-        const std::string& y = b.pre[i];
-        const bool xn = all_digits(x);
-        const bool yn = all_digits(y);
-        std::strong_ordering c = std::strong_ordering::equal;
-        if (xn && yn) {
-            c = x.size() != y.size() ? x.size() <=> y.size() : x <=> y;
-        } else if (xn != yn) {
-            c = xn ? std::strong_ordering::less : std::strong_ordering::greater;
-        } else {
-            c = x <=> y;
-        }
-        if (c != 0) return c;
-    }
-    return a.pre.size() <=> b.pre.size();
 }
 
 std::vector<ReleaseEntry> releases_between(std::string_view last, std::string_view running,

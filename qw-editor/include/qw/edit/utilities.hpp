@@ -18,6 +18,7 @@
 #include "qw/document.hpp"
 #include "qw/letters/letters.hpp"
 #include "qw/preset.hpp"
+#include "qw/update/semantic_version.hpp"
 #include "qw/view/releases.hpp"
 
 namespace qw {
@@ -132,20 +133,6 @@ struct Quotation {
 // The same quotation all day, the next one the next day, round the twelve.
 Quotation quote_of_the_day(std::int64_t seconds_since_1970);
 Quotation quote_of_the_day();
-
-struct SemanticVersion {
-    std::uint64_t major = 0;
-    std::uint64_t minor = 0;
-    std::uint64_t patch = 0;
-    std::vector<std::string> pre;    // the pre-release identifiers; empty for a release
-    std::vector<std::string> build;  // the build identifiers after "+"
-    // Equal in every field, the build identifiers included (unlike compare_versions).
-    bool operator==(const SemanticVersion&) const = default;
-};
-// "1.29.1", "2.0.0-rc.1+build.5"; none for anything else.
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
-// Precedence: build metadata ignored, a pre-release before its release.
-std::strong_ordering compare_versions(const SemanticVersion& a, const SemanticVersion& b);
 
 // The releases newer than `last` and not newer than `running`, oldest first; none when either
 // is not a version.

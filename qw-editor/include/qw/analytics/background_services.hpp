@@ -1,0 +1,23 @@
+#pragma once
+// What the background threads ask of the usage statistics and the thank-you text: this copy's
+// id, its thank-you text, the "opened" event, sending what is queued and refreshing the flags.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qw {
+
+// This copy's random identifier, made and kept on first use.
+std::string copy_id();
+// This copy's signed thank-you text, fetched within `seconds`; none when none came or it isn't
+// signed.
+std::optional<std::string> fetch_thanks(std::string_view copy, std::uint64_t seconds);
+// The "opened" usage event of this run.
+void record_opened(std::string_view version);
+// Sends the queued usage events.
+void send_outbox();
+// Refreshes the feature flags within 15 seconds.
+void refresh_flags_background();
+
+}  // namespace qw
