@@ -16,6 +16,7 @@
 #include "qw/status_texts.hpp"
 #include "qw/storage/files.hpp"
 #include "qw/storage/folders.hpp"
+#include "qw/update/update_status.hpp"
 #include "qw/window_keys.hpp"
 
 namespace fs = std::filesystem;
@@ -243,6 +244,9 @@ std::vector<std::string> restart_arguments(const App& app) {
 void enable_desktop_features(App& app) {
     app.file_dialogs = true;
     app.updates_available = true;
+    replace_notice(app, update_status_text(update_status()));
+    const UpdateStatus status = update_status();
+    if (const auto* ready = status.get<UpdateStatus::Ready>()) app.set_offered_update(ready->version);
     app.zoomable = true;
     app.lock_available = fake_identity_answer().has_value();
     app.can_take_picture = true;

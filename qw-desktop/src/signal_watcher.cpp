@@ -70,13 +70,18 @@ void watch_signals(int socket, const EventPost& post, std::chrono::nanoseconds d
                    const std::function<void(std::chrono::nanoseconds)>& sleep,
                    const std::function<void(int)>& end) {
     std::array<char, 64> bytes{};
-    while (::recv(socket, bytes.data(), bytes.size(), MSG_DONTWAIT) > 0) {
-    }
-    while (true) {
+    // A byte already there is a signal that came before this thread looked: it counts.
+    bool signalled = false;
+    while (::recv(socket, bytes.data(), bytes.size(), MSG_DONTWAIT) > 0) signalled = true;
+    while (!signalled) {
         const ssize_t got = ::recv(socket, bytes.data(), 1, 0);
-        if (got > 0) break;
-        if (got < 0 && errno == EINTR) continue;
-        return;  // the signals' socket is closed
+        if (got > 0) {
+            signalled = true;
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;  // the signals' socket is closed
+        }
     }
     post(UserEvent{UserEvent::Quit{}});
     sleep(delay);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "qw/analytics/background_services.hpp"
 #include "qw/analytics/own_program.hpp"
 #include "qw/analytics/usage_switch.hpp"
 #include "qw/app.hpp"
@@ -16,9 +17,11 @@
 #include "qw/edit/clock.hpp"
 #include "qw/edit/utilities.hpp"
 #include "qw/fault.hpp"
+#include "qw/letters/letters_loop.hpp"
 #include "qw/painter.hpp"
 #include "qw/shell.hpp"
 #include "qw/status_texts.hpp"
+#include "qw/view/last_version.hpp"
 #include "qw/storage/settings.hpp"
 #include "qw/window_loop.hpp"
 
@@ -133,12 +136,22 @@ int run_quenwick(int argc, char** argv) {
     if (std::expected<void, std::string> started = start_window_system(); !started)
         internal_fault(fmt::format("an event loop: {}", started.error()));
 
+    // After another version ran, this copy's thank-you text is fetched once, briefly.
+    if (read_last_version(running_version_text)) {
+        const std::string updates = read_setting_or_on();
+        if (updates == "on" || updates == "betas") {
+            if (std::optional<std::string> thanks = fetch_thanks(copy_id(), 2))
+                store_letters_text(*thanks);
+        }
+    }
+
     App app = first_app(args);
     enable_desktop_features(app);
     if (args.place) {
         app.set_running_version(running_version_text);
         app.restore_screen(*args.place);
     }
+    app.set_version(running_version_text);
     app.lock_at_start();
 
     Painter painter(24.0f);

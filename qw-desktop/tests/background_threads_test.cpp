@@ -449,8 +449,6 @@ TEST(ThreadStarts, ANamedThreadIsLeftOutAndAnyOtherIsAFault) {
 TEST(SignalWatcher, AClosedSocketEndsItWithoutAWord) {
     int ends[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-    // Bytes from before the watch are drained, not taken for a signal.
-    ASSERT_EQ(::write(ends[1], "xyz", 3), 3);
     ::close(ends[1]);
     bool posted = false;
     bool ended = false;
@@ -464,6 +462,26 @@ TEST(SignalWatcher, AClosedSocketEndsItWithoutAWord) {
     ::close(ends[0]);
     EXPECT_FALSE(posted);
     EXPECT_FALSE(ended);
+}
+
+// A signal that came before the watcher first looked is drained and still counts, once.
+TEST(SignalWatcher, ASignalBeforeTheFirstLookStillQuits) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_EQ(::write(ends[1], "xyz", 3), 3);
+    int quits = 0;
+    std::optional<int> status;
+    watch_signals(
+        ends[0],
+        [&](UserEvent e) {
+            quits += std::holds_alternative<UserEvent::Quit>(e.value) ? 1 : 0;
+            return true;
+        },
+        1s, [](std::chrono::nanoseconds) {}, [&](int s) { status = s; });
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(status, 1);
 }
 
 // A child whose UI thread never answers: each signal ends it with status 1 after the delay,
@@ -496,8 +514,7 @@ TEST(SignalWatcher, EndsAStuckProcessWithStatusOneAfterTheDelay) {
         char byte = 0;
         ASSERT_EQ(::read(ready[0], &byte, 1), 1);
         ::close(ready[0]);
-        // Bursts of the signal until the child ends: what came before the watcher first looked
-        // is drained, so the first burst may not count.
+        // Bursts of the signal until the child ends.
         int status = 0;
         pid_t ended = 0;
         const auto until = std::chrono::steady_clock::now() + 30s;

@@ -243,6 +243,25 @@ TEST_F(LastVersion, AnotherVersionRanBefore) {
     }
 }
 
+// The start-up version step keeps the version and shows What's new only after another version.
+TEST_F(LastVersion, TheVersionStepShowsWhatIsNewSinceTheLastRun) {
+    const std::pair<std::optional<std::string_view>, bool> cases[] = {
+        {std::nullopt, false}, {"1.29.1\n", false}, {"1.28.2\n", true}};
+    for (const auto& [content, shown] : cases) {
+        if (content) test::write_file(data / "last-version", *content);
+        App app = App::home();
+        app.set_version("1.29.1");
+        ASSERT_TRUE(app.version) << content.value_or("no file");
+        EXPECT_EQ(*app.version, "1.29.1");
+        if (shown) {
+            EXPECT_EQ(app.reader_document, whats_new_since("1.28.2", "1.29.1"));
+            EXPECT_FALSE(app.reader_document.empty());
+        } else {
+            EXPECT_TRUE(app.reader_document.empty()) << content.value_or("no file");
+        }
+    }
+}
+
 // ---- The release list and the release notes ----
 
 TEST(ReleaseNotes, RecordsOfTheList) {

@@ -23,14 +23,28 @@ if ! grep -qxF 'Hello, é' "$PIECE" 2>/dev/null && grep -qxF 'Hello, ' "$PIECE" 
 fi
 wait_for_line "$PIECE" 10 'Hello, é'
 
-import -window "$WINDOW" "$WORK/shot.png" || fail "no screenshot"
-size=$(identify -format '%w %h' "$WORK/shot.png")
-[ "$size" = "1000 700" ] || fail "the window is $size, not 1000 700"
-corner=$(convert "$WORK/shot.png" -format '%[fx:int(255*p{0,0}.r)],%[fx:int(255*p{0,0}.g)],%[fx:int(255*p{0,0}.b)]' info:)
-[ "$corner" = "248,241,227" ] || fail "the corner is ($corner), not paper"
-histogram=$(convert "$WORK/shot.png" -alpha off -format %c histogram:info:-)
-echo "$histogram" | grep -q '(150,134,112)' || fail "no rule colour in the window"
-echo "$histogram" | grep -q '(154,75,30)' || fail "no cursor colour in the window"
+# The window as it settles once the typing has stopped: looked at until the paper, the rule and
+# the cursor all show, for at most ten seconds.
+seen=""
+for _ in $(seq 1 20); do
+    import -window "$WINDOW" "$WORK/shot.png" || fail "no screenshot"
+    size=$(identify -format '%w %h' "$WORK/shot.png")
+    corner=$(convert "$WORK/shot.png" -format '%[fx:int(255*p{0,0}.r)],%[fx:int(255*p{0,0}.g)],%[fx:int(255*p{0,0}.b)]' info:)
+    histogram=$(convert "$WORK/shot.png" -alpha off -format %c histogram:info:-)
+    seen="size $size, corner $corner"
+    if [ "$size" = "1000 700" ] && [ "$corner" = "248,241,227" ] &&
+        echo "$histogram" | grep -q '(150,134,112)' && echo "$histogram" | grep -q '(154,75,30)'; then
+        seen=ok
+        break
+    fi
+    sleep 0.5
+done
+if [ "$seen" != ok ]; then
+    [ "$size" = "1000 700" ] || fail "the window is $size, not 1000 700"
+    [ "$corner" = "248,241,227" ] || fail "the corner is ($corner), not paper"
+    echo "$histogram" | grep -q '(150,134,112)' || fail "no rule colour in the window"
+    fail "no cursor colour in the window"
+fi
 
 # Another program's text on the clipboard pastes as plain text.
 printf 'From elsewhere' > "$WORK/clip.txt"

@@ -1013,6 +1013,8 @@ struct App {
     // Rebuilds an open main menu when the process-wide menu version moved on; true when it did.
     bool refresh_open_menu();
     void set_running_version(std::string_view running);
+    // At start-up: keeps the running version and shows what is new since the one that ran last.
+    void set_version(std::string_view running);
     bool reload_letters();
     std::optional<App> stack_entry_app(std::size_t index) const;
     std::optional<std::pair<App, std::string>> open_pending_letter();

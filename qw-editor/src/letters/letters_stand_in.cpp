@@ -6,6 +6,8 @@
 #include "qw/letters/correspondents.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/text_format.hpp"
+#include "qw/view/last_version.hpp"
+#include "qw/whatsnew/whats_new.hpp"
 #include "qw/unicode.hpp"
 
 namespace qw {
@@ -21,6 +23,14 @@ std::pair<bool, std::size_t> App::new_letter_preset() const {
 void App::your_letters_entry(qw::Menu&) const {}
 
 void App::preview_letter() {}
+
+// Until letters are loaded and shown at start-up, the version step keeps the version and opens
+// What's new when another version ran here last.
+void App::set_version(std::string_view running) {
+    set_running_version(running);
+    const std::optional<std::string> last = last_version_text();
+    if (last && *last != running) show_in_reader(whats_new_since(*last, running));
+}
 
 DesktopAction App::post_letter() {
     return DesktopAction::none();
