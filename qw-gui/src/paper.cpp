@@ -11,6 +11,7 @@
 #include "qw/edit/clock.hpp"
 #include "qw/fault.hpp"
 #include "qw/painter_helpers.hpp"
+#include "qw/row_bands.hpp"
 #include "qw/typeset_page.hpp"
 
 namespace qw {
@@ -88,27 +89,11 @@ inline std::uint32_t rounded_byte(float v) {
     return static_cast<std::uint32_t>(i);
 }
 
-}  // namespace
-
-Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height) {
-    Frame out = make_frame_or_fault(std::max<std::uint32_t>(width, 1),
-                                    std::max<std::uint32_t>(height, 1), "a size");
-    const float sx = static_cast<float>(sheet.width()) / static_cast<float>(out.width());
-    const float sy = static_cast<float>(sheet.height()) / static_cast<float>(out.height());
-    const auto last_x = static_cast<std::int64_t>(sheet.width()) - 1;
+// Fitted rows first_row onwards into `words`, whole rows of the fitted width.
+void fit_rows(const Frame& sheet, const FitColumns& columns, float sy, std::size_t first_row,
+              std::span<std::uint32_t> words) {
+    const std::size_t w = columns.t.size();
     const auto last_y = static_cast<std::int64_t>(sheet.height()) - 1;
-    const std::size_t w = out.width();
-
-    FitColumns columns{std::vector<std::uint32_t>(w), std::vector<std::uint32_t>(w),
-                       std::vector<float>(w)};
-    for (std::size_t x = 0; x < w; ++x) {
-        const float fx = static_cast<float>(x) * sx;
-        const auto x0 = static_cast<std::int64_t>(std::floor(fx));
-        columns.t[x] = fx - static_cast<float>(x0);
-        columns.left[x] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(x0, 0, last_x));
-        columns.right[x] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(x0 + 1, 0, last_x));
-    }
-
     FitGather gather{std::vector<std::uint32_t>(w), std::vector<std::uint32_t>(w)};
     FitRow rows[2];
     for (FitRow& row : rows) {
@@ -127,25 +112,66 @@ Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t he
         return row;
     };
 
-    for (std::uint32_t y = 0; y < out.height(); ++y) {
-        const float fy = static_cast<float>(y) * sy;
+    const std::size_t count = words.size() / w;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float fy = static_cast<float>(first_row + i) * sy;
         const auto y0 = static_cast<std::int64_t>(std::floor(fy));
         const float ty = fy - static_cast<float>(y0);
-        const std::int64_t top_source = std::clamp<std::int64_t>(y0, 0, last_y);
-        const std::int64_t bottom_source = std::clamp<std::int64_t>(y0 + 1, 0, last_y);
-        const FitRow& top = row_of(top_source);
-        const FitRow& bottom = row_of(bottom_source);
+        const FitRow& top = row_of(std::clamp<std::int64_t>(y0, 0, last_y));
+        const FitRow& bottom = row_of(std::clamp<std::int64_t>(y0 + 1, 0, last_y));
         const float* tr = top.red.data();
         const float* tg = top.green.data();
         const float* tb = top.blue.data();
         const float* br = bottom.red.data();
         const float* bg = bottom.green.data();
         const float* bb = bottom.blue.data();
-        std::uint32_t* dst = out.row(y);
+        std::uint32_t* dst = words.data() + i * w;
         for (std::size_t x = 0; x < w; ++x)
             dst[x] = 0xff000000u | rounded_byte(tr[x] + (br[x] - tr[x]) * ty) << 16 |
                      rounded_byte(tg[x] + (bg[x] - tg[x]) * ty) << 8 |
                      rounded_byte(tb[x] + (bb[x] - tb[x]) * ty);
+    }
+}
+
+}  // namespace
+
+Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height) {
+    return fit_marble_sheet(sheet, width, height, processor_count());
+}
+
+Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height,
+                       std::size_t processors) {
+    Frame out = make_frame_or_fault(std::max<std::uint32_t>(width, 1),
+                                    std::max<std::uint32_t>(height, 1), "a size");
+    const float sx = static_cast<float>(sheet.width()) / static_cast<float>(out.width());
+    const float sy = static_cast<float>(sheet.height()) / static_cast<float>(out.height());
+    const auto last_x = static_cast<std::int64_t>(sheet.width()) - 1;
+    const std::size_t w = out.width();
+
+    FitColumns columns{std::vector<std::uint32_t>(w), std::vector<std::uint32_t>(w),
+                       std::vector<float>(w)};
+    for (std::size_t x = 0; x < w; ++x) {
+        const float fx = static_cast<float>(x) * sx;
+        const auto x0 = static_cast<std::int64_t>(std::floor(fx));
+        columns.t[x] = fx - static_cast<float>(x0);
+        columns.left[x] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(x0, 0, last_x));
+        columns.right[x] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(x0 + 1, 0, last_x));
+    }
+
+    // Each band of rows works from its own pair of interpolated sheet rows, so the bands give
+    // the same pixels as one pass.
+    const BandPlan plan = band_plan(BandWork::Stack, processors, out.height());
+    if (plan.threads == 0) {
+        fit_rows(sheet, columns, sy, 0, out.words());
+        return out;
+    }
+    try {
+        run_row_bands(out.words(), plan.rows_per_band, w, out.height(),
+                      [&](std::size_t, std::size_t first_row, std::span<std::uint32_t> words) {
+                          fit_rows(sheet, columns, sy, first_row, words);
+                      });
+    } catch (const BandFault& fault) {
+        internal_fault(fault.what());
     }
     return out;
 }

@@ -334,8 +334,9 @@ TEST(FitMarbleSheet, GivesThePixelsOfThePlainFitAtEverySize) {
         SCOPED_TRACE(testing::Message() << c.sheet_w << "x" << c.sheet_h << " to " << c.w << "x"
                                         << c.h);
         const Frame sheet = noise(c.sheet_w, c.sheet_h);
-        const Frame fitted = fit_marble_sheet(sheet, c.w, c.h);
-        EXPECT_TRUE(fitted == fit_pixel_by_pixel(sheet, c.w, c.h));
+        const Frame plain = fit_pixel_by_pixel(sheet, c.w, c.h);
+        for (const std::size_t processors : {1, 2, 8})
+            EXPECT_TRUE(fit_marble_sheet(sheet, c.w, c.h, processors) == plain) << processors;
     }
 }
 
