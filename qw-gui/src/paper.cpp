@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <mutex>
+#include <optional>
+#include <span>
 
 #include "qw/app.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/fault.hpp"
 #include "qw/painter_helpers.hpp"
+#include "qw/row_bands.hpp"
 #include "qw/typeset_page.hpp"
 
 namespace qw {
@@ -30,61 +34,194 @@ std::int32_t whole(float v) {
     return saturating_cast<std::int32_t>(v);
 }
 
-// The sheet resampled bilinearly to width × height, opaque.
-Frame fit_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height) {
+// One row of the sheet interpolated across the columns of the fitted width, a plane a channel.
+// Each destination row blends two of these, so a sheet row is worked across once however many
+// fitted rows use it.
+struct FitColumns {
+    std::vector<std::uint32_t> left, right;
+    std::vector<float> t;
+};
+
+struct FitRow {
+    std::int64_t source = -1;
+    std::vector<float> red, green, blue;
+};
+
+// Scratch for gathering a row's two neighbours of every column before the arithmetic, which
+// then runs over plain arrays.
+struct FitGather {
+    std::vector<std::uint32_t> left, right;
+};
+
+void interpolate_row(const std::uint32_t* source, const FitColumns& columns, FitGather& gather,
+                     FitRow& row) {
+    const std::size_t width = columns.t.size();
+    std::uint32_t* a = gather.left.data();
+    std::uint32_t* b = gather.right.data();
+    for (std::size_t x = 0; x < width; ++x) {
+        a[x] = source[columns.left[x]];
+        b[x] = source[columns.right[x]];
+    }
+    const float* t = columns.t.data();
+    float* red = row.red.data();
+    float* green = row.green.data();
+    float* blue = row.blue.data();
+    auto across = [](std::uint32_t p, std::uint32_t q, float tx) {
+        const auto pi = static_cast<std::int32_t>(p);
+        const auto qi = static_cast<std::int32_t>(q);
+        return static_cast<float>(pi) + static_cast<float>(qi - pi) * tx;
+    };
+    for (std::size_t x = 0; x < width; ++x) {
+        red[x] = across(a[x] >> 16 & 0xff, b[x] >> 16 & 0xff, t[x]);
+        green[x] = across(a[x] >> 8 & 0xff, b[x] >> 8 & 0xff, t[x]);
+        blue[x] = across(a[x] & 0xff, b[x] & 0xff, t[x]);
+    }
+}
+
+// std::round, then clamped to a byte, for a blend of bytes (v lies within a rounding of 0..255).
+// For such v ≥ 0, v − trunc(v) is exact, so the halves go up as std::round takes them; below 0
+// both end at 0. Written without branches so that the loops using it run on vectors.
+inline std::uint32_t rounded_byte(float v) {
+    auto i = static_cast<std::int32_t>(v);
+    i += static_cast<std::int32_t>(v - static_cast<float>(i) >= 0.5f);
+    i = i < 0 ? 0 : i;
+    i = i > 255 ? 255 : i;
+    return static_cast<std::uint32_t>(i);
+}
+
+// Fitted rows first_row onwards into `words`, whole rows of the fitted width.
+void fit_rows(const Frame& sheet, const FitColumns& columns, float sy, std::size_t first_row,
+              std::span<std::uint32_t> words) {
+    const std::size_t w = columns.t.size();
+    const auto last_y = static_cast<std::int64_t>(sheet.height()) - 1;
+    FitGather gather{std::vector<std::uint32_t>(w), std::vector<std::uint32_t>(w)};
+    FitRow rows[2];
+    for (FitRow& row : rows) {
+        row.red.resize(w);
+        row.green.resize(w);
+        row.blue.resize(w);
+    }
+    // The interpolated sheet row, made now unless one of the two kept rows holds it. Rows are
+    // asked for in order, so the one given up is always the one with the lower source row.
+    auto row_of = [&](std::int64_t source) -> const FitRow& {
+        for (const FitRow& row : rows)
+            if (row.source == source) return row;
+        FitRow& row = rows[0].source < rows[1].source ? rows[0] : rows[1];
+        row.source = source;
+        interpolate_row(sheet.row(static_cast<std::uint32_t>(source)), columns, gather, row);
+        return row;
+    };
+
+    const std::size_t count = words.size() / w;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float fy = static_cast<float>(first_row + i) * sy;
+        const auto y0 = static_cast<std::int64_t>(std::floor(fy));
+        const float ty = fy - static_cast<float>(y0);
+        const FitRow& top = row_of(std::clamp<std::int64_t>(y0, 0, last_y));
+        const FitRow& bottom = row_of(std::clamp<std::int64_t>(y0 + 1, 0, last_y));
+        const float* tr = top.red.data();
+        const float* tg = top.green.data();
+        const float* tb = top.blue.data();
+        const float* br = bottom.red.data();
+        const float* bg = bottom.green.data();
+        const float* bb = bottom.blue.data();
+        std::uint32_t* dst = words.data() + i * w;
+        for (std::size_t x = 0; x < w; ++x)
+            dst[x] = 0xff000000u | rounded_byte(tr[x] + (br[x] - tr[x]) * ty) << 16 |
+                     rounded_byte(tg[x] + (bg[x] - tg[x]) * ty) << 8 |
+                     rounded_byte(tb[x] + (bb[x] - tb[x]) * ty);
+    }
+}
+
+}  // namespace
+
+Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height) {
+    return fit_marble_sheet(sheet, width, height, processor_count());
+}
+
+Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height,
+                       std::size_t processors) {
     Frame out = make_frame_or_fault(std::max<std::uint32_t>(width, 1),
                                     std::max<std::uint32_t>(height, 1), "a size");
     const float sx = static_cast<float>(sheet.width()) / static_cast<float>(out.width());
     const float sy = static_cast<float>(sheet.height()) / static_cast<float>(out.height());
     const auto last_x = static_cast<std::int64_t>(sheet.width()) - 1;
-    const auto last_y = static_cast<std::int64_t>(sheet.height()) - 1;
-    for (std::uint32_t y = 0; y < out.height(); ++y) {
-        const float fy = static_cast<float>(y) * sy;
-        const auto y0 = static_cast<std::int64_t>(std::floor(fy));
-        const float ty = fy - static_cast<float>(y0);
-        const std::uint32_t* r0 =
-            sheet.row(static_cast<std::uint32_t>(std::clamp<std::int64_t>(y0, 0, last_y)));
-        const std::uint32_t* r1 =
-            sheet.row(static_cast<std::uint32_t>(std::clamp<std::int64_t>(y0 + 1, 0, last_y)));
-        std::uint32_t* dst = out.row(y);
-        for (std::uint32_t x = 0; x < out.width(); ++x) {
-            const float fx = static_cast<float>(x) * sx;
-            const auto x0 = static_cast<std::int64_t>(std::floor(fx));
-            const float tx = fx - static_cast<float>(x0);
-            const auto c0 = static_cast<std::size_t>(std::clamp<std::int64_t>(x0, 0, last_x));
-            const auto c1 = static_cast<std::size_t>(std::clamp<std::int64_t>(x0 + 1, 0, last_x));
-            const Rgba a = Frame::unpack(r0[c0]), b = Frame::unpack(r0[c1]);
-            const Rgba c = Frame::unpack(r1[c0]), d = Frame::unpack(r1[c1]);
-            auto mix = [&](std::uint8_t p, std::uint8_t q, std::uint8_t r, std::uint8_t s) {
-                const float top = p + (q - p) * tx;
-                const float bottom = r + (s - r) * tx;
-                return static_cast<std::uint8_t>(
-                    std::clamp(std::round(top + (bottom - top) * ty), 0.0f, 255.0f));
-            };
-            dst[x] = Frame::pack(
-                {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), 255});
-        }
+    const std::size_t w = out.width();
+
+    FitColumns columns{std::vector<std::uint32_t>(w), std::vector<std::uint32_t>(w),
+                       std::vector<float>(w)};
+    for (std::size_t x = 0; x < w; ++x) {
+        const float fx = static_cast<float>(x) * sx;
+        const auto x0 = static_cast<std::int64_t>(std::floor(fx));
+        columns.t[x] = fx - static_cast<float>(x0);
+        columns.left[x] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(x0, 0, last_x));
+        columns.right[x] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(x0 + 1, 0, last_x));
+    }
+
+    // Each band of rows works from its own pair of interpolated sheet rows, so the bands give
+    // the same pixels as one pass.
+    const BandPlan plan = band_plan(BandWork::Stack, processors, out.height());
+    if (plan.threads == 0) {
+        fit_rows(sheet, columns, sy, 0, out.words());
+        return out;
+    }
+    try {
+        run_row_bands(out.words(), plan.rows_per_band, w, out.height(),
+                      [&](std::size_t, std::size_t first_row, std::span<std::uint32_t> words) {
+                          fit_rows(sheet, columns, sy, first_row, words);
+                      });
+    } catch (const BandFault& fault) {
+        internal_fault(fault.what());
     }
     return out;
 }
 
-// The marbled sheet of this seed fitted to the size: from marble_sheets, or fitted now from a
-// finished render. None while it is being rendered (marble_pending is then set) or when its
-// render failed, which leaves the boards showing.
-std::optional<Frame> fitted_sheet(Painter& painter, std::uint64_t seed, std::uint32_t width,
-                                  std::uint32_t height, std::uint32_t sheet_height) {
+namespace {
+
+// Fits the sheet of this seed unless marble_sheets holds it at this size, keeping marble_sheets
+// most recent first and at most 2 long. What falls off the end moves to `dropped`, where the
+// frame being drawn can still find it. Sets marble_pending while the sheet is being rendered;
+// a failed render leaves the boards showing.
+void keep_fitted_sheet(Painter& painter, std::vector<MarbleSheet>& dropped, std::uint64_t seed,
+                       std::uint32_t width, std::uint32_t height, std::uint32_t sheet_height) {
     for (const MarbleSheet& sheet : painter.marble_sheets)
-        if (sheet.seed == seed && sheet.width == width && sheet.height == height)
-            return sheet.frame;
-    MarbleRender render = start_marble_render(painter, seed, sheet_height);
-    if (render.state == MarbleState::Pending) painter.marble_pending = true;
-    if (render.state != MarbleState::Ready || !render.sheet) return std::nullopt;
-    Frame fitted = fit_sheet(*render.sheet, width, height);
+        if (sheet.seed == seed && sheet.width == width && sheet.height == height) return;
+    std::optional<Frame> fitted;
+    // A finished sheet is fitted straight from its slot (it never changes once there) rather
+    // than from a copy of its megabytes; a sheet not yet asked for is asked for.
+    const auto job = std::find_if(
+        painter.marble_jobs.begin(), painter.marble_jobs.end(), [&](const MarbleJob& j) {
+            return j.seed == seed && j.width == marble_sheet_width && j.height == sheet_height;
+        });
+    if (job != painter.marble_jobs.end()) {
+        std::lock_guard lock(job->slot->mutex);
+        if (job->slot->sheet)
+            fitted = fit_marble_sheet(*job->slot->sheet, width, height);
+        else if (!job->slot->failed)
+            painter.marble_pending = true;
+    } else {
+        MarbleRender render = start_marble_render(painter, seed, sheet_height);
+        if (render.state == MarbleState::Pending) painter.marble_pending = true;
+        if (render.state == MarbleState::Ready && render.sheet)
+            fitted = fit_marble_sheet(*render.sheet, width, height);
+    }
+    if (!fitted) return;
     painter.marble_sheets.insert(painter.marble_sheets.begin(),
-                                 MarbleSheet{seed, width, height, fitted});
-    if (painter.marble_sheets.size() > 2)
-        painter.marble_sheets.erase(painter.marble_sheets.begin() + 2, painter.marble_sheets.end());
-    return fitted;
+                                 MarbleSheet{seed, width, height, std::move(*fitted)});
+    while (painter.marble_sheets.size() > 2) {
+        dropped.push_back(std::move(painter.marble_sheets.back()));
+        painter.marble_sheets.pop_back();
+    }
+}
+
+const Frame* find_fitted_sheet(std::span<const MarbleSheet> kept,
+                               std::span<const MarbleSheet> dropped, std::uint64_t seed,
+                               std::uint32_t width, std::uint32_t height) {
+    for (const std::span<const MarbleSheet> list : {kept, dropped})
+        for (const MarbleSheet& sheet : list)
+            if (sheet.seed == seed && sheet.width == width && sheet.height == height)
+                return &sheet.frame;
+    return nullptr;
 }
 
 }  // namespace
@@ -244,15 +381,20 @@ ShownPages draw_paper(Painter& painter, Frame& frame, App& app, std::size_t page
         else if (shown.size() == 1)
             empty = {xr};
 
-        std::optional<Frame> sheets[2];
+        // The fitted sheets are drawn from where they are kept, not copied out.
+        std::vector<MarbleSheet> dropped;
+        const Frame* sheets[2] = {nullptr, nullptr};
         if (cover) {
             const auto fw = saturating_cast<std::uint32_t>(2 * w + g);
             const auto fh = saturating_cast<std::uint32_t>(h);
             const std::uint32_t sheet_height = marble_sheet_height(layout.width, layout.height);
-            sheets[0] = fitted_sheet(painter, *cover, fw, fh, sheet_height);
-            sheets[1] = fitted_sheet(painter, *cover ^ second_marble_seed, fw, fh, sheet_height);
+            const std::uint64_t seeds[2] = {*cover, *cover ^ second_marble_seed};
+            for (const std::uint64_t seed : seeds)
+                keep_fitted_sheet(painter, dropped, seed, fw, fh, sheet_height);
+            for (std::size_t i = 0; i < 2; ++i)
+                sheets[i] = find_fitted_sheet(painter.marble_sheets, dropped, seeds[i], fw, fh);
         }
-        const std::optional<Frame>* sheet = &sheets[0];
+        const Frame* const* sheet = &sheets[0];
         if (mode == 0) {
             // The last leaf lies blank on the left; the back endpaper fills the right.
             fill_rect(frame, painter.theme.paper, xl, y, w, h);

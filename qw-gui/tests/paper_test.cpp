@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -270,6 +271,96 @@ TEST_F(PaperTest, AFailedMarbledSheetLeavesTheBoardsAndWantsNoMoreFrames) {
     EXPECT_FALSE(painter.paper_pending);
     EXPECT_FALSE(painter.is_animating());
     EXPECT_EQ(frame.pixel(XL + 10, 100), board);
+}
+
+// The fit worked out pixel by pixel, each pixel on its own, as the plain statement of it.
+Frame fit_pixel_by_pixel(const Frame& sheet, std::uint32_t width, std::uint32_t height) {
+    Frame out = *Frame::make(std::max<std::uint32_t>(width, 1), std::max<std::uint32_t>(height, 1));
+    const float sx = static_cast<float>(sheet.width()) / static_cast<float>(out.width());
+    const float sy = static_cast<float>(sheet.height()) / static_cast<float>(out.height());
+    auto held = [](std::int64_t i, std::uint32_t side) {
+        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(i, 0, side - 1));
+    };
+    for (std::uint32_t y = 0; y < out.height(); ++y) {
+        const float fy = static_cast<float>(y) * sy;
+        const auto y0 = static_cast<std::int64_t>(std::floor(fy));
+        const float ty = fy - static_cast<float>(y0);
+        for (std::uint32_t x = 0; x < out.width(); ++x) {
+            const float fx = static_cast<float>(x) * sx;
+            const auto x0 = static_cast<std::int64_t>(std::floor(fx));
+            const float tx = fx - static_cast<float>(x0);
+            const Rgba a = sheet.pixel(held(x0, sheet.width()), held(y0, sheet.height()));
+            const Rgba b = sheet.pixel(held(x0 + 1, sheet.width()), held(y0, sheet.height()));
+            const Rgba c = sheet.pixel(held(x0, sheet.width()), held(y0 + 1, sheet.height()));
+            const Rgba d = sheet.pixel(held(x0 + 1, sheet.width()), held(y0 + 1, sheet.height()));
+            auto mix = [&](std::uint8_t p, std::uint8_t q, std::uint8_t r, std::uint8_t t) {
+                const float top = p + (q - p) * tx;
+                const float bottom = r + (t - r) * tx;
+                return static_cast<std::uint8_t>(
+                    std::clamp(std::round(top + (bottom - top) * ty), 0.0f, 255.0f));
+            };
+            out.set_pixel(x, y,
+                          {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g),
+                           mix(a.b, b.b, c.b, d.b), 255});
+        }
+    }
+    return out;
+}
+
+TEST(FitMarbleSheet, GivesThePixelsOfThePlainFitAtEverySize) {
+    // Noise, so that every blend between neighbours differs, with the extremes of each channel
+    // and a translucent corner (the fit is opaque whatever the sheet holds).
+    auto noise = [](std::uint32_t w, std::uint32_t h) {
+        Frame f = *Frame::make(w, h);
+        std::uint64_t state = 0x2545f4914f6cdd1d;
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                f.row(y)[x] = static_cast<std::uint32_t>(state) | 0xff000000u;
+            }
+        f.set_pixel(0, 0, {0, 0, 0, 0});
+        f.set_pixel(w - 1, h - 1, {255, 255, 255, 255});
+        return f;
+    };
+    struct Case {
+        std::uint32_t sheet_w, sheet_h, w, h;
+    };
+    for (const Case c : {Case{140, 99, 140, 99}, Case{140, 99, 333, 250}, Case{140, 99, 57, 31},
+                         Case{140, 99, 1, 1}, Case{140, 99, 0, 0}, Case{140, 99, 1000, 3},
+                         Case{140, 99, 3, 700}, Case{1, 1, 20, 9}, Case{7, 1, 30, 4},
+                         Case{1400, 990, 1443, 1011}, Case{1400, 990, 811, 573}}) {
+        SCOPED_TRACE(testing::Message() << c.sheet_w << "x" << c.sheet_h << " to " << c.w << "x"
+                                        << c.h);
+        const Frame sheet = noise(c.sheet_w, c.sheet_h);
+        const Frame plain = fit_pixel_by_pixel(sheet, c.w, c.h);
+        for (const std::size_t processors : {1, 2, 8})
+            EXPECT_TRUE(fit_marble_sheet(sheet, c.w, c.h, processors) == plain) << processors;
+    }
+}
+
+TEST_F(PaperTest, ASheetThatFallsOutOfTheKeptPairStillDrawsItsFrame) {
+    // The first sheet is kept behind another; fitting the second pushes it out of the pair,
+    // and the frame being drawn still shows it.
+    App app = make_app(novel_paragraphs(20), "demy");
+    Painter painter = quiet_painter();
+    put_sheets(painter, app, blue, blue);
+    draw(painter, app, 0, 1, W, H);
+    ASSERT_EQ(painter.marble_sheets.size(), 2u);
+    const MarbleSheet first = painter.marble_sheets[1];
+    ASSERT_EQ(first.seed, *app.marbling_seed());
+    Frame red_sheet = *Frame::make(first.width, first.height);
+    red_sheet.fill(red);
+    painter.marble_sheets = {MarbleSheet{1, first.width, first.height, *Frame::make(1, 1)},
+                             MarbleSheet{first.seed, first.width, first.height, red_sheet}};
+    Frame frame = *Frame::make(1, 1);
+    draw(painter, app, 0, 1, W, H, &frame);
+    EXPECT_EQ(frame.pixel(XL + 5, 100), red);
+    EXPECT_EQ(frame.pixel(XL + 2 * painter.book_placement->page_width + 3, 100), red);
+    ASSERT_EQ(painter.marble_sheets.size(), 2u);
+    EXPECT_EQ(painter.marble_sheets[0].seed, first.seed ^ second_marble_seed);
+    EXPECT_EQ(painter.marble_sheets[1].seed, 1u);
 }
 
 TEST_F(PaperTest, ALetterWithAnOverrideDrawsAtItsResolution) {

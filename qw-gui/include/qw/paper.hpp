@@ -33,6 +33,15 @@ void copy_rect(Frame& destination, const Frame& source, std::uint32_t source_x, 
 void shade_gutter(Frame& frame, std::int32_t x, std::int32_t y, std::int32_t width,
                   std::int32_t height, bool right);
 
+// The marbled sheet resampled bilinearly to width × height (each side at least 1), opaque:
+// pixel (x, y) blends the four sheet pixels around (x × sheet width / width, y × sheet height /
+// height), indices held to the sheet, each channel rounded and clamped. Faults "a size" when the
+// frame cannot be made. The rows are shared among up to 4 threads when there are processors for
+// them; the pixels are the same for any number.
+Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height);
+Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height,
+                       std::size_t processors);
+
 // The pages of the following spread, then of the preceding one, that exist and are not shown.
 std::vector<std::size_t> neighbour_pages(std::size_t first, std::size_t count,
                                          const ShownPages& shown, const App& app);

@@ -27,6 +27,10 @@ std::optional<PngSize> png_size(std::span<const unsigned char> bytes);
 // than png_max_side pixels a side or png_max_pixels in all.
 std::optional<Frame> decode_png(std::span<const unsigned char> bytes);
 
+// The same, every picture read by cairo's general reader (decode_png reads the common ones
+// itself, to the same pixels).
+std::optional<Frame> decode_png_through_cairo(std::span<const unsigned char> bytes);
+
 // The picture as PNG bytes; none when the encoder fails.
 std::optional<std::vector<unsigned char>> encode_png(const Frame& frame);
 
