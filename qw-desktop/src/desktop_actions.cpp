@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
+#include "qw/analytics/background_services.hpp"
 #include "qw/analytics/feedback.hpp"
 #include "qw/analytics/own_program.hpp"
 #include "qw/app.hpp"
@@ -250,6 +251,7 @@ void enable_desktop_features(App& app) {
     app.zoomable = true;
     app.lock_available = fake_identity_answer().has_value();
     app.can_take_picture = true;
+    start_feedback_sender();
 }
 
 }  // namespace qw

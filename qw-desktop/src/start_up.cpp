@@ -162,6 +162,7 @@ int run_quenwick(int argc, char** argv) {
     shell.clipboard = open_clipboard();
     shell.start_path = args.path;
     if (std::optional<std::filesystem::path> own = exe_location()) shell.own_path = own->string();
+    if (std::optional<std::string> notice = usage_notice()) shell.app.status = std::move(*notice);
     start_background_threads(shell, args.updated);
 
     g_ui_app = &shell.app;

@@ -1,6 +1,7 @@
 #pragma once
 // What the background threads ask of the usage statistics and the thank-you text: this copy's
-// id, its thank-you text, the "opened" event, sending what is queued and refreshing the flags.
+// id, its thank-you text, the "opened" event, sending what is queued and refreshing the flags;
+// the notice that statistics are on, and the feedback sender.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,5 +20,9 @@ void record_opened(std::string_view version);
 void send_outbox();
 // Refreshes the feature flags within 15 seconds.
 void refresh_flags_background();
+// The one-time notice that usage statistics are on, or none.
+std::optional<std::string> usage_notice();
+// Starts the thread that sends the feedback outbox.
+void start_feedback_sender();
 
 }  // namespace qw
