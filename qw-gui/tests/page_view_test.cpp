@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "edit_fixture.hpp"
+#include "ready_sheets.hpp"
 #include "qw/app.hpp"
 #include "qw/hint_line.hpp"
 #include "qw/painter.hpp"
@@ -27,22 +28,7 @@ class PageViewTest : public test::EditorTest {
   protected:
     // The piece's marbled sheets are ready at once, in one colour; no render runs beside the test.
     static Painter painter_for(App& app, bool no_animation = false) {
-        Painter painter(24.0f, no_animation);
-        painter.marble_job = [](std::uint64_t, std::uint32_t, std::shared_ptr<MarbleSlot> slot) {
-            slot->fail();
-        };
-        if (const std::optional<std::uint64_t> seed = app.marbling_seed()) {
-            const std::uint32_t height =
-                marble_sheet_height(app.layout->width, app.layout->height);
-            for (const std::uint64_t s : {*seed, *seed ^ second_marble_seed}) {
-                auto slot = std::make_shared<MarbleSlot>();
-                Frame sheet = *Frame::make(marble_sheet_width, height);
-                sheet.fill({120, 40, 40, 255});
-                slot->publish(std::move(sheet));
-                painter.marble_jobs.push_back(MarbleJob{s, marble_sheet_width, height, slot});
-            }
-        }
-        return painter;
+        return test::painter_with_ready_sheets(app, no_animation);
     }
 
     static App novel() {
