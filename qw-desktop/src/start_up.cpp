@@ -14,6 +14,7 @@
 #include "qw/app.hpp"
 #include "qw/background_threads.hpp"
 #include "qw/desktop_actions.hpp"
+#include "qw/desktop_integration.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/edit/utilities.hpp"
 #include "qw/fault.hpp"
@@ -125,6 +126,7 @@ int run_quenwick(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     const StartArguments args = parse_arguments(arguments);
     install_crash_hook(running_version_text);
+    integrate_with_desktop();
 
     if (std::getenv("QW_TEST_CRASH") != nullptr) {
         usage_switch().store(Settings::load().usage);
