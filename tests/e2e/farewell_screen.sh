@@ -11,52 +11,97 @@ xdotool key ctrl+s
 wait_for_line "$PIECE" 10 'Words to keep.'
 
 # At 1000 × 700 the unit is 49 px: the title's baseline at 308, the message's at 364 and the
-# quotation's at 644. Rows outside these bands hold nothing but paper.
-check_farewell() {
-    convert "$1" -alpha off -depth 8 ppm:- | python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-# P6 header: magic, width, height, maximum, then the pixels.
-fields, pos = [], 0
-while len(fields) < 4:
-    while data[pos:pos + 1].isspace(): pos += 1
-    end = pos
-    while not data[end:end + 1].isspace(): end += 1
-    fields.append(data[pos:end]); pos = end
-pos += 1
-w, h = int(fields[1]), int(fields[2])
-if (w, h) != (1000, 700): sys.exit("the window is %dx%d" % (w, h))
-px = data[pos:]
-paper, ink = bytes((248, 241, 227)), bytes((59, 47, 36))
-def at(x, y): return px[3 * (y * w + x):3 * (y * w + x) + 3]
-if at(0, 0) != paper: sys.exit("the corner is not paper")
-bands = [(250, 325), (340, 372), (622, 652)]
-seen = [False] * len(bands)
-title_ink = False
-for y in range(h):
-    row = px[3 * y * w:3 * (y + 1) * w]
-    if row == paper * w: continue
-    band = [i for i, (a, b) in enumerate(bands) if a <= y < b]
-    if not band: sys.exit("row %d holds more than paper" % y)
-    seen[band[0]] = True
-    if y < 308 and ink in [row[i:i + 3] for i in range(0, len(row), 3)]: title_ink = True
-if not all(seen): sys.exit("a line is missing: %s" % seen)
-if not title_ink: sys.exit("no ink in the title")
-'
-}
+# quotation's at 644. Rows outside these bands hold nothing but paper. The window's pixels are
+# read straight from the X server, one process a run, since the farewell lasts about two seconds
+# and on a busy machine every program started costs most of one.
+cat > "$WORK/farewell.py" <<'PY'
+import ctypes, sys, time
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XGetImage.restype = ctypes.POINTER(XImage)
+x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x.XFree.argtypes = [ctypes.c_void_p]
+# A window that has gone gives no picture instead of ending the reader.
+on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+x.XSetErrorHandler(on_error)
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+window = int(sys.argv[1])
+W, H = 1000, 700
+PAPER, INK = (248, 241, 227), (59, 47, 36)
+BANDS = [(250, 325), (340, 372), (622, 652)]
 
-# The farewell lasts about two seconds: look at it within the first.
-eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+def look():
+    image = x.XGetImage(display, window, 0, 0, W, H, 0xFFFFFFFFFFFFFFFF, 2)
+    if not image:
+        return None
+    im = image.contents
+    if im.bits_per_pixel != 32 or im.width != W or im.height != H:
+        x.XFree(im.data); x.XFree(image)
+        sys.exit("unexpected window picture")
+    data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+    stride = im.bytes_per_line
+    x.XFree(im.data)
+    x.XFree(image)
+    return data, stride
+
+paper_rows = [bytes([PAPER[2 - c]]) * W for c in range(3)]
+
+def farewell(data, stride):
+    rows = []
+    for y in range(H):
+        row = data[y * stride:y * stride + 4 * W]
+        rows.append((row[2::4], row[1::4], row[0::4]))
+    r, g, b = rows[0]
+    if (r[0], g[0], b[0]) != PAPER:
+        return "the corner is not paper"
+    seen = [False] * len(BANDS)
+    title_ink = False
+    for y, (r, g, b) in enumerate(rows):
+        if r == paper_rows[2] and g == paper_rows[1] and b == paper_rows[0]:
+            continue
+        band = [i for i, (a, e) in enumerate(BANDS) if a <= y < e]
+        if not band:
+            return "row %d holds more than paper" % y
+        seen[band[0]] = True
+        if y < 308 and not title_ink:
+            title_ink = any((r[i], g[i], b[i]) == INK for i in range(W))
+    if not all(seen):
+        return "a line is missing: %s" % seen
+    if not title_ink:
+        return "no ink in the title"
+    return None
+
+print("ready", flush=True)
+why = "never looked"
+end = time.monotonic() + 10
+while time.monotonic() < end:
+    got = look()
+    if got is None:
+        break
+    why = farewell(*got)
+    if why is None:
+        print("shown", flush=True)
+        sys.exit(0)
+    time.sleep(0.02)
+sys.exit(why)
+PY
+
+python3 "$WORK/farewell.py" "$WINDOW" > "$WORK/farewell.log" 2> "$WORK/why" &
+LOOK_PID=$!
+HELPER_PIDS+=("$LOOK_PID")
+wait_for_line "$WORK/farewell.log" 30 ready
 xdotool key ctrl+q
-start=$SECONDS
-shown=""
-for i in $(seq 1 40); do
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$WORK/farewell.png" 2>/dev/null || break
-    if check_farewell "$WORK/farewell.png" 2>"$WORK/why"; then shown=yes; break; fi
-    [ $((SECONDS - start)) -lt 2 ] || break
-done
-[ -n "$shown" ] || fail "no farewell screen: $(cat "$WORK/why")"
-[ -n "${QW_E2E_SHOTS:-}" ] && cp "$WORK/farewell.png" "$QW_E2E_SHOTS"/
+wait "$LOOK_PID" || fail "no farewell screen: $(cat "$WORK/why")"
 
 wait_for_exit 10
 [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
