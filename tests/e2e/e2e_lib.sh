@@ -95,3 +95,24 @@ quit_quenwick() {
     wait_for_exit "${1:-5}"
     [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
 }
+
+# Shot $1 of the program's window: its own pixels cut out of a shot of the whole screen.
+shot() {
+    if [ -z "${SHOT_CROP:-}" ]; then
+        eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+        SHOT_CROP="${WIDTH}x${HEIGHT}+${X}+${Y}"
+    fi
+    import -window root -crop "$SHOT_CROP" +repage "$WORK/$1.png"
+}
+
+# The number of pixels that differ between shots $1 and $2, over the whole window or the crop
+# $3 (WxH+X+Y). compare answers 1 when the pictures differ, which is what is counted here; any
+# other failure ends the test.
+differing() {
+    local crop=${3:+[$3]} out status=0
+    out=$(compare -metric AE "$WORK/$1.png$crop" "$WORK/$2.png$crop" null: 2>&1) || status=$?
+    [ "$status" -le 1 ] || fail "$1 and $2 cannot be compared: $out"
+    out=${out%% *}
+    [[ "$out" =~ ^[0-9]+$ ]] || fail "$1 and $2 compare as \"$out\""
+    echo "$out"
+}

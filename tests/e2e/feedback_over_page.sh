@@ -9,13 +9,6 @@ xdotool type --delay 30 'A line to see on the printed page.'
 xdotool key ctrl+s
 wait_for_line "$PIECE" 10 'A line to see on the printed page.'
 
-eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-shot() { import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$WORK/$1.png"; }
-# Pixels that differ between two shots, over the whole window or the crop $3 (WxH+X+Y).
-differing() {
-    local crop=${3:+[$3]}
-    compare -metric AE "$WORK/$1.png$crop" "$WORK/$2.png$crop" null: 2>&1 | cut -d' ' -f1 || true
-}
 # Takes shot $1 until it differs from shot $2 by more than $3 pixels and then holds still.
 settle() {
     local name=$1 from=$2 least=$3

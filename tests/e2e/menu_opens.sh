@@ -11,15 +11,6 @@ xdotool key ctrl+s
 wait_for_line "$PIECE" 10 'A few words to stand behind the menu.'
 sleep 0.5
 
-# The window's own pixels, cut out of a shot of the whole screen.
-eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-shot() { import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$WORK/$1.png"; }
-# Pixels that differ between two shots, over the whole window or the crop $3 (WxH+X+Y).
-differing() {
-    local crop=${3:+[$3]}
-    compare -metric AE "$WORK/$1.png$crop" "$WORK/$2.png$crop" null: 2>&1 | cut -d' ' -f1 || true
-}
-
 shot writing
 xdotool key Escape
 sleep 1
