@@ -186,7 +186,15 @@ View draw_field_card(App& app, std::size_t height, std::string_view heading, con
 
 namespace {
 
-// What the piece being named is called in the naming card's heading.
+// Something other than a folder stands at the path.
+bool is_something_else(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+}
+
+}  // namespace
+
 std::string_view naming_word(const App& app) {
     if (app.folder_purpose == FieldKind::SaveCopy) return "copy";
     if (!app.new_piece_preset || *app.new_piece_preset >= new_piece_presets.size()) return "novel";
@@ -199,15 +207,6 @@ std::string_view naming_word(const App& app) {
     if (preset->letter) return "letter";
     return "novel";
 }
-
-// Something other than a folder stands at the path.
-bool is_something_else(const std::filesystem::path& path) {
-    std::error_code ec;
-    const std::filesystem::file_status st = std::filesystem::status(path, ec);
-    return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
-}
-
-}  // namespace
 
 std::vector<ViewSpan> folder_choice_spans(const std::vector<std::string>& names,
                                           std::size_t chosen, std::size_t width) {

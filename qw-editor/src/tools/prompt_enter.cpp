@@ -21,6 +21,7 @@
 #include "qw/storage/save.hpp"
 #include "qw/storage/settings.hpp"
 #include "qw/storage/text.hpp"
+#include "qw/tools/card.hpp"
 #include "qw/tools/paths.hpp"
 #include "qw/tools/prompt.hpp"
 #include "qw/unicode.hpp"
@@ -59,20 +60,6 @@ bool exists_at(const fs::path& path) {
 void erase_all(std::string& text, std::string_view part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at))
         text.erase(at, part.size());
-}
-
-// The word for what goes into the folder being checked.
-std::string_view placed_word(const App& app) {
-    if (app.folder_purpose == K::SaveCopy) return "copy";
-    if (!app.new_piece_preset || *app.new_piece_preset >= new_piece_presets.size()) return "novel";
-    const Preset* preset = Preset::by_name(new_piece_presets[*app.new_piece_preset]);
-    if (preset == nullptr) return "novel";
-    if (preset->screenplay) return "screenplay";
-    if (preset->article) return "article";
-    if (preset->id == "poetry") return "book of poems";
-    if (preset->id == "journal") return "journal";
-    if (preset->letter) return "letter";
-    return "novel";
 }
 
 void save_setting_if(const App& app, std::string_view key, std::string_view value) {
@@ -231,7 +218,7 @@ void App::new_piece_named(std::string_view text) {
     const fs::path folder = chosen_folder ? fs::path(*chosen_folder) : folder_of_piece();
     // 4.
     if (std::optional<std::string> message = folder_check_message(
-            folder, placed_word(*this), "Choose another in Settings, under Kept in.")) {
+            folder, naming_word(*this), "Choose another in Settings, under Kept in.")) {
         refuse(std::move(*message));
         return;
     }
@@ -348,7 +335,7 @@ void App::piece_place_entered(std::string_view text) {
     // 1 and 2.
     const fs::path folder = resolve_typed_folder(trim_white_space(text));
     if (std::optional<std::string> message =
-            folder_check_message(folder, placed_word(*this), "Type another place, or Back (Esc)")) {
+            folder_check_message(folder, naming_word(*this), "Type another place, or Back (Esc)")) {
         screen = Screen::Field{field_at_end(std::string(text)), K::PiecePlace, 0};
         status = std::move(*message);
         return;

@@ -15,6 +15,10 @@ namespace qw {
 
 struct App;
 
+// What the piece being named or placed is called: "copy" for a saved copy, else the word for the
+// new piece's preset ("novel", "screenplay", "article", "book of poems", "journal", "letter").
+std::string_view naming_word(const App& app);
+
 struct Card {
     std::optional<CellPos> cursor;  // a character column within a line, and that line
     std::vector<ViewLine> lines;    // every one a Block row
