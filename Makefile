@@ -3,6 +3,8 @@ JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 REL_DIR := build/release
 TSAN_DIR := build/tsan
+# A compiler cache speeds up rebuilds where one is installed; nothing needs it.
+LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 .PHONY: deps test bench run tsan configure-test configure-release clean
 
@@ -10,10 +12,10 @@ deps:
 	@bash scripts/install-deps
 
 configure-test: deps
-	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQW_SANITIZE=ON -DQW_WERROR=ON >/dev/null
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQW_SANITIZE=ON -DQW_WERROR=ON $(LAUNCHER) >/dev/null
 
 configure-release: deps
-	@cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) >/dev/null
 
 test: configure-test
 	cmake --build $(TEST_DIR) -j $(JOBS)
@@ -27,7 +29,7 @@ bench: configure-release
 TSAN_TESTS := ParallelFor.*:ShapeCache.EachThreadHasItsOwnAndFacesAreShared:HyphenCache.EachThreadHasItsOwn:Typesetter.LayoutOnManyThreads*
 
 tsan: deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_TSAN=ON -DQW_WERROR=ON >/dev/null
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_TSAN=ON -DQW_WERROR=ON $(LAUNCHER) >/dev/null
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target qw-layout_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" QW_TEST_RUN=1 \
 	  setarch $$(uname -m) -R $(TSAN_DIR)/qw-layout/qw-layout_tests --gtest_filter='$(TSAN_TESTS)'

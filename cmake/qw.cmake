@@ -39,7 +39,11 @@ function(qw_library name)
   if(tests)
     add_executable(${name}_tests ${tests})
     target_compile_options(${name}_tests PRIVATE ${QW_WARNINGS})
-    target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+                               ${CMAKE_SOURCE_DIR}/tests)
+    # The one fake server that plays every peer in tests (tests/fake_http_server.hpp starts it).
+    target_compile_definitions(${name}_tests PRIVATE
+      QW_FAKE_HTTP_SERVER="${CMAKE_SOURCE_DIR}/tests/fake_http_server.py")
     target_link_libraries(${name}_tests PRIVATE ${name} ${QL_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QW_TEST_RUN=1")

@@ -48,7 +48,38 @@ struct Spawned {
     pid_t pid = -1;
     Fd out;  // read ends of the capture pipes, when captured
     Fd err;
+    Fd in;  // write end of the input pipe, when bytes are fed
 };
+
+// Writes to a pipe without letting a reader that went away end the program with SIGPIPE: the
+// signal is blocked on this thread for the write and a pending one taken back before unblocking.
+ssize_t write_without_sigpipe(int fd, const char* data, std::size_t size) {
+    sigset_t pipe_only, old;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &old);
+    ssize_t wrote = ::write(fd, data, size);
+    int saved = errno;
+    if (wrote < 0 && saved == EPIPE) {
+        timespec zero{0, 0};
+        while (sigtimedwait(&pipe_only, nullptr, &zero) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+    return wrote;
+}
+
+// Feeds the whole of `bytes` to a blocking pipe, stopping when the reader goes away.
+void feed_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write_without_sigpipe(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
 
 // Sets up one of the child's output streams. `keep` receives a descriptor the parent must hold
 // open until the spawn (an append file), `pipe_read` the read end of a capture pipe.
@@ -116,8 +147,25 @@ std::expected<Spawned, std::string> spawn(const ChildCommand& command, bool may_
         }
     } cleanup{&fa, &attr};
 
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     Spawned result;
+    Fd in_read;
+    switch (command.in.from) {
+        case ChildInputFrom::DevNull:
+            posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+            break;
+        case ChildInputFrom::Descriptor:
+            if (command.in.fd < 0) return std::unexpected(os_error_text(EBADF));
+            posix_spawn_file_actions_adddup2(&fa, command.in.fd, 0);
+            break;
+        case ChildInputFrom::Bytes: {
+            int p[2];
+            if (::pipe2(p, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
+            in_read = Fd(p[0]);
+            result.in = Fd(p[1]);
+            posix_spawn_file_actions_adddup2(&fa, p[0], 0);
+            break;
+        }
+    }
     Fd out_keep, err_keep;
     if (auto e = plan_output(&fa, 1, command.out, may_capture, out_keep, result.out))
         return std::unexpected(*e);
@@ -167,14 +215,29 @@ int wait_blocking(pid_t pid) {
 
 using Clock = std::chrono::steady_clock;
 
-// Reads both capture pipes until they close or the deadline passes; false on the deadline.
-bool drain(Spawned& s, ChildResult& r, std::optional<Clock::time_point> deadline) {
+enum class Drained : unsigned char { Closed, Deadline, Limit };
+
+// Feeds the input pipe and reads both capture pipes until the pipes close, the deadline passes
+// or the captured bytes pass the limit.
+Drained drain(Spawned& s, ChildResult& r, std::optional<Clock::time_point> deadline,
+              const std::string& input, std::optional<std::size_t> limit) {
     char buf[8192];
-    while (s.out.fd >= 0 || s.err.fd >= 0) {
-        pollfd fds[2];
+    std::size_t fed = 0;
+    if (s.in.fd >= 0) {
+        int flags = ::fcntl(s.in.fd, F_GETFL);
+        if (flags >= 0) ::fcntl(s.in.fd, F_SETFL, flags | O_NONBLOCK);
+        if (input.empty()) s.in.reset();
+    }
+    while (s.out.fd >= 0 || s.err.fd >= 0 || s.in.fd >= 0) {
+        pollfd fds[3];
         int n = 0;
-        Fd* which[2];
-        std::string* into[2];
+        Fd* which[3];
+        std::string* into[3];
+        if (s.in.fd >= 0) {
+            fds[n] = {s.in.fd, POLLOUT, 0};
+            which[n] = &s.in;
+            into[n++] = nullptr;
+        }
         if (s.out.fd >= 0) {
             fds[n] = {s.out.fd, POLLIN, 0};
             which[n] = &s.out;
@@ -189,26 +252,38 @@ bool drain(Spawned& s, ChildResult& r, std::optional<Clock::time_point> deadline
         if (deadline) {
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-            if (left.count() <= 0) return false;
+            if (left.count() <= 0) return Drained::Deadline;
             wait_ms = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
         }
         int rc = ::poll(fds, static_cast<nfds_t>(n), wait_ms);
         if (rc < 0) {
             if (errno == EINTR) continue;
-            return true;
+            return Drained::Closed;
         }
         if (rc == 0) continue;
         for (int i = 0; i < n; ++i) {
             if (fds[i].revents == 0) continue;
+            if (into[i] == nullptr) {
+                ssize_t put = write_without_sigpipe(fds[i].fd, input.data() + fed, input.size() - fed);
+                if (put > 0) fed += static_cast<std::size_t>(put);
+                if (fed == input.size() || (put < 0 && errno != EINTR && errno != EAGAIN))
+                    which[i]->reset();  // all given, or the child stopped reading
+                continue;
+            }
             ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
             if (got > 0) {
                 into[i]->append(buf, static_cast<std::size_t>(got));
+                if (limit && r.out.size() + r.err.size() > *limit) {
+                    std::size_t over = r.out.size() + r.err.size() - *limit;
+                    into[i]->resize(into[i]->size() - over);
+                    return Drained::Limit;
+                }
             } else if (got == 0 || errno != EINTR) {
                 which[i]->reset();
             }
         }
     }
-    return true;
+    return Drained::Closed;
 }
 
 }  // namespace
@@ -221,7 +296,15 @@ std::expected<ChildResult, std::string> run_child(const ChildCommand& command) {
     std::optional<Clock::time_point> deadline;
     if (command.timeout) deadline = Clock::now() + *command.timeout;
 
-    bool in_time = drain(s, r, deadline);
+    Drained how = drain(s, r, deadline, command.in.bytes, command.capture_limit);
+    s.in.reset();
+    if (how == Drained::Limit) {
+        ::kill(s.pid, SIGKILL);
+        r.cut = true;
+        fill_status(r, wait_blocking(s.pid));
+        return r;
+    }
+    bool in_time = how == Drained::Closed;
     if (in_time && deadline) {
         // The pipes closed; give the child what is left of its time to exit.
         int status = 0;
@@ -250,6 +333,16 @@ std::expected<ChildResult, std::string> run_child(const ChildCommand& command) {
 std::expected<pid_t, std::string> spawn_child(const ChildCommand& command) {
     auto spawned = spawn(command, false);
     if (!spawned) return std::unexpected(spawned.error());
+    if (spawned->in.fd >= 0) {
+        // Nobody reads the child's output here, so its input is fed from a thread of its own.
+        try {
+            std::thread([fd = std::move(spawned->in), bytes = command.in.bytes] {
+                feed_all(fd.fd, bytes);
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to spare: the child sees its input end at once.
+        }
+    }
     return spawned->pid;
 }
 

@@ -94,6 +94,83 @@ TEST(RunChild, TimeOutKillsTheChild) {
     EXPECT_EQ(r->term_signal, SIGKILL);
 }
 
+TEST(RunChild, CaptureLimitKillsAChildThatWritesPastIt) {
+    // Endless output is cut at the limit, counted over both streams.
+    auto c = sh("printf 'abc' >&2; exec yes 0123456789");
+    c.err.how = qw::ChildOutput::Capture;
+    c.capture_limit = 100000;
+    c.timeout = 20s;
+    auto r = qw::run_child(c);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->cut);
+    EXPECT_FALSE(r->timed_out);
+    EXPECT_FALSE(r->ok());
+    EXPECT_LE(r->out.size() + r->err.size(), 100000u);
+    EXPECT_GE(r->out.size() + r->err.size(), 90000u);
+    EXPECT_EQ(r->term_signal, SIGKILL);
+
+    // Output within the limit is untouched, up to exactly the limit.
+    for (std::size_t limit : {5u, 6u}) {
+        auto small = sh("printf 'hello'");
+        small.capture_limit = limit;
+        auto s = qw::run_child(small);
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->cut);
+        EXPECT_TRUE(s->ok());
+        EXPECT_EQ(s->out, "hello");
+    }
+}
+
+TEST(RunChild, StandardInputFromBytesOrADescriptor) {
+    // More than a pipe holds, both ways at once: neither side may block on the other.
+    std::string big(3 * 1024 * 1024, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 977) big[i] = '\n';
+    auto c = sh("cat");
+    c.in = qw::ChildInput::of_bytes(big);
+    c.timeout = 60s;
+    auto r = qw::run_child(c);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->ok());
+    EXPECT_EQ(r->out, big);
+
+    // A child that reads nothing ends the feeding quietly, without SIGPIPE.
+    auto deaf = sh("exit 0");
+    deaf.in = qw::ChildInput::of_bytes(big);
+    auto d = qw::run_child(deaf);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->ok());
+
+    auto empty = sh("cat; echo end");
+    empty.in = qw::ChildInput::of_bytes("");
+    auto e = qw::run_child(empty);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->out, "end\n");
+
+    fs::path dir = temp_dir();
+    { std::ofstream(dir / "in") << "from a file"; }
+    int fd = ::open((dir / "in").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto f = sh("cat");
+    f.in = qw::ChildInput::of_descriptor(fd);
+    auto fr = qw::run_child(f);
+    ::close(fd);
+    ASSERT_TRUE(fr);
+    EXPECT_EQ(fr->out, "from a file");
+    fs::remove_all(dir);
+}
+
+TEST(SpawnChild, FeedsGivenBytes) {
+    fs::path dir = temp_dir();
+    qw::ChildCommand c;
+    c.argv = {"sh", "-c", "cat > \"$0\"", (dir / "got").string()};
+    c.in = qw::ChildInput::of_bytes(std::string(200000, 'y'));
+    auto pid = qw::spawn_child(c);
+    ASSERT_TRUE(pid);
+    EXPECT_TRUE(qw::wait_child(*pid).ok());
+    EXPECT_EQ(fs::file_size(dir / "got"), 200000u);
+    fs::remove_all(dir);
+}
+
 TEST(RunChild, SignalEndingIsReported) {
     auto r = qw::run_child(sh("kill -TERM $$"));
     ASSERT_TRUE(r);

@@ -156,7 +156,16 @@ TEST(CrashFrames, FilterAndLimit) {
 }
 
 TEST(JsonQuote, EscapesWhatJsonNeeds) {
-    EXPECT_EQ(json_quote("a\"b\\c\n\t\x01\xc3\xa9"), "\"a\\\"b\\\\c\\n\\t\\u0001\xc3\xa9\"");
+    EXPECT_EQ(json_quote("a\"b\\c\n\t\x01\xc3\xa9"), "\"a\\\"b\\\\c\\n\\u0009\\u0001\xc3\xa9\"");
+    // Only the quotation mark, the backslash and the line feed have short escapes; every other
+    // control character is written as \u and four lower-case digits, DEL and the rest as they are.
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"\t", "\"\\u0009\""}, {"\r", "\"\\u000d\""},   {"\b", "\"\\u0008\""},
+        {"\f", "\"\\u000c\""}, {"\x1f", "\"\\u001f\""}, {"\x7f", "\"\x7f\""},
+        {"\xc3\xa9", "\"\xc3\xa9\""}, {"\"", "\"\\\"\""},  {"\\", "\"\\\\\""},
+        {"\n", "\"\\n\""},     {"", "\"\""},
+    };
+    for (const auto& [text, quoted] : cases) EXPECT_EQ(json_quote(text), quoted) << text;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The one way the program runs an outside program: an argument vector spawned directly (never
-// through a shell unless the job is to run the writer's own command line), stdin from /dev/null,
+// through a shell unless the job is to run the writer's own command line), stdin from /dev/null
+// unless the caller hands it bytes or a descriptor,
 // every other inherited descriptor closed, the signal mask and dispositions reset in the child,
 // and every child reaped by its own pid.
 #include <sys/types.h>
@@ -28,6 +29,22 @@ struct ChildStream {
     std::filesystem::path file;  // for AppendTo
 };
 
+// Where the child's standard input comes from.
+enum class ChildInputFrom : unsigned char {
+    DevNull,     // the default: no outside program reads the writer's terminal
+    Bytes,       // ChildInput::bytes, fed through a pipe while the output is read
+    Descriptor,  // ChildInput::fd, an open descriptor the caller keeps and closes
+};
+
+struct ChildInput {
+    ChildInputFrom from = ChildInputFrom::DevNull;
+    std::string bytes;
+    int fd = -1;
+
+    static ChildInput of_bytes(std::string b) { return {ChildInputFrom::Bytes, std::move(b), -1}; }
+    static ChildInput of_descriptor(int d) { return {ChildInputFrom::Descriptor, {}, d}; }
+};
+
 struct ChildCommand {
     std::vector<std::string> argv;  // argv[0] is looked up in PATH
     // Added to (or replacing in) the inherited environment.
@@ -37,6 +54,10 @@ struct ChildCommand {
     ChildStream err{ChildOutput::Discard};
     // run_child kills the child (SIGKILL) once this passes; none waits for as long as it runs.
     std::optional<std::chrono::milliseconds> timeout;
+    ChildInput in;
+    // run_child kills the child once its captured output and errors together pass this many
+    // bytes, and marks the result cut; none keeps whatever it writes.
+    std::optional<std::size_t> capture_limit;
 };
 
 struct ChildResult {
@@ -44,10 +65,11 @@ struct ChildResult {
     int exit_code = -1;
     int term_signal = 0;  // the signal that ended it, when it did not exit
     bool timed_out = false;
+    bool cut = false;  // killed for writing past the capture limit; out and err hold at most it
     std::string out;
     std::string err;
 
-    bool ok() const { return exited && exit_code == 0 && !timed_out; }
+    bool ok() const { return exited && exit_code == 0 && !timed_out && !cut; }
 };
 
 // Runs the command to its end (or its time-out). The error is the system's text when the program

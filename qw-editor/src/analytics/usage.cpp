@@ -35,18 +35,6 @@ std::string json_quote(std::string_view text) {
             case '\n':
                 out += "\\n";
                 break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
             default:
                 if (c < 0x20)
                     out += fmt::format("\\u{:04x}", c);
