@@ -108,18 +108,20 @@ class DesktopIntegration : public test::TestHome {
     const fs::file_time_type long_ago = fs::file_time_type::clock::now() - 1000h;
 };
 
+// The entry as the desktop reads it, with the Exec line given.
 std::string entry_for(std::string_view exec) {
-    return "[Desktop Entry]\n"
-           "Name=Quenwick\n"
-           "Comment=A quiet word processor for stories and scripts\n" +
-           std::string(exec) +
-           "\n"
-           "Icon=quen-wick\n"
-           "MimeType=application/x-quenwick;application/"
-           "vnd.openxmlformats-officedocument.wordprocessingml.document;text/plain;text/markdown;\n"
-           "Terminal=false\n"
-           "Type=Application\n"
-           "Categories=Office;WordProcessor;\n";
+    std::string entry = R"([Desktop Entry]
+Name=Quenwick
+Comment=A quiet word processor for stories and scripts
+@
+Icon=quen-wick
+MimeType=application/x-quenwick;application/vnd.openxmlformats-officedocument.wordprocessingml.document;text/plain;text/markdown;
+Terminal=false
+Type=Application
+Categories=Office;WordProcessor;
+)";
+    entry.replace(entry.find('@'), 1, exec);
+    return entry;
 }
 
 // The line starting with `key` in the entry, without its end.
