@@ -18,9 +18,7 @@
 #include "qw/user_event.hpp"
 #include "qw/user_events.hpp"
 #include "qw/window_keys.hpp"
-
-extern "C" const unsigned char qw_window_icon[];
-extern "C" const unsigned char qw_window_icon_end[];
+#include "window_icon.hpp"
 
 namespace qw {
 
