@@ -15,6 +15,7 @@ the server says while it runs. It maps a request to an answer:
       "/slow":               {"delay_ms": 3000, "body": "late"},
       "/never":              {"hold": true},
       "/cut":                {"body": "0123456789", "cut_after": 4},
+      "/big":                {"body_repeat": {"text": "x", "times": 40000000}},
       "/twice":              [{"status": 500}, {"status": 200, "body": "ok"}],
       "*":                   {"status": 404}
     }
@@ -22,7 +23,8 @@ the server says while it runs. It maps a request to an answer:
 A key is "METHOD /path" or "/path" (any method); the query string is ignored for matching.
 Keys ending in "*" match any path with that beginning (the longest such key wins). A list
 gives one answer per request in turn, its last answer repeated after that. An answer holds:
-status (200 unless given), body (text) or body_base64 or body_file (a file's bytes),
+status (200 unless given), body (text) or body_base64 or body_file (a file's bytes) or
+body_repeat (a text repeated so many times, for replies too big to write out),
 content_type, headers (an object), delay_ms (before answering), hold (the request is never
 answered: the connection stays open until the server ends), cut_after (the announced length
 is the whole body's, but only this many bytes are sent before the connection is closed).
@@ -121,6 +123,9 @@ class Handler(BaseHTTPRequestHandler):
         delay = answer.get("delay_ms", 0)
         if delay:
             time.sleep(delay / 1000.0)
+        if "body_repeat" in answer:
+            self.send_repeated(answer)
+            return
         try:
             data = body_of(answer)
         except OSError:
@@ -140,6 +145,30 @@ class Handler(BaseHTTPRequestHandler):
         if cut is not None:
             self.close_connection = True
 
+    def send_repeated(self, answer):
+        """Streams a text repeated many times, so a huge reply costs the server no memory; a
+        client that hangs up part way simply ends it."""
+        repeat = answer["body_repeat"]
+        unit = str(repeat.get("text", "")).encode("utf-8")
+        times = int(repeat.get("times", 1))
+        self.send_response(int(answer.get("status", 200)))
+        self.send_header("Content-Type", answer.get("content_type", "application/octet-stream"))
+        self.send_header("Content-Length", str(len(unit) * times))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        if self.command == "HEAD" or not unit:
+            return
+        per_chunk = max(1, (1 << 20) // len(unit))
+        try:
+            while times > 0:
+                n = min(times, per_chunk)
+                self.wfile.write(unit * n)
+                times -= n
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def read_chunked(self):
         body = b""
         while True:
@@ -151,6 +180,15 @@ class Handler(BaseHTTPRequestHandler):
             self.rfile.readline()
 
     do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = handle_any
+
+
+class QuietServer(ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that hangs up early (curl -f on an error status, a reply cut off) is part of
+        # what the tests play, not a fault of the server.
+        if isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            return
+        super().handle_error(request, client_address)
 
 
 def main(argv):
@@ -171,7 +209,7 @@ def main(argv):
         else:
             print("unknown argument: " + args[i], file=sys.stderr)
             return 2
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = QuietServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)
 

@@ -108,7 +108,11 @@ std::string strip_cue_extension(std::string_view text) {
 std::optional<double> signature_setting(const Document& document) {
     const std::string* value = metadata_value(document, "signature");
     if (value == nullptr) return std::nullopt;
-    std::string_view number = trim_white_space(*value);
+    return signature_lines(*value);
+}
+
+std::optional<double> signature_lines(std::string_view text) {
+    std::string_view number = trim_white_space(text);
     // A leading plus sign reads as a number too; from_chars alone would refuse it.
     if (number.size() > 1 && number.front() == '+' && number[1] != '-' && number[1] != '+') {
         number.remove_prefix(1);

@@ -11,13 +11,6 @@
 namespace qw {
 namespace {
 
-constexpr unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-std::uint32_t big_endian(const unsigned char* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
-           std::uint32_t{p[3]};
-}
-
 struct Reader {
     std::span<const unsigned char> bytes;
     std::size_t at = 0;
@@ -126,32 +119,18 @@ std::optional<Frame> decode_plain_rgb(std::span<const unsigned char> bytes, PngS
     return frame;
 }
 
-bool picture_size_allowed(const std::optional<PngSize>& size) {
-    return size && size->width != 0 && size->height != 0 && size->width <= png_max_side &&
-           size->height <= png_max_side &&
-           std::uint64_t{size->width} * size->height <= png_max_pixels;
-}
-
 }  // namespace
-
-std::optional<PngSize> png_size(std::span<const unsigned char> bytes) {
-    // Signature, then the first chunk: its length (13), "IHDR", width, height.
-    if (bytes.size() < 24 || std::memcmp(bytes.data(), png_signature, 8) != 0 ||
-        big_endian(bytes.data() + 8) != 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
-        return std::nullopt;
-    return PngSize{big_endian(bytes.data() + 16), big_endian(bytes.data() + 20)};
-}
 
 std::optional<Frame> decode_png(std::span<const unsigned char> bytes) {
     const std::optional<PngSize> size = png_size(bytes);
-    if (!picture_size_allowed(size)) return std::nullopt;
+    if (!png_size_allowed(size)) return std::nullopt;
     if (std::optional<Frame> frame = decode_plain_rgb(bytes, *size)) return frame;
     return decode_png_through_cairo(bytes);
 }
 
 std::optional<Frame> decode_png_through_cairo(std::span<const unsigned char> bytes) {
     const std::optional<PngSize> size = png_size(bytes);
-    if (!picture_size_allowed(size)) return std::nullopt;
+    if (!png_size_allowed(size)) return std::nullopt;
     Reader reader{bytes};
     cairo_surface_t* decoded = cairo_image_surface_create_from_png_stream(read_bytes, &reader);
     std::optional<Frame> frame;

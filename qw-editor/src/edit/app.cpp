@@ -7,6 +7,8 @@
 
 #include "qw/analytics/usage_switch.hpp"
 #include "qw/edit/running_version.hpp"
+#include "qw/letters/correspondents.hpp"
+#include "qw/letters/requests.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
 #include "qw/tools/numbering.hpp"
@@ -131,14 +133,21 @@ App App::from_doc(Document document) {
     app.screen = Screen::Page{0};
     if (sample) {
         app.signature_owner.kind = SignatureOwner::Kind::Sample;
+        app.signature_mark.kind = SignatureMark::Kind::Sample;
     } else if (from) {
         if (signature_of) {
             if (std::optional<SignaturePicture> picture = signature_for(*signature_of)) {
-                const bool first = *signature_of == kFirstCorrespondentId;
-                const bool second = *signature_of == kSecondCorrespondentId;
+                const bool first = *signature_of == CORRESPONDENTS[0].id;
+                const bool second = *signature_of == CORRESPONDENTS[1].id;
                 if (first || second) {
                     app.signature_owner.kind =
                         first ? SignatureOwner::Kind::First : SignatureOwner::Kind::Second;
+                    // The painters draw the picture from its bytes, read once here.
+                    if (std::expected<std::string, int> bytes =
+                            read_file_bytes(picture->path, kSignaturesReplyCap)) {
+                        app.signature_mark.kind = SignatureMark::Kind::PictureFile;
+                        app.signature_mark.picture.assign(bytes->begin(), bytes->end());
+                    }
                     app.signature_owner.picture = std::move(picture);
                 }
             }

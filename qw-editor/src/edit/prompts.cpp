@@ -7,6 +7,7 @@
 #include "qw/app.hpp"
 #include "qw/edit/clipboard.hpp"
 #include "qw/edit/running_version.hpp"
+#include "qw/letters/correspondents.hpp"
 #include "qw/storage/full_name.hpp"
 
 namespace qw {
@@ -185,7 +186,7 @@ std::optional<std::pair<App, std::string>> App::open_pending_letter() {
     pending_letter_page = 0;
     if (page < shown.page_count()) shown.screen = Screen::Page{page};
     shown.letter_arriving = true;
-    return std::pair{std::move(shown), std::string(copy_is_corran(settings.author) ? "Ilvane" : "Corran")};
+    return std::pair{std::move(shown), other_correspondent_name(settings.author)};
 }
 
 void App::close_open_letter() {

@@ -2,7 +2,6 @@
 #include "qw/letters/correspondents.hpp"
 
 #include "qw/analytics/flags.hpp"
-#include "qw/letters/letters.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
 
@@ -37,8 +36,16 @@ bool copy_is_correspondent(const std::optional<std::string>& writer) {
     return copy_is_corran(writer) || (letters_flag() && first_word_is(writer, "ilvane"));
 }
 
+const Correspondent& own_correspondent(const std::optional<std::string>& writer) {
+    return CORRESPONDENTS[copy_is_corran(writer) ? 0 : 1];
+}
+
+const Correspondent& other_correspondent(const std::optional<std::string>& writer) {
+    return CORRESPONDENTS[copy_is_corran(writer) ? 1 : 0];
+}
+
 std::string other_correspondent_name(const std::optional<std::string>& writer) {
-    return copy_is_corran(writer) ? "Ilvane" : "Corran";
+    return std::string(other_correspondent(writer).name);
 }
 
 }  // namespace qw

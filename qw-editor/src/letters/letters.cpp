@@ -13,18 +13,6 @@ SeenLetters& letters_seen_this_run() {
 
 void file_posted_letters(const std::vector<std::filesystem::path>& /*folders*/) {}
 
-std::optional<SignaturePicture> signature_for(std::string_view /*correspondent_id*/) {
-    return std::nullopt;
-}
-
-bool is_sample_letter(const Document& /*letter*/) {
-    return false;
-}
-
-std::optional<int> correspondent_of_signature(std::string_view /*signature*/) {
-    return std::nullopt;
-}
-
 std::vector<Letter> App::load_letters() {
     return {};
 }

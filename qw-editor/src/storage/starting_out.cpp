@@ -10,6 +10,7 @@
 #include "qw/analytics/events.hpp"
 #include "qw/analytics/flags.hpp"
 #include "qw/app.hpp"
+#include "qw/letters/correspondents.hpp"
 #include "qw/letters/letters.hpp"
 #include "qw/storage/bring_in.hpp"
 #include "qw/storage/folders.hpp"
@@ -35,7 +36,7 @@ MenuEntry letter_choice_entry(bool corrans_copy, bool tour_may_show, std::size_t
         "your name beneath the closing. See it as {} will (Ctrl+L), and post it from there. "
         "You'll be asked for its name.",
         corrans_copy ? "a sheet of A5 notepaper" : "a sheet of A4",
-        corrans_copy ? "Ilvane" : "Corran");
+        CORRESPONDENTS[corrans_copy ? 1 : 0].name);
     if (tour_may_show)
         help +=
             " The first time, a few things to try sit in the corner as you write: do them in any "

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "qw/app.hpp"
+#include "qw/letters/correspondents.hpp"
 #include "qw/letters/letters.hpp"
 #include "qw/tools/card.hpp"
 #include "qw/tools/title_page.hpp"
@@ -32,15 +33,13 @@ View leave_dialog(App& app, std::size_t height) {
 }
 
 View post_letter_dialog(App& app, std::size_t height) {
-    const bool to_ilvane = copy_is_corran(app.settings.author);
-    const std::string_view name = to_ilvane ? "Ilvane" : "Corran";
-    const std::string_view pronoun = to_ilvane ? "She" : "He";
+    const Correspondent& to = other_correspondent(app.settings.author);
     Card card(card_width(app));
     card.rule("┌", "┐");
-    card.line(fmt::format("Post this letter to {}?", name), SpanStyle::bolded());
+    card.line(fmt::format("Post this letter to {}?", to.name), SpanStyle::bolded());
     card.blank();
     card.wrap_text(
-        fmt::format("{}'ll read it just as you wrote it. You keep it, in Posted letters.", pronoun));
+        fmt::format("{}'ll read it just as you wrote it. You keep it, in Posted letters.", to.pronoun));
     card.blank();
     card.line("Post (↵)  \u00B7  Not yet (Esc)");
     card.rule("└", "┘");

@@ -44,18 +44,13 @@ std::string padded_key(std::string_view key) {
     return out;
 }
 
-bool letters_flag_on() {
-    return flag_enabled("letters") || flag_variant("letters").has_value();
-}
-
 // The letter's "Writing back" group: the answered letter is known, or this is a
 // correspondent's copy with the flag on.
 bool writing_back_group(const App& app) {
     if (app.is_home || !app.preset().letter) return false;
     if (app.answered_letter.id) return true;
     if (!flag_enabled("writing-back")) return false;
-    return copy_is_corran(app.settings.author) ||
-           (first_word_is(app.settings.author, "ilvane") && letters_flag_on());
+    return copy_is_correspondent(app.settings.author);
 }
 
 bool writing_back_shortcut(const App& app) {

@@ -46,6 +46,8 @@ std::string strip_cue_extension(std::string_view text);
 
 // The room to sign from "signature", in lines; only when it reads as a number in (0, 8].
 std::optional<double> signature_setting(const Document& document);
+// The same reading of any text: a number in (0, 8] that fills the whole trimmed text.
+std::optional<double> signature_lines(std::string_view text);
 
 // The width of the paragraph's whole text shaped in one face (italic also when every run is).
 Length text_width(FontFamily family, bool bold, bool italic, const Preset& preset,

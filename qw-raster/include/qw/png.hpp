@@ -1,27 +1,15 @@
 #pragma once
 // PNG pictures. Pictures may come from outside, so the size their header claims is
-// checked before anything is decoded.
+// checked (png_header.hpp) before anything is decoded.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "qw/frame.hpp"
+#include "qw/png_header.hpp"
 
 namespace qw {
-
-struct PngSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
-
-// The largest picture decode_png decodes.
-inline constexpr std::uint32_t png_max_side = 8192;
-inline constexpr std::uint64_t png_max_pixels = 16u << 20;
-
-// The size in the picture's header; none when the bytes do not begin with a PNG signature and
-// its IHDR chunk.
-std::optional<PngSize> png_size(std::span<const unsigned char> bytes);
 
 // The picture as premultiplied pixels; none when it does not decode or its header claims more
 // than png_max_side pixels a side or png_max_pixels in all.

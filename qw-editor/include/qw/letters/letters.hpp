@@ -1,5 +1,5 @@
 #pragma once
-// The letters the editor keeps and shows, and the two correspondents' signatures.
+// The letters the editor keeps and shows.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qw/document.hpp"
+#include "qw/letters/signatures.hpp"
 
 namespace qw {
 
@@ -40,12 +41,6 @@ struct AnsweredLetter {
     std::optional<std::string> id;
 };
 
-// A correspondent's signature picture in the data folder.
-struct SignaturePicture {
-    std::filesystem::path path;
-    double height_lines = 0.0;
-};
-
 // The ids of the letters already shown in this run; the editor leaves them out when it reloads.
 struct SeenLetters {
     std::mutex mutex;
@@ -66,10 +61,6 @@ std::optional<PostedLetter> read_posted_letter(const std::filesystem::path& path
 std::pair<std::string, std::optional<std::string>> posted_to_and_when(
     const Document& letter, const std::optional<std::string>& writer);
 
-// Whether this copy of the program is Corran's: the "letters" flag is on (or carries a variant)
-// and its variant is "corran" or the writer's first name is Corran.
-bool copy_is_corran(const std::optional<std::string>& writer);
-
 // The letters already read, newest first, for the words of the writer's name.
 std::vector<Document> read_letters_newest_first(
     const std::optional<std::vector<std::string>>& name);
@@ -78,18 +69,5 @@ void mark_letter_opened(std::string_view id);
 // How long the window must be left idle, after the last look, before letters are looked for
 // again.
 std::chrono::nanoseconds letters_pause();
-
-std::optional<SignaturePicture> signature_for(std::string_view correspondent_id);
-
-// Whether the letter is the sample letter every copy can receive.
-bool is_sample_letter(const Document& letter);
-
-// Which correspondent a signature names by first name (case ignored): 0 the first, 1 the
-// second; none for anyone else.
-std::optional<int> correspondent_of_signature(std::string_view signature);
-
-// The correspondents' ids.
-inline constexpr std::string_view kFirstCorrespondentId = "corran";
-inline constexpr std::string_view kSecondCorrespondentId = "ilvane";
 
 }  // namespace qw
