@@ -237,12 +237,11 @@ TEST(ImportDocx, TextBoxesComeInOnceAfterTheirParagraph) {
         "<w:r><w:drawing><wp:inline><wp:docPr id=\"2\" name=\"Picture\"/></wp:inline>"
         "</w:drawing></w:r>";
     const std::string fallback_only =
-        "<w:r><mc:AlternateContent><mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent>" +
-        one + "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback>"
-              "</mc:AlternateContent></w:r>";
-    const std::string framed =
-        "<w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + one +
-        "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+        "<w:r><mc:AlternateContent><mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent>" + one +
+        "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback>"
+        "</mc:AlternateContent></w:r>";
+    const std::string framed = "<w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + one +
+                               "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
     const struct {
         std::string paragraph;
         std::string expected;
@@ -250,10 +249,8 @@ TEST(ImportDocx, TextBoxesComeInOnceAfterTheirParagraph) {
         {w_p("", w_r("One two three.") + text_box(one)), "0:One two three.\n0:Boxed words.\n"},
         {w_p("", w_r("One ", "<w:i/>") + text_box(one) + w_r("two.")),
          "0:_One _two.\n0:Boxed words.\n"},
-        {w_p("Heading1", text_box(one) + w_r("Title words")),
-         "2:Title words\n0:Boxed words.\n"},
-        {w_p("", w_r("Holds two.") + text_box(two)),
-         "0:Holds two.\n0:First box line.\n2:Second\n"},
+        {w_p("Heading1", text_box(one) + w_r("Title words")), "2:Title words\n0:Boxed words.\n"},
+        {w_p("", w_r("Holds two.") + text_box(two)), "0:Holds two.\n0:First box line.\n2:Second\n"},
         {w_p("", w_r("A picture") + drawing_only + w_r(" only.")), "0:A picture only.\n"},
         {w_p("", w_r("Old form.") + fallback_only), "0:Old form.\n0:Boxed words.\n"},
         {w_p("", w_r("Framed.") + framed), "0:Framed.\n0:Boxed words.\n"},

@@ -280,9 +280,8 @@ TEST_F(ImportFile, WhatIsNoRegularFileIsRefusedAtOnce) {
             // In a child under an alarm, so a read that waits for a writer fails the test.
             EXPECT_EQ(in_child([&path] {
                           const auto imported = import_file(path);
-                          return !imported &&
-                                         imported.error() ==
-                                             path.string() + ": it isn't a text document"
+                          return !imported && imported.error() ==
+                                                  path.string() + ": it isn't a text document"
                                      ? 0
                                      : 1;
                       }),
