@@ -267,6 +267,19 @@ TEST(ImportDocx, TextBoxesComeInOnceAfterTheirParagraph) {
     }
 }
 
+// Made by LibreOffice from text-boxes.fodt beside it: a framed note at one paragraph's end, and a
+// frame of two paragraphs in the middle of the next.
+TEST(ImportDocx, FramesFromLibreOfficeComeInAfterTheirParagraph) {
+    const Document d = read(read_file(QW_CONVERT_TEST_DATA "/text-boxes.docx"));
+    EXPECT_EQ(dump(d),
+              "0:The harbour lights came on one by one at dusk.\n"
+              "0:A framed note.\n"
+              "0:Before the box _six words_ stood here and the paragraph goes on after it.\n"
+              "0:First line of the aside.\n"
+              "0:Second line of the aside.\n"
+              "0:A plain paragraph ends the piece.\n");
+}
+
 TEST(ImportDocx, ArticlesScreenplaysAndPoetry) {
     std::string styles = HEADINGS;
     for (const auto& row : KIND_STYLES) {
