@@ -57,6 +57,16 @@ bool has_greek_or_cyrillic(std::string_view text) {
     return false;
 }
 
+// Letters that EB Garamond's own faces lack: lualatex sets the others from them.
+bool has_greek_or_cyrillic_beyond_eb_garamond(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = uni::next_char(text, i);
+        const bool covered = (c >= 0x0384 && c <= 0x03CF) || (c >= 0x0400 && c <= 0x045F);
+        if (is_greek_or_cyrillic(c) && !covered) return true;
+    }
+    return false;
+}
+
 bool has_non_ascii(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -375,8 +385,11 @@ std::string export_latex(const Document& document, const Preset& preset) {
     const bool other_scripts = any_text(document, has_greek_or_cyrillic);
     line(other_scripts ? R"(\usepackage[LGR,T2A,T1]{fontenc})" : R"(\usepackage[T1]{fontenc})");
     line(R"(\usepackage[utf8]{inputenc})");
-    // Under lualatex the standard Courier is an 8-bit face too, which needs the same reading.
-    if (other_scripts ||
+    // Under lualatex the standard Courier is an 8-bit face, as the Greek and Cyrillic ones are:
+    // those need the same reading. EB Garamond's own faces have most of the letters.
+    const bool eb_garamond = body.family == FontFamily::EbGaramond;
+    if ((other_scripts &&
+         (!eb_garamond || any_text(document, has_greek_or_cyrillic_beyond_eb_garamond))) ||
         (body.family == FontFamily::CourierPrime && any_text(document, has_non_ascii))) {
         line(UTF8_AS_PDFLATEX_READS_IT);
     }

@@ -290,34 +290,47 @@ std::vector<std::string> preamble_lines(const std::string& tex) {
 }
 
 TEST(ExportLatex, GreekAndCyrillicBringTheirEncodingsAndNothingElseDoes) {
-    for (std::string_view id : {"demy", "a4-manuscript", "bbc-screenplay"}) {
+    const std::string greek = "\u03B8\u03AC\u03BB\u03B1\u03C3\u03C3\u03B1";
+    const std::string cyrillic = "\u041C\u043E\u0440\u0435";
+    const std::string old_cyrillic = "\u0463";  // a yat, which EB Garamond's faces lack
+    const struct {
+        std::string_view preset;
+        std::string text, title;
+        bool utf8_read_as_pdflatex_does;
+    } cases[] = {
+        {"a4-manuscript", greek, "", true},  {"a4-manuscript", "", cyrillic, true},
+        {"bbc-screenplay", greek, "", true}, {"bbc-screenplay", "", cyrillic, true},
+        {"demy", greek, "", false},          {"demy", cyrillic, "", false},
+        {"demy", old_cyrillic, "", true},
+    };
+    for (const auto& c : cases) {
         Document plain;
         plain.paragraphs = {Paragraph::make(K::Body, "The sea, the sea.")};
-        Document greek = plain;
-        greek.paragraphs.push_back(
-            Paragraph::make(K::Body, "\u03B8\u03AC\u03BB\u03B1\u03C3\u03C3\u03B1"));
-        Document cyrillic = plain;
-        cyrillic.metadata["title"] = "\u041C\u043E\u0440\u0435";
-        const std::vector<std::string> base = preamble_lines(export_latex(plain, preset(id)));
-        for (const Document* d : {&greek, &cyrillic}) {
-            std::vector<std::string> lines = preamble_lines(export_latex(*d, preset(id)));
-            ASSERT_EQ(lines.size(), base.size() + 2) << id;
-            EXPECT_EQ(lines[2], "\\usepackage[LGR,T2A,T1]{fontenc}");
+        Document other = plain;
+        if (!c.text.empty()) other.paragraphs.push_back(Paragraph::make(K::Body, c.text));
+        if (!c.title.empty()) other.metadata["title"] = c.title;
+        const std::vector<std::string> base = preamble_lines(export_latex(plain, preset(c.preset)));
+        std::vector<std::string> lines = preamble_lines(export_latex(other, preset(c.preset)));
+        const std::size_t extra = c.utf8_read_as_pdflatex_does ? 2 : 1;
+        ASSERT_EQ(lines.size(), base.size() + extra) << c.preset << " " << c.text;
+        EXPECT_EQ(lines[2], "\\usepackage[LGR,T2A,T1]{fontenc}");
+        if (c.utf8_read_as_pdflatex_does) {
             EXPECT_EQ(lines[4], R"(\ifdefined\directlua\usepackage[lutf8]{luainputenc}\fi)");
-            EXPECT_TRUE(lines[6].starts_with(R"(\usepackage{textalpha})")) << lines[6];
-            EXPECT_TRUE(contains(lines[6], R"(\DeclareTextSymbolDefault{#1}{T2A})"));
-            EXPECT_TRUE(contains(lines[6], R"(\CYRM\cyrm)"));
-            // Everything else stands as without them; the title differs only in its text.
-            lines.erase(lines.begin() + 6);
-            lines.erase(lines.begin() + 4);
-            lines[2] = base[2];
-            for (std::size_t i = 0; i < base.size(); ++i) {
-                if (!base[i].starts_with("\\title") && !base[i].starts_with("\\makepagestyle")) {
-                    EXPECT_EQ(lines[i], base[i]) << id;
-                }
+        }
+        const std::size_t fonts = 4 + extra;
+        EXPECT_TRUE(lines[fonts].starts_with(R"(\usepackage{textalpha})")) << lines[fonts];
+        EXPECT_TRUE(contains(lines[fonts], R"(\DeclareTextSymbolDefault{#1}{T2A})"));
+        EXPECT_TRUE(contains(lines[fonts], R"(\CYRM\cyrm)"));
+        // Everything else stands as without them; the title differs only in its text.
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(fonts));
+        if (c.utf8_read_as_pdflatex_does) lines.erase(lines.begin() + 4);
+        lines[2] = base[2];
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            if (!base[i].starts_with("\\title") && !base[i].starts_with("\\makepagestyle")) {
+                EXPECT_EQ(lines[i], base[i]) << c.preset;
             }
         }
-        EXPECT_FALSE(contains(export_latex(plain, preset(id)), "T2A")) << id;
+        EXPECT_FALSE(contains(export_latex(plain, preset(c.preset)), "T2A")) << c.preset;
     }
 }
 
