@@ -53,17 +53,13 @@ struct PendingDropCap {
     bool style_italic = false;
 };
 
-struct BodyReader {
-    const WordStyles& styles;
-    const NoteTexts& footnotes;
-    const NoteTexts& endnotes;
-
+// Where the reader stands in the paragraph it is reading.
+struct ParagraphState {
     bool in_paragraph = false;
     bool in_run = false;
     bool in_text = false;
     bool in_run_properties = false;
     bool capitals = false;
-    int deleted_depth = 0;
     bool bold = false, italic = false, underline = false;
 
     std::string style_name;
@@ -73,7 +69,37 @@ struct BodyReader {
     bool rule = false;
     std::vector<Run> runs;
     std::optional<PendingDropCap> pending;
+};
+
+struct BodyReader : ParagraphState {
+    const WordStyles& styles;
+    const NoteTexts& footnotes;
+    const NoteTexts& endnotes;
+
+    BodyReader(const WordStyles& s, const NoteTexts& f, const NoteTexts& e)
+        : styles(s), footnotes(f), endnotes(e) {}
+
+    int deleted_depth = 0;
     std::vector<WordParagraph> paragraphs;
+
+    // A text box stands inside a run of the paragraph that holds it: that paragraph waits here
+    // while the box's own paragraphs are read, which come in after it.
+    std::vector<ParagraphState> around_boxes;
+    std::vector<WordParagraph> boxed;
+    // For each drawing given in two forms, whether its first form was read; the other form then
+    // holds the same text again.
+    std::vector<bool> choice_read;
+    int skipped_depth = 0;
+
+    std::vector<WordParagraph>& finished() { return around_boxes.empty() ? paragraphs : boxed; }
+
+    void finish(WordParagraph paragraph) {
+        finished().push_back(std::move(paragraph));
+        if (around_boxes.empty()) {
+            for (WordParagraph& b : boxed) paragraphs.push_back(std::move(b));
+            boxed.clear();
+        }
+    }
 
     void push(std::string_view text) {
         if (capitals) {
@@ -86,8 +112,8 @@ struct BodyReader {
     void flush_pending() {
         // A frame with nothing after it still holds the writer's text: keep it as a paragraph.
         if (pending && !pending->runs.empty()) {
-            paragraphs.push_back(WordParagraph{pending->style_name, std::move(pending->runs),
-                                               pending->outline_level, pending->style_italic});
+            finish(WordParagraph{pending->style_name, std::move(pending->runs),
+                                 pending->outline_level, pending->style_italic});
         }
         pending.reset();
     }
@@ -107,9 +133,64 @@ struct BodyReader {
             runs = std::move(joined);
             pending.reset();
         }
-        paragraphs.push_back(
-            WordParagraph{style_name, std::move(runs), outline_level, style_italic, rule});
+        finish(WordParagraph{style_name, std::move(runs), outline_level, style_italic, rule});
         runs.clear();
+    }
+
+    // True when the event belongs to a drawing's second form after its first was read: only a
+    // horizontal line there is kept, as it always was.
+    bool skipped(const XmlEvent& e) {
+        if (skipped_depth == 0) {
+            if (e.type != XmlEventType::Start || e.name != "mc:Fallback" || choice_read.empty() ||
+                !choice_read.back()) {
+                return false;
+            }
+            skipped_depth = 1;
+            return true;
+        }
+        if (e.type == XmlEventType::Start) ++skipped_depth;
+        if (e.type == XmlEventType::End) --skipped_depth;
+        if (e.name == "v:rect" && e.type != XmlEventType::End) horizontal_line(e);
+        return true;
+    }
+
+    void horizontal_line(const XmlEvent& e) {
+        // A scene break drawn as a horizontal line; a rectangle without the mark is a box.
+        const auto hr = e.attribute("o:hr");
+        if (in_paragraph && deleted_depth == 0 && hr && (*hr == "t" || *hr == "true")) {
+            rule = true;
+        }
+    }
+
+    // The drawing's own elements that decide which text is read.
+    bool drawing(const XmlEvent& e) {
+        const std::string_view n = e.name;
+        if (e.type == XmlEventType::Start) {
+            if (n == "mc:AlternateContent") {
+                choice_read.push_back(false);
+            } else if (n == "mc:Choice" && !choice_read.empty()) {
+                choice_read.back() = true;
+            } else if (n == "w:txbxContent") {
+                around_boxes.push_back(std::move(static_cast<ParagraphState&>(*this)));
+                static_cast<ParagraphState&>(*this) = ParagraphState{};
+            } else {
+                return false;
+            }
+            return true;
+        }
+        if (e.type == XmlEventType::End) {
+            if (n == "mc:AlternateContent" && !choice_read.empty()) {
+                choice_read.pop_back();
+            } else if (n == "w:txbxContent" && !around_boxes.empty()) {
+                flush_pending();
+                static_cast<ParagraphState&>(*this) = std::move(around_boxes.back());
+                around_boxes.pop_back();
+            } else {
+                return false;
+            }
+            return true;
+        }
+        return false;
     }
 
     void note_reference(const XmlEvent& e, const NoteTexts& notes, std::string_view label) {
@@ -121,6 +202,7 @@ struct BodyReader {
     }
 
     void on(const XmlEvent& e) {
+        if (skipped(e) || drawing(e)) return;
         const bool live = deleted_depth == 0;
         switch (e.type) {
             case XmlEventType::Text:
@@ -209,10 +291,8 @@ struct BodyReader {
             push_run(runs, " ", bold, italic, underline);
         } else if (n == "w:noBreakHyphen" && live) {
             push_run(runs, "-", bold, italic, underline);
-        } else if (n == "v:rect" && in_paragraph && live) {
-            // A scene break drawn as a horizontal line; a rectangle without the mark is a box.
-            const auto hr = e.attribute("o:hr");
-            if (hr && (*hr == "t" || *hr == "true")) rule = true;
+        } else if (n == "v:rect") {
+            horizontal_line(e);
         } else if (n == "w:footnoteReference" && in_paragraph && live) {
             note_reference(e, footnotes, "Footnote");
         } else if (n == "w:endnoteReference" && in_paragraph && live) {
@@ -587,12 +667,13 @@ std::expected<Document, std::string> import_docx(std::string_view bytes) {
     if (walk.error()) {
         return std::unexpected(fmt::format("its text is not well-formed XML: {}", *walk.error()));
     }
-    BodyReader reader{styles, footnotes, endnotes};
+    BodyReader reader(styles, footnotes, endnotes);
     walk.walk([&](const XmlEvent& e) {
         reader.on(e);
         return true;
     });
     reader.flush_pending();
+    for (WordParagraph& b : reader.boxed) reader.paragraphs.push_back(std::move(b));
     return decide_kinds(std::move(reader.paragraphs), std::move(metadata));
 }
 

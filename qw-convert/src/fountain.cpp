@@ -570,11 +570,14 @@ std::vector<Run> fountain_to_runs(std::string_view text) {
         if (!closed && marks[m].can_open) openers.push_back(m);
     }
 
+    // Each mark keeps its own italic state, so "_*x*_" stays italic after the inner pair closes.
     std::vector<Run> runs;
     bool bold = false;
-    bool italic = false;
+    bool star_italic = false;
+    bool underscore_italic = false;
     std::size_t next_mark = 0;
     for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const bool italic = star_italic || underscore_italic;
         if (!pieces[p].mark) {
             push_run(runs, pieces[p].text, bold, italic, false);
             continue;
@@ -586,9 +589,11 @@ std::vector<Run> fountain_to_runs(std::string_view text) {
             bold = !bold;
         } else if (mark.kind == "***") {
             bold = !bold;
-            italic = !italic;
+            star_italic = !star_italic;
+        } else if (mark.kind == "_") {
+            underscore_italic = !underscore_italic;
         } else {
-            italic = !italic;
+            star_italic = !star_italic;
         }
     }
     return runs;
@@ -608,11 +613,20 @@ ImportedFile import_fountain(std::string_view text) {
     reader.document.metadata["preset"] = "bbc-screenplay";
 
     std::string_view script = rest;
-    const std::string_view first_line = script.substr(0, script.find('\n'));
-    if (title_page_key(first_line)) {
-        const std::size_t end = script.find("\n\n");
-        read_title_page(script.substr(0, end), reader.document.metadata);
-        script = end == std::string_view::npos ? std::string_view() : script.substr(end + 2);
+    // Blank lines, and the lines a note stood on, may come before the title page's keys.
+    std::string_view title_page = script;
+    while (!title_page.empty()) {
+        const std::size_t line_end = title_page.find('\n');
+        if (line_end == std::string_view::npos ||
+            !trim_white_space(title_page.substr(0, line_end)).empty()) {
+            break;
+        }
+        title_page.remove_prefix(line_end + 1);
+    }
+    if (title_page_key(title_page.substr(0, title_page.find('\n')))) {
+        const std::size_t end = title_page.find("\n\n");
+        read_title_page(title_page.substr(0, end), reader.document.metadata);
+        script = end == std::string_view::npos ? std::string_view() : title_page.substr(end + 2);
     }
     for (std::string_view block : str::split(script, "\n\n")) {
         block = trim_chars(block, "\n");

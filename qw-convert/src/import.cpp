@@ -1,9 +1,6 @@
 #include "qw/import.hpp"
 
-#include <fcntl.h>
 #include <fmt/core.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <new>
@@ -37,6 +34,10 @@ std::expected<std::string, std::string> read_bytes(const std::filesystem::path& 
     std::expected<std::string, int> bytes = read_file_bounded(path, bound);
     if (!bytes && bytes.error() == EFBIG) {
         return std::unexpected(fmt::format("it's too large to bring in (over {} MB)", bound >> 20));
+    }
+    if (!bytes && (bytes.error() == not_a_regular_file || bytes.error() == EISDIR ||
+                   bytes.error() == ENXIO)) {
+        return std::unexpected(std::string("it isn't a text document"));
     }
     if (!bytes) return std::unexpected(std::generic_category().message(bytes.error()));
     return std::move(*bytes);
@@ -142,35 +143,7 @@ std::expected<ImportedFile, std::string> import_file(const std::filesystem::path
 
 std::expected<std::string, int> read_file_bounded(const std::filesystem::path& path,
                                                   std::uint64_t bound) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::unexpected(errno);
-    const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    if (size > bound) return std::unexpected(EFBIG);
-
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(size));
-    char buffer[65536];
-    for (;;) {
-        // One byte past the bound is enough to know the file is too large.
-        const std::uint64_t left = bound - bytes.size();
-        const std::size_t want =
-            left < sizeof buffer ? static_cast<std::size_t>(left) + 1 : sizeof buffer;
-        const ssize_t n = ::read(fd, buffer, want);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(errno);
-        }
-        if (bytes.size() + static_cast<std::size_t>(n) > bound) return std::unexpected(EFBIG);
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
+    return read_file_bytes(path, bound);
 }
 
 }  // namespace qw

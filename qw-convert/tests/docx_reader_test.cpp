@@ -217,6 +217,69 @@ TEST(ImportDocx, ScenesBreaksDrawnAsHorizontalLines) {
     EXPECT_EQ(dump(read(docx(script, styles))), "8:ANNA\n3:\n3:\n10:Hi.\n");
 }
 
+// A text box as Word writes it: the drawing, then the same box again for older readers.
+std::string text_box(const std::string& paragraphs) {
+    return "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor>"
+           "<wp:docPr id=\"1\" name=\"Text Box 1\" descr=\"not text\"/><a:graphic><a:graphicData>"
+           "<wps:wsp><wps:txbx><w:txbxContent>" +
+           paragraphs +
+           "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor>"
+           "</w:drawing></mc:Choice><mc:Fallback><w:pict><v:rect><v:textbox><w:txbxContent>" +
+           paragraphs +
+           "</w:txbxContent></v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent>"
+           "</w:r>";
+}
+
+TEST(ImportDocx, TextBoxesComeInOnceAfterTheirParagraph) {
+    const std::string one = w_p("", w_r("Boxed words."));
+    const std::string two = w_p("", w_r("First box line.")) + w_p("Heading1", w_r("Second"));
+    const std::string drawing_only =
+        "<w:r><w:drawing><wp:inline><wp:docPr id=\"2\" name=\"Picture\"/></wp:inline>"
+        "</w:drawing></w:r>";
+    const std::string fallback_only =
+        "<w:r><mc:AlternateContent><mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent>" + one +
+        "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback>"
+        "</mc:AlternateContent></w:r>";
+    const std::string framed = "<w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + one +
+                               "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+    const struct {
+        std::string paragraph;
+        std::string expected;
+    } cases[] = {
+        {w_p("", w_r("One two three.") + text_box(one)), "0:One two three.\n0:Boxed words.\n"},
+        {w_p("", w_r("One ", "<w:i/>") + text_box(one) + w_r("two.")),
+         "0:_One _two.\n0:Boxed words.\n"},
+        {w_p("Heading1", text_box(one) + w_r("Title words")), "2:Title words\n0:Boxed words.\n"},
+        {w_p("", w_r("Holds two.") + text_box(two)), "0:Holds two.\n0:First box line.\n2:Second\n"},
+        {w_p("", w_r("A picture") + drawing_only + w_r(" only.")), "0:A picture only.\n"},
+        {w_p("", w_r("Old form.") + fallback_only), "0:Old form.\n0:Boxed words.\n"},
+        {w_p("", w_r("Framed.") + framed), "0:Framed.\n0:Boxed words.\n"},
+        // A horizontal line kept only in the older form is still a scene break.
+        {w_p("Normal", w_r("One.")) +
+             "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing/>"
+             "</mc:Choice><mc:Fallback><w:pict><v:rect o:hr=\"t\"/></w:pict></mc:Fallback>"
+             "</mc:AlternateContent></w:r></w:p>",
+         "0:One.\n3:\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = c.paragraph + w_p("", w_r("After."));
+        EXPECT_EQ(dump(read(docx(body, HEADINGS))), c.expected + "0:After.\n") << c.paragraph;
+    }
+}
+
+// Made by LibreOffice from text-boxes.fodt beside it: a framed note at one paragraph's end, and a
+// frame of two paragraphs in the middle of the next.
+TEST(ImportDocx, FramesFromLibreOfficeComeInAfterTheirParagraph) {
+    const Document d = read(read_file(QW_CONVERT_TEST_DATA "/text-boxes.docx"));
+    EXPECT_EQ(dump(d),
+              "0:The harbour lights came on one by one at dusk.\n"
+              "0:A framed note.\n"
+              "0:Before the box _six words_ stood here and the paragraph goes on after it.\n"
+              "0:First line of the aside.\n"
+              "0:Second line of the aside.\n"
+              "0:A plain paragraph ends the piece.\n");
+}
+
 TEST(ImportDocx, ArticlesScreenplaysAndPoetry) {
     std::string styles = HEADINGS;
     for (const auto& row : KIND_STYLES) {

@@ -190,6 +190,11 @@ TEST(FountainToRuns, MarksAndEscapes) {
         {"**bold *both* bold**", "*bold **_both_** bold*"},
         {"*a **b* c**", "_a **b_ c**"},
         {"****x****", "*_*x_**"},
+        // Each mark keeps its own state: italic while either is open.
+        {"_*x*_", "_x_"},
+        {"*_x_*", "_x_"},
+        {"_a *b* c_", "_a b c_"},
+        {"*a _b_ c*", "_a b c_"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(runs_dump(fountain_to_runs(c.text)), c.runs) << c.text;
@@ -225,6 +230,19 @@ TEST(ImportFountain, TitlePage) {
     EXPECT_EQ(g.document.metadata, (Metadata{{"preset", "bbc-screenplay"}}));
     EXPECT_EQ(dump(g.document), "7:Scene: one\n7:Author: two\n6:INT. HALL\n");
     EXPECT_EQ(import_fountain("Title: Only").document.paragraphs.size(), 0u);
+}
+
+TEST(ImportFountain, TitlePageAfterBlankLinesAndNotes) {
+    for (std::string_view before : {"\n", "\n\n", "  \n", "[[a note]]\n", "[[a note]]\n\n"}) {
+        const std::string text = std::string(before) + "Title: X\nAuthor: Y\n\nINT. HALL\n";
+        const ImportedFile f = import_fountain(text);
+        EXPECT_EQ(f.document.metadata,
+                  (Metadata{{"title", "X"}, {"author", "Y"}, {"preset", "bbc-screenplay"}}))
+            << text;
+        EXPECT_EQ(dump(f.document), "6:INT. HALL\n") << text;
+    }
+    // Keys after some other line are the script, as before.
+    EXPECT_EQ(dump(import_fountain("\nHello\nTitle: X\n").document), "7:Hello\n7:Title: X\n");
 }
 
 TEST(ImportFountain, BlocksByTheirFirstLine) {

@@ -18,6 +18,7 @@
 
 #include "qw/docx.hpp"
 #include "qw/fountain.hpp"
+#include "qw/text_format.hpp"
 #include "test_files.hpp"
 
 namespace qw {
@@ -221,7 +222,7 @@ TEST_F(ImportFile, FilesTooLargeAreRefusedBeforeAnyReader) {
 TEST_F(ImportFile, BoundedReadCountsWhatItReads) {
     const fs::path fifo = root / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // A pipe reports no size: only counting the bytes bounds it.
+    // A pipe, even one with a writer, is no file to bring in.
     const auto fed = [&fifo](std::string bytes) -> std::expected<std::string, int> {
         std::thread writer([&fifo, bytes] {
             const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
@@ -230,7 +231,10 @@ TEST_F(ImportFile, BoundedReadCountsWhatItReads) {
             ::close(fd);
         });
         auto read = read_file_bounded(fifo, 10);
+        // The writer waits for a reader: one that opens and goes at once lets it end.
+        const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         writer.join();
+        if (unblock >= 0) ::close(unblock);
         return read;
     };
     const struct {
@@ -243,8 +247,11 @@ TEST_F(ImportFile, BoundedReadCountsWhatItReads) {
         {"an empty file", [&] { return read_file_bounded(file("empty", ""), 10); }, ""},
         {"a file of 11 bytes", [&] { return read_file_bounded(file("eleven", "0123456789A"), 10); },
          std::unexpected(EFBIG)},
-        {"a pipe fed 10 bytes", [&] { return fed("0123456789"); }, "0123456789"},
-        {"a pipe fed 11 bytes", [&] { return fed("0123456789A"); }, std::unexpected(EFBIG)},
+        {"a pipe with a writer", [&] { return fed("0123456789"); },
+         std::unexpected(not_a_regular_file)},
+        {"a pipe without one", [&] { return read_file_bounded(fifo, 10); },
+         std::unexpected(not_a_regular_file)},
+        {"a folder", [&] { return read_file_bounded(root, 10); }, std::unexpected(EISDIR)},
         {"a missing file", [&] { return read_file_bounded(root / "gone", 10); },
          std::unexpected(ENOENT)},
     };
@@ -257,6 +264,34 @@ TEST_F(ImportFile, BoundedReadCountsWhatItReads) {
                   0)
             << c.what;
     }
+}
+
+TEST_F(ImportFile, WhatIsNoRegularFileIsRefusedAtOnce) {
+    const fs::path place = root / "place";
+    fs::create_directory(place);
+    for (std::string_view ending : {".txt", ".docx", ".fountain"}) {
+        const fs::path fifo = place / ("fifo" + std::string(ending));
+        const fs::path zero = place / ("zero" + std::string(ending));
+        const fs::path folder = place / ("folder" + std::string(ending));
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", zero);
+        fs::create_directory(folder);
+        for (const fs::path& path : {fifo, zero, folder}) {
+            // In a child under an alarm, so a read that waits for a writer fails the test.
+            EXPECT_EQ(in_child([&path] {
+                          const auto imported = import_file(path);
+                          return !imported && imported.error() ==
+                                                  path.string() + ": it isn't a text document"
+                                     ? 0
+                                     : 1;
+                      }),
+                      0)
+                << path;
+        }
+    }
+    std::size_t entries = 0;
+    for (auto it = fs::recursive_directory_iterator(place); it != fs::end(it); ++it) ++entries;
+    EXPECT_EQ(entries, 9u) << "bringing in made something";
 }
 
 TEST_F(ImportFile, RunningOutOfMemoryIsAnError) {

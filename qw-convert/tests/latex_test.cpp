@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <clocale>
@@ -17,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "qw/para_style.hpp"
 #include "qw/preset.hpp"
+#include "qw/text.hpp"
 #include "test_files.hpp"
+#include "unicode.hpp"
 
 namespace qw {
 namespace {
@@ -72,6 +76,7 @@ TEST(ExportLatex, WholeScreenplayFrame) {
 \fontsize{12.0pt}{12.0pt}\selectfont
 \setlength{\parindent}{0.0mm}
 \setlength{\parskip}{0pt}
+\raggedright
 \makechapterstyle{quenwick}{%
   \renewcommand*{\chapterheadstart}{\vspace*{0.2\textheight}}
   \renewcommand*{\printchaptername}{}\renewcommand*{\chapternamenum}{}\renewcommand*{\printchapternum}{}
@@ -227,6 +232,10 @@ TEST(ExportLatex, ParagraphsByKind) {
               "\\par\\medskip\\begin{flushright}\\small 1901\\end{flushright}\n");
 }
 
+constexpr std::string_view BLACK_SQUARE =
+    R"(\ifdefined\directlua\iffontchar\font"25A0 \char"25A0 \else{\usefont{U}{pzd}{m}{n}\char110})"
+    R"(\fi\else{\usefont{U}{pzd}{m}{n}\char110}\fi{})";
+
 TEST(ExportLatex, Lettrines) {
     Document d;
     d.metadata["dropcaps"] = "3";
@@ -244,12 +253,114 @@ TEST(ExportLatex, Lettrines) {
     article.paragraphs = {Paragraph::make(K::Body, "Once upon"),
                           Paragraph::make(K::Body, "The end")};
     EXPECT_EQ(body_of(export_latex(article, preset("article"))),
-              "\\noindent \\lettrine[lines=2]{O}{nce} upon\n\nThe end\u2002\u25A0\n\n");
+              "\\noindent \\lettrine[lines=2]{O}{nce} upon\n\nThe end\\enspace{}" +
+                  std::string(BLACK_SQUARE) + "\n\n");
 }
 
 TEST(EscapeLatex, SpecialCharacters) {
     EXPECT_EQ(escape_latex("#$%&_{}\\^~ é"),
               "\\#\\$\\%\\&\\_\\{\\}\\textbackslash{}\\textasciicircum{}\\textasciitilde{} é");
+}
+
+TEST(EscapeLatex, WhatTeXWouldJoinOrTurnStaysAsTyped) {
+    const struct {
+        std::string_view typed;
+        std::string written;
+    } cases[] = {
+        {"a-b", "a-b"},
+        {"a--b", R"(a-\kern0pt -b)"},
+        {"---", R"(-\kern0pt -\kern0pt -)"},
+        {"it's", R"(it\textquotesingle{}s)"},
+        {"``q''", R"(\textasciigrave{}\textasciigrave{}q\textquotesingle{}\textquotesingle{})"},
+        {"!`?`", R"(!\textasciigrave{}?\textasciigrave{})"},
+        {"<<g>> <a>", R"(<\kern0pt <g>\kern0pt > <a>)"},
+        {",,low, x", R"(,\kern0pt ,low, x)"},
+        {"end\u2002\u25A0", R"(end\enspace{})" + std::string(BLACK_SQUARE)},
+        {"\u201Ccurly\u201D \u2013", "\u201Ccurly\u201D \u2013"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escape_latex(c.typed), c.written) << c.typed;
+}
+
+// The preamble's lines up to "\begin{document}".
+std::vector<std::string> preamble_lines(const std::string& tex) {
+    std::vector<std::string> lines;
+    std::istringstream in(tex);
+    for (std::string l; std::getline(in, l) && l != "\\begin{document}";) lines.push_back(l);
+    return lines;
+}
+
+TEST(ExportLatex, GreekAndCyrillicBringTheirEncodingsAndNothingElseDoes) {
+    const std::string greek = "\u03B8\u03AC\u03BB\u03B1\u03C3\u03C3\u03B1";
+    const std::string cyrillic = "\u041C\u043E\u0440\u0435";
+    const std::string old_cyrillic = "\u0463";  // a yat, which EB Garamond's faces lack
+    const struct {
+        std::string_view preset;
+        std::string text, title;
+        bool utf8_read_as_pdflatex_does;
+    } cases[] = {
+        {"a4-manuscript", greek, "", true},  {"a4-manuscript", "", cyrillic, true},
+        {"bbc-screenplay", greek, "", true}, {"bbc-screenplay", "", cyrillic, true},
+        {"demy", greek, "", false},          {"demy", cyrillic, "", false},
+        {"demy", old_cyrillic, "", true},
+    };
+    for (const auto& c : cases) {
+        Document plain;
+        plain.paragraphs = {Paragraph::make(K::Body, "The sea, the sea.")};
+        Document other = plain;
+        if (!c.text.empty()) other.paragraphs.push_back(Paragraph::make(K::Body, c.text));
+        if (!c.title.empty()) other.metadata["title"] = c.title;
+        const std::vector<std::string> base = preamble_lines(export_latex(plain, preset(c.preset)));
+        std::vector<std::string> lines = preamble_lines(export_latex(other, preset(c.preset)));
+        const std::size_t extra = c.utf8_read_as_pdflatex_does ? 2 : 1;
+        ASSERT_EQ(lines.size(), base.size() + extra) << c.preset << " " << c.text;
+        EXPECT_EQ(lines[2], "\\usepackage[LGR,T2A,T1]{fontenc}");
+        if (c.utf8_read_as_pdflatex_does) {
+            EXPECT_EQ(lines[4], R"(\ifdefined\directlua\usepackage[lutf8]{luainputenc}\fi)");
+        }
+        const std::size_t fonts = 4 + extra;
+        EXPECT_TRUE(lines[fonts].starts_with(R"(\usepackage{textalpha})")) << lines[fonts];
+        EXPECT_TRUE(contains(lines[fonts], R"(\DeclareTextSymbolDefault{#1}{T2A})"));
+        EXPECT_TRUE(contains(lines[fonts], R"(\CYRM\cyrm)"));
+        // Everything else stands as without them; the title differs only in its text.
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(fonts));
+        if (c.utf8_read_as_pdflatex_does) lines.erase(lines.begin() + 4);
+        lines[2] = base[2];
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            if (!base[i].starts_with("\\title") && !base[i].starts_with("\\makepagestyle")) {
+                EXPECT_EQ(lines[i], base[i]) << c.preset;
+            }
+        }
+        EXPECT_FALSE(contains(export_latex(plain, preset(c.preset)), "T2A")) << c.preset;
+    }
+}
+
+TEST(ExportLatex, CourierReadsUtf8UnderBothEnginesWhenThePieceHasMoreThanAscii) {
+    Document ascii;
+    ascii.paragraphs = {Paragraph::make(K::Action, "Rain.")};
+    Document curly = ascii;
+    curly.paragraphs.push_back(Paragraph::make(K::Action, "\u201CRain.\u201D"));
+    const std::string lutf8 = R"(\ifdefined\directlua\usepackage[lutf8]{luainputenc}\fi)";
+    EXPECT_FALSE(contains(export_latex(ascii, preset("bbc-screenplay")), lutf8));
+    EXPECT_TRUE(contains(export_latex(curly, preset("bbc-screenplay")), lutf8 + "\n"));
+    EXPECT_FALSE(contains(export_latex(curly, preset("demy")), lutf8));
+}
+
+TEST(ExportLatex, FootAndTabFitTheNarrowPage) {
+    Document letter;
+    letter.paragraphs = {Paragraph::make(K::SenderAddress, "12 Harbour Row")};
+    const struct {
+        std::string_view preset, foot, tab;
+    } cases[] = {
+        {"pocketletter", R"(\setheadfoot{\onelineskip}{\onelineskip})", R"(\hspace*{39.0mm})"},
+        {"loveletter", R"(\setheadfoot{\onelineskip}{2\onelineskip})", R"(\hspace*{80mm})"},
+        {"letter", R"(\setheadfoot{\onelineskip}{2\onelineskip})", R"(\hspace*{80mm})"},
+        {"b-format", R"(\setheadfoot{\onelineskip}{2\onelineskip})", R"(\hspace*{)"},
+    };
+    for (const auto& c : cases) {
+        const std::string tex = export_latex(letter, preset(c.preset));
+        EXPECT_TRUE(contains(tex, std::string(c.foot) + "\n")) << c.preset;
+        EXPECT_TRUE(contains(body_of(tex), c.tab)) << c.preset;
+    }
 }
 
 // Numbers are written by fmt, so neither the C nor the C++ locale changes a decimal point.
@@ -319,6 +430,7 @@ struct Word {
     int page = 0;
     double y_max = 0;  // the bottom of its box, a fixed distance below its baseline
     std::string text;
+    double y_min = 0;
 };
 
 std::string attribute(const std::string& line, const std::string& name) {
@@ -343,6 +455,7 @@ std::string unescape_html(std::string text) {
 struct Compiled {
     std::vector<Word> words;
     std::string failure;
+    std::string log;
 };
 
 Compiled compile(const std::string& tex, const std::string& engine) {
@@ -351,10 +464,13 @@ Compiled compile(const std::string& tex, const std::string& engine) {
     const fs::path dir = tmpl;
     std::ofstream(dir / "piece.tex", std::ios::binary) << tex;
     Compiled out;
-    if (!run_in(dir, {engine, "-interaction=nonstopmode", "-halt-on-error", "piece.tex"})) {
-        const std::string log = test::read_file(dir / "piece.log");
-        out.failure = engine + " failed: " + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
-    } else if (!run_in(dir, {"pdftotext", "-bbox", "piece.pdf", "piece.html"})) {
+    const bool compiled =
+        run_in(dir, {engine, "-interaction=nonstopmode", "-halt-on-error", "piece.tex"});
+    out.log = test::read_file(dir / "piece.log");
+    if (!compiled) {
+        out.failure = engine + " failed: " +
+                      out.log.substr(out.log.size() > 3000 ? out.log.size() - 3000 : 0);
+    } else if (!run_in(dir, {"pdftotext", "-raw", "-bbox", "piece.pdf", "piece.html"})) {
         out.failure = "pdftotext failed";
     } else {
         std::istringstream lines(test::read_file(dir / "piece.html"));
@@ -367,7 +483,8 @@ Compiled compile(const std::string& tex, const std::string& engine) {
             const std::size_t text_start = line.find('>', open) + 1;
             out.words.push_back(
                 {page, std::stod(attribute(line, "yMax")),
-                 unescape_html(line.substr(text_start, line.find("</word>") - text_start))});
+                 unescape_html(line.substr(text_start, line.find("</word>") - text_start)),
+                 std::stod(attribute(line, "yMin"))});
         }
     }
     std::error_code ec;
@@ -378,10 +495,12 @@ Compiled compile(const std::string& tex, const std::string& engine) {
 class LatexCompiled : public ::testing::Test {
   protected:
     void SetUp() override {
+        // scripts/install-deps installs TeX: without it these checks fail rather than pass unseen.
         for (const char* tool : {"pdflatex", "lualatex", "pdftotext", "kpsewhich"}) {
-            if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
+            ASSERT_TRUE(on_path(tool)) << tool << " is not installed: run scripts/install-deps";
         }
-        if (!tex_has_the_packages()) GTEST_SKIP() << "TeX lacks a package the exports load";
+        ASSERT_TRUE(tex_has_the_packages())
+            << "TeX lacks a package the exports load: run scripts/install-deps";
     }
 
     // Those the exports load, Courier Prime aside, which they can do without.
@@ -486,6 +605,245 @@ TEST_F(LatexCompiled, StraightQuotesStayStraight) {
         EXPECT_FALSE(contains(text, "\u201D")) << engine << ": " << text;
     }
 }
+
+// ---------------------------------------------------------------- every preset, both engines
+
+// The novel's paragraphs from its first chapter heading on.
+std::vector<Paragraph> novel_paragraphs() {
+    Document novel = import_text(test::read_file(QW_BENCH_DATA_DIR "/pride-and-prejudice.txt"));
+    auto first = std::find_if(novel.paragraphs.begin(), novel.paragraphs.end(),
+                              [](const Paragraph& p) { return p.kind == K::Chapter; });
+    return {first, novel.paragraphs.end()};
+}
+
+// The novel's opening chapters, then (for a script's page, whose measures it was made for) a
+// screenplay made of the chapters after them, a poem and a letter: the kinds every family sets,
+// in long enough runs to show a line that will not fit.
+Document long_piece(bool with_screenplay) {
+    const std::vector<Paragraph> novel = novel_paragraphs();
+    Document d;
+    d.metadata = {{"author", "Jane Austen"}, {"title", "Pride and Prejudice"}};
+    std::size_t i = 0;
+    for (int chapters = 0; i < novel.size(); ++i) {
+        if (novel[i].kind == K::Chapter && ++chapters > 3) break;
+        d.paragraphs.push_back(novel[i]);
+    }
+    const char* names[] = {"Mrs. Bennet", "Elizabeth", "Mr. Darcy", "Jane"};
+    const char* places[] = {"INT. LONGBOURN HOUSE - DRAWING ROOM - DAY",
+                            "EXT. NETHERFIELD PARK - THE SHRUBBERY - NIGHT"};
+    int speeches = 0;
+    for (int scene = 0; with_screenplay && i < novel.size() && speeches < 200; ++i) {
+        const Paragraph& p = novel[i];
+        if (p.kind != K::Body || p.runs.empty()) continue;
+        if (speeches % 6 == 0) {
+            d.paragraphs.push_back(Paragraph::make(K::SceneHeading, places[scene++ % 2]));
+        }
+        const std::string text = p.text();
+        if (text.starts_with('"')) {
+            d.paragraphs.push_back(Paragraph::make(K::Character, names[speeches % 4]));
+            if (speeches % 3 == 0) {
+                d.paragraphs.push_back(Paragraph::make(K::Parenthetical, "(smash-and-grab)"));
+            }
+            Paragraph line = p;
+            line.kind = K::Dialogue;
+            d.paragraphs.push_back(std::move(line));
+            if (++speeches % 6 == 0)
+                d.paragraphs.push_back(Paragraph::make(K::Transition, "CUT TO:"));
+        } else {
+            Paragraph action = p;
+            action.kind = K::Action;
+            d.paragraphs.push_back(std::move(action));
+        }
+    }
+    const std::pair<K, const char*> rest[] = {
+        {K::Chapter, "The Harbour Wall"},
+        {K::Epigraph, "The sea is not a thing to be taken lightly."},
+        {K::VerseCentred, "The tide comes in, the tide goes out,"},
+        {K::VerseCentred, "and every gull has something to shout."},
+        {K::VerseIndented,
+         "A line that runs on longer than the measure of the page allows, and "
+         "turns over, as long lines of verse will do when the page is small."},
+        {K::VerseRight, "after the storm"},
+        {K::Body, "Now and then a plain line."},
+        {K::ProsePoem,
+         "A prose poem goes on as prose does, through the harbour and the town, "
+         "past the chandlery and the lifeboat station, and out along the pier."},
+        {K::BlockQuote, "What the harbourmaster said, word for word."},
+        {K::Dedication, "For the keepers of the light"},
+        {K::SceneBreak, ""},
+        {K::SenderAddress, "12 Harbour Row, Whitby"},
+        {K::LetterDate, "3 May 2024"},
+        {K::InsideAddress, "Mr. J. Brown, The Old Chandlery, Staithes"},
+        {K::Salutation, "Dear John,"},
+        {K::Body,
+         "Thank you for the charts, which came on Tuesday with the morning post; the "
+         "soundings off the north pier are just as you said they would be."},
+        {K::Body, "I will bring them back when the weather turns."},
+        {K::Closing, "Yours sincerely,"},
+        {K::Signature, "Ann Smith"},
+    };
+    for (const auto& [kind, text] : rest) d.paragraphs.push_back(Paragraph::make(kind, text));
+    return d;
+}
+
+// Every character TeX would join or change, an article's kinds, and Greek and Cyrillic words.
+constexpr std::string_view TYPED =
+    "Dashes -- and --- and a-b; it's ``quoted'' and 'single'; <<guillemets>> and ,,low'' "
+    "marks; !`inverted ?`too; # $ % & _ { } ^ ~ \\ and \"straight\"; \u201Ccurly\u201D, "
+    "\u2018too\u2019, caf\u00E9.";
+
+Document typed_piece(bool with_other_scripts) {
+    Document d;
+    d.paragraphs = {Paragraph::make(K::Headline, "Harbour -- lights"),
+                    Paragraph::make(K::Standfirst, "A town's ``boats'' and <<nets>>"),
+                    Paragraph::make(K::Byline, "By Ann Smith"),
+                    Paragraph::make(K::Body, std::string(TYPED)),
+                    Paragraph::make(K::Crosshead, "At ,,sea,,"),
+                    Paragraph::make(K::PullQuote, "It's --- well --- the sea."),
+                    Paragraph::make(K::Body, "The last word -- and then the mark.")};
+    if (with_other_scripts) {
+        d.paragraphs.insert(
+            d.paragraphs.begin() + 4,
+            Paragraph::make(K::Body,
+                            "The Greek for the sea is \u03B8\u03AC\u03BB\u03B1\u03C3"
+                            "\u03C3\u03B1 (\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1"
+                            "), the Russian \u043C\u043E\u0440\u0435 (\u0414\u043E\u0431"
+                            "\u0440\u044B\u0439 \u0432\u0435\u0447\u0435\u0440, \u0401\u0436)."));
+    }
+    return d;
+}
+
+// Text as a page gives it back, to compare: composed, lower-cased, without white space, a hyphen
+// between two letters dropped (a word broken at the line's end looks like one written with a
+// hyphen), ligature glyphs spelt out and the micro sign read as the Greek mu it is drawn as.
+std::string comparable(std::string_view text) {
+    const std::string owned(text);
+    utf8proc_uint8_t* composed =
+        utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(owned.c_str()));
+    std::string lower =
+        uni::to_lower(composed == nullptr ? owned : reinterpret_cast<const char*>(composed));
+    std::free(composed);
+    for (std::size_t at; (at = lower.find("\u00B5")) != std::string::npos;)
+        lower.replace(at, 2, "\u03BC");
+    std::string joined;
+    for (std::string_view word : uni::split_white_space(lower)) joined.append(word);
+    const std::pair<std::string_view, std::string_view> ligatures[] = {
+        {"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"}, {"\uFB04", "ffl"}};
+    for (const auto& [glyph, letters] : ligatures) {
+        for (std::size_t at; (at = joined.find(glyph)) != std::string::npos;) {
+            joined.replace(at, glyph.size(), letters);
+        }
+    }
+    const auto letter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               static_cast<unsigned char>(c) >= 0xC0;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+        if (joined[i] == '-' && i > 0 && i + 1 < joined.size() && letter(joined[i - 1]) &&
+            letter(joined[i + 1])) {
+            continue;
+        }
+        out += joined[i];
+    }
+    return out;
+}
+
+std::string expected_text(const Document& d, const Preset& p) {
+    std::string text;
+    for (std::size_t i = 0; i < d.paragraphs.size(); ++i) {
+        const Paragraph& paragraph = d.paragraphs[i];
+        if (paragraph.kind == K::SceneBreak) {
+            text += "***";
+            continue;
+        }
+        text += paragraph.text() + " ";
+        const ParagraphStyle style = paragraph_style_at(d, p, i);
+        if (style.suffix && style.drop_cap_lines == 0) text += *style.suffix;
+        text += " ";
+    }
+    return comparable(text);
+}
+
+// The words inside the type area, leaving the running heads and folios out.
+std::string text_in_type_area(const std::vector<Word>& words, const Preset& p) {
+    const double top = static_cast<double>(p.margin_top) / 1000 - 2;
+    const double bottom = static_cast<double>(p.height - p.margin_bottom) / 1000 + 12;
+    std::string text;
+    for (const Word& w : words) {
+        const double middle = (w.y_min + w.y_max) / 2;
+        if (middle >= top && middle <= bottom) text += w.text + " ";
+    }
+    return comparable(text);
+}
+
+// The widths of the overfull lines in a TeX log, in points.
+std::vector<double> overfull_widths(const std::string& log) {
+    std::vector<double> widths;
+    constexpr std::string_view mark = "Overfull \\hbox (";
+    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        widths.push_back(std::stod(log.substr(at + mark.size())));
+    }
+    return widths;
+}
+
+// Where the two texts first part, with some of each around it.
+std::string first_difference(const std::string& expected, const std::string& actual) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    const std::size_t from = at > 60 ? at - 60 : 0;
+    return "expected ..." + expected.substr(from, 120) + "...\n  but got ..." +
+           actual.substr(from, 120) + "...";
+}
+
+class LatexEveryPreset
+    : public LatexCompiled,
+      public ::testing::WithParamInterface<std::tuple<std::string, std::string>> {};
+
+TEST_P(LatexEveryPreset, SetsEveryWordAsTypedInsideTheMeasure) {
+    const auto& [id, engine] = GetParam();
+    const Preset& p = preset(id);
+    std::vector<Word> long_words;
+    for (const Document& d : {long_piece(p.screenplay), typed_piece(false), typed_piece(true)}) {
+        const Compiled c = compile(export_latex(d, p), engine);
+        if (long_words.empty()) long_words = c.words;
+        ASSERT_TRUE(c.failure.empty()) << c.failure;
+        const std::vector<double> widths = overfull_widths(c.log);
+        EXPECT_EQ(std::count_if(widths.begin(), widths.end(), [](double w) { return w > 1.0; }), 0)
+            << "lines past the measure, the widest by "
+            << (widths.empty() ? 0.0 : *std::max_element(widths.begin(), widths.end())) << "pt";
+        EXPECT_FALSE(contains(c.log, "Missing character")) << "a character was left out";
+        const std::string expected = expected_text(d, p);
+        const std::string actual = text_in_type_area(c.words, p);
+        EXPECT_EQ(actual, expected) << first_difference(expected, actual);
+    }
+    if (p.screenplay) {
+        // The script runs long enough for its measures to be tried on many pages.
+        const auto first = std::find_if(long_words.begin(), long_words.end(),
+                                        [](const Word& w) { return w.text == "INT."; });
+        const auto last = std::find_if(long_words.rbegin(), long_words.rend(),
+                                       [](const Word& w) { return w.text == "TO:"; });
+        ASSERT_TRUE(first != long_words.end() && last != long_words.rend());
+        EXPECT_GE(last->page - first->page + 1, 40);
+    }
+}
+
+std::vector<std::string> preset_ids() {
+    std::vector<std::string> ids;
+    for (const Preset& p : Preset::all()) ids.emplace_back(p.id);
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, LatexEveryPreset,
+                         ::testing::Combine(::testing::ValuesIn(preset_ids()),
+                                            ::testing::Values(std::string("pdflatex"),
+                                                              std::string("lualatex"))),
+                         [](const auto& param_info) {
+                             std::string name = std::get<0>(param_info.param) + "_" +
+                                                std::get<1>(param_info.param);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace qw

@@ -32,8 +32,10 @@ struct ImportedFile {
 std::expected<ImportedFile, std::string> import_file(const std::filesystem::path& path);
 
 // The file's bytes when it holds at most `bound` of them, else EFBIG; any other failure is its
-// errno. A file whose size says it is larger is refused unread; otherwise the bytes are counted
-// as they come, so a file that grows or a device is bounded too.
+// errno. Only a regular file is read: a folder gives EISDIR and a FIFO, device or socket
+// `not_a_regular_file`, at once, without waiting for a writer. A file whose size says it is larger
+// is refused unread; otherwise the bytes are counted as they come, so a file that grows is
+// bounded too.
 std::expected<std::string, int> read_file_bounded(const std::filesystem::path& path,
                                                   std::uint64_t bound);
 
