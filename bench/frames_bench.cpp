@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,6 +104,16 @@ void stop_display(pid_t xvfb) {
     ::waitpid(xvfb, nullptr, 0);
 }
 
+// The program on the novel, what it writes to its error stream going to a fresh `log`.
+std::expected<pid_t, std::string> start_program(const fs::path& novel, const fs::path& log) {
+    fs::remove(log);
+    qw::ChildCommand program;
+    program.argv = {QW_QUENWICK, novel.string()};
+    program.out = qw::ChildStream{qw::ChildOutput::Discard};
+    program.err = qw::ChildStream{qw::ChildOutput::AppendTo, log};
+    return qw::spawn_child(program);
+}
+
 std::string window_of(const benchmark::State& state) {
     return std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
 }
@@ -119,12 +130,7 @@ void BM_TypingFrames(benchmark::State& state) {
             return;
         }
         const fs::path log = root / "frames.log";
-        fs::remove(log);
-        qw::ChildCommand program;
-        program.argv = {QW_QUENWICK, novel.string()};
-        program.out = qw::ChildStream{qw::ChildOutput::Discard};
-        program.err = qw::ChildStream{qw::ChildOutput::AppendTo, log};
-        const auto pid = qw::spawn_child(program);
+        const auto pid = start_program(novel, log);
         if (!pid) {
             stop_display(*xvfb);
             state.SkipWithError("quenwick did not start");
@@ -205,13 +211,8 @@ void BM_FirstFrameWithNovel(benchmark::State& state) {
         std::vector<double> starts;
         for (int round = 0; round < 5; ++round) {
             const fs::path log = root / "first.log";
-            fs::remove(log);
-            qw::ChildCommand program;
-            program.argv = {QW_QUENWICK, novel.string()};
-            program.out = qw::ChildStream{qw::ChildOutput::Discard};
-            program.err = qw::ChildStream{qw::ChildOutput::AppendTo, log};
             const auto started = std::chrono::steady_clock::now();
-            const auto pid = qw::spawn_child(program);
+            const auto pid = start_program(novel, log);
             if (!pid) {
                 state.SkipWithError("quenwick did not start");
                 break;
