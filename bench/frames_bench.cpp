@@ -114,6 +114,18 @@ std::expected<pid_t, std::string> start_program(const fs::path& novel, const fs:
     return qw::spawn_child(program);
 }
 
+// Waits for the program to end, and ends it when it has not within ten seconds.
+void end_program(pid_t pid) {
+    for (int waited = 0; waited < 100; ++waited) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(100ms);
+    }
+    ::kill(pid, SIGTERM);
+    std::this_thread::sleep_for(2s);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
 std::string window_of(const benchmark::State& state) {
     return std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
 }
@@ -167,7 +179,7 @@ void BM_TypingFrames(benchmark::State& state) {
         run({"xdotool", "key", "ctrl+q"});
         std::this_thread::sleep_for(200ms);
         run({"xdotool", "key", "space"});
-        (void)qw::wait_child(*pid);
+        end_program(*pid);
         stop_display(*xvfb);
 
         std::vector<double> frames;
@@ -228,7 +240,7 @@ void BM_FirstFrameWithNovel(benchmark::State& state) {
                                   std::chrono::steady_clock::now() - started)
                                   .count();
             ::kill(*pid, SIGTERM);
-            (void)qw::wait_child(*pid);
+            end_program(*pid);
             if (!drawn) {
                 state.SkipWithError("no first frame");
                 break;

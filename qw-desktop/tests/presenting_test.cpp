@@ -3,6 +3,7 @@
 #include "edit_fixture.hpp"
 #include "qw/shell.hpp"
 #include "qw/window_keys.hpp"
+#include "window_key_fixture.hpp"
 
 namespace qw {
 namespace {
@@ -29,23 +30,6 @@ TEST(Presenting, RectanglesAreClippedToTheSurfaceAndCopiedWithItsPitch) {
     EXPECT_EQ(surface, (std::vector<std::uint32_t>{0xdeadbeef, 0xdeadbeef, 0xdeadbeef, 0xdeadbeef,
                                                    0xdeadbeef, 0xff090807, 0xff010203,
                                                    0xdeadbeef}));
-}
-
-WindowKey typed(char c) {
-    WindowKey key;
-    key.text = std::string(1, c);
-    key.unmodified = static_cast<char32_t>(c);
-    key.physical = 22;
-    key.pressed = true;
-    return key;
-}
-
-WindowKey named(N which, std::uint8_t number = 0) {
-    WindowKey key;
-    key.named = which;
-    key.number = number;
-    key.pressed = true;
-    return key;
 }
 
 // A run of keys: each frame is presented by the rectangles its painters name onto a surface that
@@ -90,7 +74,14 @@ TEST_F(PresentingRun, FramesPresentedByRectanglesEqualWholeFrames) {
         // Equal to what the window shows, so the next frame may be painted over it.
         shell.painter.keep_frame(std::move(*whole), true);
     };
-    const auto key = [&](WindowKey k) { return [this, k] { handle_key_input(shell, k); }; };
+    const auto key = [&](WindowKey k) {
+        k.pressed = true;
+        return [this, k] { handle_key_input(shell, k); };
+    };
+    const auto typed = [](char c) {
+        return test::character(std::string(1, c), static_cast<char32_t>(c));
+    };
+    using test::named;
     const auto nothing = [] {};
 
     frame_after(nothing);
