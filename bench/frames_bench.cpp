@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,10 +49,9 @@ bool run(std::vector<std::string> argv, std::optional<std::chrono::milliseconds>
     return result && result->ok();
 }
 
-void BM_TypingFrames(benchmark::State& state) {
-    const fs::path root = qw::bench::use_scratch_home();
-    const fs::path writing = root / "writing";
-    fs::create_directories(writing);
+// A home of its own with the novel beside it; answers the novel's path.
+fs::path prepare_home(const fs::path& root) {
+    fs::create_directories(root / "writing");
     fs::create_directories(root / "config");
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
@@ -59,48 +59,92 @@ void BM_TypingFrames(benchmark::State& state) {
     const fs::path novel = root / "Pride and Prejudice.txt";
     fs::copy_file(QW_BENCH_DATA "/pride-and-prejudice.txt", novel,
                   fs::copy_options::overwrite_existing);
+    return novel;
+}
+
+// An X server of its own, with DISPLAY and the program's switches set for a window of that size;
+// none when the server did not start.
+std::optional<pid_t> start_display(const fs::path& root, const std::string& window) {
+    const fs::path display_file = root / "display";
+    fs::remove(display_file);
+    const pid_t xvfb = ::fork();
+    if (xvfb == 0) {
+        const int fd = ::open(display_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 3);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten",
+                 "tcp", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string display;
+    for (int i = 0; i < 200 && display.empty(); ++i) {
+        std::this_thread::sleep_for(25ms);
+        std::ifstream in(display_file);
+        std::getline(in, display);
+    }
+    if (display.empty()) {
+        ::kill(xvfb, SIGTERM);
+        ::waitpid(xvfb, nullptr, 0);
+        return std::nullopt;
+    }
+    ::setenv("DISPLAY", (":" + display).c_str(), 1);
+    for (const auto& [k, v] :
+         {std::pair{"QW_NO_SPLASH", "1"}, {"QW_NO_ANIMATION", "1"}, {"QW_SLIDE_MS", "0"},
+          {"QW_OPEN_EXPORTS", "0"}, {"QW_FRAME_TIMES", "1"},
+          {"QW_UPDATE_URL", "http://127.0.0.1:9/"}, {"QW_LETTERS_URL", "http://127.0.0.1:9/"},
+          {"QW_FEEDBACK_URL", "http://127.0.0.1:9/"}})
+        ::setenv(k, v, 1);
+    ::setenv("QW_WINDOW", window.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    return xvfb;
+}
+
+void stop_display(pid_t xvfb) {
+    ::kill(xvfb, SIGTERM);
+    ::waitpid(xvfb, nullptr, 0);
+}
+
+// The program on the novel, what it writes to its error stream going to a fresh `log`.
+std::expected<pid_t, std::string> start_program(const fs::path& novel, const fs::path& log) {
+    fs::remove(log);
+    qw::ChildCommand program;
+    program.argv = {QW_QUENWICK, novel.string()};
+    program.out = qw::ChildStream{qw::ChildOutput::Discard};
+    program.err = qw::ChildStream{qw::ChildOutput::AppendTo, log};
+    return qw::spawn_child(program);
+}
+
+// Waits for the program to end, and ends it when it has not within ten seconds.
+void end_program(pid_t pid) {
+    for (int waited = 0; waited < 100; ++waited) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(100ms);
+    }
+    ::kill(pid, SIGTERM);
+    std::this_thread::sleep_for(2s);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+std::string window_of(const benchmark::State& state) {
+    return std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
+}
+
+// Window width and height in state.range(0) and (1).
+void BM_TypingFrames(benchmark::State& state) {
+    const fs::path root = qw::bench::use_scratch_home();
+    const fs::path novel = prepare_home(root);
 
     for (auto _ : state) {
-        const fs::path display_file = root / "display";
-        fs::remove(display_file);
-        const pid_t xvfb = ::fork();
-        if (xvfb == 0) {
-            const int fd = ::open(display_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 3);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
-                     "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        std::string display;
-        for (int i = 0; i < 200 && display.empty(); ++i) {
-            std::this_thread::sleep_for(25ms);
-            std::ifstream in(display_file);
-            std::getline(in, display);
-        }
-        if (display.empty()) {
+        const std::optional<pid_t> xvfb = start_display(root, window_of(state));
+        if (!xvfb) {
             state.SkipWithError("Xvfb did not start");
-            ::kill(xvfb, SIGTERM);
-            ::waitpid(xvfb, nullptr, 0);
             return;
         }
-        ::setenv("DISPLAY", (":" + display).c_str(), 1);
-        for (const auto& [k, v] :
-             {std::pair{"QW_NO_SPLASH", "1"}, {"QW_NO_ANIMATION", "1"}, {"QW_SLIDE_MS", "0"},
-              {"QW_WINDOW", "1280x800"}, {"QW_OPEN_EXPORTS", "0"}, {"QW_FRAME_TIMES", "1"},
-              {"QW_UPDATE_URL", "http://127.0.0.1:9/"}, {"QW_LETTERS_URL", "http://127.0.0.1:9/"},
-              {"QW_FEEDBACK_URL", "http://127.0.0.1:9/"}})
-            ::setenv(k, v, 1);
-        ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-
         const fs::path log = root / "frames.log";
-        fs::remove(log);
-        qw::ChildCommand program;
-        program.argv = {QW_QUENWICK, novel.string()};
-        program.out = qw::ChildStream{qw::ChildOutput::Discard};
-        program.err = qw::ChildStream{qw::ChildOutput::AppendTo, log};
-        const auto pid = qw::spawn_child(program);
+        const auto pid = start_program(novel, log);
         if (!pid) {
+            stop_display(*xvfb);
             state.SkipWithError("quenwick did not start");
             break;
         }
@@ -135,9 +179,8 @@ void BM_TypingFrames(benchmark::State& state) {
         run({"xdotool", "key", "ctrl+q"});
         std::this_thread::sleep_for(200ms);
         run({"xdotool", "key", "space"});
-        (void)qw::wait_child(*pid);
-        ::kill(xvfb, SIGTERM);
-        ::waitpid(xvfb, nullptr, 0);
+        end_program(*pid);
+        stop_display(*xvfb);
 
         std::vector<double> frames;
         std::ifstream in(log);
@@ -160,7 +203,62 @@ void BM_TypingFrames(benchmark::State& state) {
                     frames.back(), frames.size());
     }
 }
-BENCHMARK(BM_TypingFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingFrames)
+    ->Args({1280, 800})
+    ->Args({1920, 1080})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// From starting the program with the novel named on its command line to its first frame on
+// the window, read as the first "frame" line it writes; the median of five starts.
+void BM_FirstFrameWithNovel(benchmark::State& state) {
+    const fs::path root = qw::bench::use_scratch_home();
+    const fs::path novel = prepare_home(root);
+    const std::optional<pid_t> xvfb = start_display(root, window_of(state));
+    if (!xvfb) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> starts;
+        for (int round = 0; round < 5; ++round) {
+            const fs::path log = root / "first.log";
+            const auto started = std::chrono::steady_clock::now();
+            const auto pid = start_program(novel, log);
+            if (!pid) {
+                state.SkipWithError("quenwick did not start");
+                break;
+            }
+            bool drawn = false;
+            for (int waited = 0; !drawn && waited < 20000; ++waited) {
+                std::ifstream in(log);
+                for (std::string line; !drawn && std::getline(in, line);)
+                    drawn = line.starts_with("frame ");
+                if (!drawn) std::this_thread::sleep_for(500us);
+            }
+            const double ms = std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - started)
+                                  .count();
+            ::kill(*pid, SIGTERM);
+            end_program(*pid);
+            if (!drawn) {
+                state.SkipWithError("no first frame");
+                break;
+            }
+            starts.push_back(ms);
+        }
+        if (starts.size() < 5) break;
+        std::sort(starts.begin(), starts.end());
+        state.counters["first_frame_ms"] = starts[2];
+        std::printf("first frame with the novel at %s: median %.1fms (%.1f to %.1f)\n",
+                    window_of(state).c_str(), starts[2], starts.front(), starts.back());
+    }
+    stop_display(*xvfb);
+}
+BENCHMARK(BM_FirstFrameWithNovel)
+    ->Args({1920, 1080})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,9 @@
 // pictures.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <thread>
+
 #include "gui_support.hpp"
 #include "qw/typeset_page.hpp"
 
@@ -41,7 +44,11 @@ void SteadySpread(benchmark::State& state) {
     };
     frame();
     painter.paper_cache = qw::PaperCache{index, 2, *painter.book_placement, *qw::Frame::make(1, 1)};
-    for (int i = 0; i < 8; ++i) frame();
+    // The pages ahead come from their threads.
+    for (int i = 0; i < 2000 && (i < 8 || painter.paper_pending); ++i) {
+        frame();
+        if (painter.paper_pending) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     const std::uint64_t drawn = painter.pages_drawn;
     for (auto _ : state) frame();
     if (painter.pages_drawn != drawn || painter.paper_pending) state.SkipWithError("not steady");

@@ -1,7 +1,11 @@
 // A frame of a page turn at 1280 × 800: the novel's spread turning at 0.3 on 1, 2 and 8 threads,
 // drawn as the page view draws it (the paper without its pages, the two still pages, the leaf);
-// the page view itself in the middle of that turn, and its steady frame with the hint line.
+// the page view itself in the middle of that turn, and its steady frame with the hint line; and
+// every frame of turns to spreads not shown before at 1920 × 1080, their pages drawn ahead.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <thread>
 
 #include "gui_support.hpp"
 #include "qw/edit/clock.hpp"
@@ -106,6 +110,56 @@ void SteadyPageViewFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(SteadyPageViewFrame)->Unit(benchmark::kMillisecond);
+
+// Each iteration turns once to the next spread, which has not been shown: the page view has
+// stood still at the spread before until its pages ahead came in, as a writer reading would.
+// Counters: the slowest frame of all the turns, and the slowest first frame (the key's).
+void TurnToUnseenSpread(benchmark::State& state) {
+    constexpr std::uint32_t w = 1920;
+    constexpr std::uint32_t h = 1080;
+    qw::App& app = qw::bench::novel_book();
+    qw::Painter painter(24.0f, false);
+    std::size_t index = 41;
+    qw::bench::wait_for_endpapers(painter, app, index, w, h);
+    const auto frame = [&] {
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<qw::Frame> f = qw::draw_page_view(painter, app, w, h);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
+        painter.keep_frame(std::move(*f));
+        return ms;
+    };
+    double worst = 0;
+    double worst_first = 0;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.screen = qw::Screen::Page{index};
+        for (int i = 0; i < 2000 && (i < 3 || painter.paper_pending); ++i) {
+            app.page_key_at = qw::monotonic_now() - std::chrono::seconds(10);
+            frame();
+            if (painter.paper_pending) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (painter.paper_pending) state.SkipWithError("the pages ahead never came");
+        state.ResumeTiming();
+        index += 2;
+        app.screen = qw::Screen::Page{index};
+        app.page_key_at = qw::monotonic_now();
+        const std::uint64_t drawn = painter.pages_drawn;
+        worst_first = std::max(worst_first, frame());
+        ++frames;
+        while (painter.page_turn) {
+            worst = std::max(worst, frame());
+            ++frames;
+        }
+        if (painter.pages_drawn != drawn) state.SkipWithError("a turn drew a page");
+    }
+    state.counters["worst_frame_ms"] = std::max(worst, worst_first);
+    state.counters["worst_first_ms"] = worst_first;
+    state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(TurnToUnseenSpread)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

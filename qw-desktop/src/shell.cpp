@@ -198,30 +198,27 @@ std::optional<Frame> paint_screen(Shell& shell, std::uint32_t width, std::uint32
     return start_transition(painter, app, std::move(writing));
 }
 
-std::vector<std::pair<std::uint32_t, std::uint32_t>> copy_frame_rows(
-    const Frame& frame, unsigned char* pixels, std::uint32_t width, std::uint32_t height,
-    std::size_t pitch, bool all) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+std::vector<PixelRect> rects_to_present(std::optional<std::vector<PixelRect>> changed,
+                                        const Frame& frame, std::uint32_t width,
+                                        std::uint32_t height, bool all) {
     const std::uint32_t w = std::min(width, frame.width());
     const std::uint32_t h = std::min(height, frame.height());
-    for (std::uint32_t y = 0; y < h; ++y) {
-        const std::uint32_t* from = frame.row(y);
-        auto* to = reinterpret_cast<std::uint32_t*>(pixels + pitch * y);
-        bool changed = all;
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint32_t word = present_word(from[x]);
-            if (to[x] != word) {
-                to[x] = word;
-                changed = true;
-            }
-        }
-        if (!changed) continue;
-        if (!runs.empty() && runs.back().second == y)
-            runs.back().second = y + 1;
-        else
-            runs.emplace_back(y, y + 1);
+    if (all || !changed) changed = std::vector<PixelRect>{{0, 0, w, h}};
+    std::vector<PixelRect> rects;
+    for (const PixelRect& r : *changed) {
+        if (r.x >= w || r.y >= h) continue;
+        const PixelRect clipped{r.x, r.y, std::min(r.width, w - r.x), std::min(r.height, h - r.y)};
+        if (clipped.width > 0 && clipped.height > 0) rects.push_back(clipped);
     }
-    return runs;
+    return rects;
+}
+
+void copy_frame_rects(const Frame& frame, std::span<const PixelRect> rects, unsigned char* pixels,
+                      std::size_t pitch) {
+    for (const PixelRect& r : rects)
+        for (std::uint32_t y = r.y; y < r.y + r.height; ++y)
+            std::memcpy(pixels + pitch * y + std::size_t{r.x} * 4, frame.row(y) + r.x,
+                        std::size_t{r.width} * 4);
 }
 
 }  // namespace qw

@@ -155,34 +155,40 @@ bool create_window_on_resume(Shell& shell) {
 
 void present_frame(Shell& shell, Frame frame, std::uint32_t width, std::uint32_t height) {
     SDL_Surface* surface = shell.surface;
-    if (surface == nullptr || surface->w <= 0 || surface->h <= 0) {
+    // A frame that does not reach the window leaves it showing something older: the next one
+    // goes whole.
+    const auto not_presented = [&] {
+        shell.present_all = true;
         shell.painter.keep_frame(std::move(frame));
-        return;
-    }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-        shell.painter.keep_frame(std::move(frame));
-        return;
-    }
+    };
+    if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return not_presented();
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return not_presented();
     const std::uint32_t w = std::min<std::uint32_t>(width, static_cast<std::uint32_t>(surface->w));
     const std::uint32_t h = std::min<std::uint32_t>(height, static_cast<std::uint32_t>(surface->h));
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
-    if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
-        runs = copy_frame_rows(frame, static_cast<unsigned char*>(surface->pixels), w, h,
-                               static_cast<std::size_t>(surface->pitch), shell.present_all);
+    const Uint32 format = surface->format->format;
+    const bool same_words = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    const std::vector<PixelRect> rects =
+        rects_to_present(take_frame_damage(shell.painter, frame), frame, w, h,
+                         shell.present_all || !same_words);
+    if (same_words) {
+        copy_frame_rects(frame, rects, static_cast<unsigned char*>(surface->pixels),
+                         static_cast<std::size_t>(surface->pitch));
     } else {
         SDL_ConvertPixels(static_cast<int>(w), static_cast<int>(h), SDL_PIXELFORMAT_ARGB8888,
-                          frame.bytes(), static_cast<int>(frame.stride_bytes()),
-                          surface->format->format, surface->pixels, surface->pitch);
-        runs.emplace_back(0, h);
+                          frame.bytes(), static_cast<int>(frame.stride_bytes()), format,
+                          surface->pixels, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    std::vector<SDL_Rect> rects;
-    for (const auto& [first, end] : runs)
-        rects.push_back({0, static_cast<int>(first), static_cast<int>(w), static_cast<int>(end - first)});
-    if (!rects.empty())
-        (void)SDL_UpdateWindowSurfaceRects(shell.window, rects.data(), static_cast<int>(rects.size()));
+    std::vector<SDL_Rect> sdl_rects;
+    sdl_rects.reserve(rects.size());
+    for (const PixelRect& r : rects)
+        sdl_rects.push_back({static_cast<int>(r.x), static_cast<int>(r.y),
+                             static_cast<int>(r.width), static_cast<int>(r.height)});
+    if (!sdl_rects.empty())
+        (void)SDL_UpdateWindowSurfaceRects(shell.window, sdl_rects.data(),
+                                           static_cast<int>(sdl_rects.size()));
     shell.present_all = false;
-    shell.painter.keep_frame(std::move(frame));
+    shell.painter.keep_frame(std::move(frame), true);
     if (std::getenv("QW_FRAME_TIMES") != nullptr)
         std::fprintf(stderr, "frame %s\n",
                      frame_duration_text(monotonic_now() - shell.frame_started_at).c_str());

@@ -32,28 +32,6 @@ TEST(BaseTextSize, FollowsTheWindowsHeightWithinItsBounds) {
     EXPECT_FLOAT_EQ(base_text_size(100000, 2, 34), 128);
 }
 
-TEST(Presenting, AWordIsTheFramesColourWithItsTopByteCleared) {
-    std::optional<Frame> frame = Frame::make(2, 1);
-    ASSERT_TRUE(frame);
-    frame->set_pixel(0, 0, Rgba{1, 2, 3, 4});
-    EXPECT_EQ(present_word(frame->row(0)[0]), 0x00010203u);
-
-    // Rows go into a surface with its own pitch; only changed rows are reported.
-    std::vector<std::uint32_t> surface(3 * 2, 0xdeadbeef);
-    auto* bytes = reinterpret_cast<unsigned char*>(surface.data());
-    std::optional<Frame> two = Frame::make(2, 2, Rgba{9, 8, 7, 255});
-    ASSERT_TRUE(two);
-    auto runs = copy_frame_rows(*two, bytes, 2, 2, 12, false);
-    EXPECT_EQ(runs, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 2}}));
-    EXPECT_EQ(surface[0], 0x00090807u);
-    EXPECT_EQ(surface[2], 0xdeadbeefu);  // beyond the row's width: untouched
-    two->set_pixel(1, 1, Rgba{0, 0, 0, 255});
-    runs = copy_frame_rows(*two, bytes, 2, 2, 12, false);
-    EXPECT_EQ(runs, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 2}}));
-    EXPECT_EQ(copy_frame_rows(*two, bytes, 2, 2, 12, false).size(), 0u);
-    EXPECT_EQ(copy_frame_rows(*two, bytes, 2, 2, 12, true).size(), 1u);
-}
-
 TEST(FrameTimes, DurationsKeepEveryDigitDownToTheNanosecond) {
     EXPECT_EQ(frame_duration_text(4213000ns), "4.213ms");
     EXPECT_EQ(frame_duration_text(4213001ns), "4.213001ms");

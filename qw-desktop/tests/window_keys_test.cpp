@@ -2,6 +2,7 @@
 
 #include "edit_fixture.hpp"
 #include "qw/window_keys.hpp"
+#include "window_key_fixture.hpp"
 
 namespace qw {
 namespace {
@@ -9,20 +10,8 @@ namespace {
 using namespace std::chrono_literals;
 using N = WindowKey::Named;
 
-WindowKey character(std::string text, char32_t unmodified, std::uint32_t physical = 22) {
-    WindowKey key;
-    key.text = std::move(text);
-    key.unmodified = unmodified;
-    key.physical = physical;
-    return key;
-}
-
-WindowKey named(N which, std::uint8_t number = 0) {
-    WindowKey key;
-    key.named = which;
-    key.number = number;
-    return key;
-}
+using test::character;
+using test::named;
 
 TEST(ConvertKey, NamedKeysCharactersAndModifiers) {
     struct Case {

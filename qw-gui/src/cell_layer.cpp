@@ -225,58 +225,146 @@ Frame draw_cell_image(GlyphCache& cache, const CellKey& key, unsigned width, uns
     return image;
 }
 
+namespace {
+
+// The cell as it is painted: the cursor's block over it, and one key for every blank cell on
+// paper (those are left as the paper under them).
+CellKey painted_face(const DrawnCell& cell, bool at_cursor, Rgb cursor_colour, Rgb paper) {
+    const Rgb bg = at_cursor ? cursor_colour : cell.bg;
+    const bool underlined = !at_cursor && cell.underlined;
+    CellKey key;
+    key.bg = paper;
+    if (bg == paper && !underlined && blank_text(cell.text)) return key;
+    key.text.assign(cell.text);
+    key.bold = cell.bold;
+    key.italic = cell.italic;
+    key.underlined = underlined;
+    key.fg = at_cursor ? paper : cell.fg;
+    key.bg = bg;
+    return key;
+}
+
+const Frame& cell_image(Painter& painter, const CellKey& key, unsigned width, unsigned height) {
+    auto found = painter.cell_images.find(key);
+    if (found == painter.cell_images.end())
+        found = painter.cell_images.emplace(key, draw_cell_image(painter.glyph_cache, key, width, height))
+                    .first;
+    return found->second;
+}
+
+// The grid's place in the frame and the cells' pictures on it.
+struct CellPlacing {
+    std::size_t columns;
+    unsigned cell_width;
+    unsigned cell_height;
+    std::int64_t left;
+    std::int64_t top;
+};
+
+// Paints one cell's face at its place (paper for a blank one); false when it lies outside the
+// frame. A vertical line in the top row runs on to the window's top edge.
+bool paint_cell(Painter& painter, Frame& frame, const CellPlacing& at, std::size_t i,
+                const CellKey& face, bool over_paper) {
+    const std::size_t column = i % at.columns;
+    const std::size_t row = i / at.columns;
+    const std::int64_t x = at.left + static_cast<std::int64_t>(column) * at.cell_width;
+    const std::int64_t y = at.top + static_cast<std::int64_t>(row) * at.cell_height;
+    if (x + at.cell_width > frame.width() || y + at.cell_height > frame.height()) return false;
+    const auto px = static_cast<std::uint32_t>(x);
+    const auto py = static_cast<std::uint32_t>(y);
+    const std::uint32_t first_row = row == 0 ? 0 : py;
+    if (face.text.empty() && !face.underlined && face.bg == painter.theme.paper) {
+        if (over_paper) return true;
+        const std::uint32_t paper = Frame::opaque(face.bg);
+        for (std::uint32_t r = first_row; r < py + at.cell_height; ++r)
+            std::fill_n(frame.row(r) + px, at.cell_width, paper);
+        return true;
+    }
+    const Frame& image = cell_image(painter, face, at.cell_width, at.cell_height);
+    const std::size_t bytes = std::size_t{at.cell_width} * 4;
+    for (unsigned r = 0; r < at.cell_height; ++r)
+        std::memcpy(frame.row(py + r) + px, image.row(r), bytes);
+    if (row == 0 && py > 0) {
+        if (line_goes_up(face.text)) {
+            for (std::uint32_t r = 0; r < py; ++r) std::memcpy(frame.row(r) + px, image.row(0), bytes);
+        } else if (!over_paper) {
+            const std::uint32_t paper = Frame::opaque(painter.theme.paper);
+            for (std::uint32_t r = 0; r < py; ++r) std::fill_n(frame.row(r) + px, at.cell_width, paper);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 Frame draw_cells(Painter& painter, std::span<const DrawnCell> cells, std::size_t columns,
                  unsigned cell_width, unsigned cell_height, const std::optional<CellCursor>& cursor,
                  std::uint32_t width, std::uint32_t height) {
-    Frame frame = take_frame(painter, width, height);
     const std::pair<unsigned, unsigned> size{cell_width, cell_height};
     if (painter.cell_images_size != size || painter.cell_images.size() > 6000) {
         painter.cell_images.clear();
         painter.cell_images_size = size;
     }
-    if (columns == 0 || cell_width == 0 || cell_height == 0) return frame;
     const Rgb paper = painter.theme.paper;
-    const std::uint64_t full_rows = cells.size() / columns;
-    const std::int64_t grid_w = std::int64_t{cell_width} * static_cast<std::int64_t>(columns);
-    const std::int64_t grid_h = std::int64_t{cell_height} * static_cast<std::int64_t>(full_rows);
-    const std::int64_t left = std::max<std::int64_t>((std::int64_t{frame.width()} - grid_w) / 2, 0);
-    const std::int64_t top = std::max<std::int64_t>((std::int64_t{frame.height()} - grid_h) / 2, 0);
-
-    CellKey key;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const std::size_t column = i % columns;
-        const std::size_t row = i / columns;
-        const std::int64_t x = left + static_cast<std::int64_t>(column) * cell_width;
-        const std::int64_t y = top + static_cast<std::int64_t>(row) * cell_height;
-        if (x + cell_width > frame.width() || y + cell_height > frame.height()) continue;
-        const DrawnCell& cell = cells[i];
-        const bool at_cursor = cursor && cursor->column == column && cursor->row == row;
-        const Rgb bg = at_cursor ? cursor->colour : cell.bg;
-        const bool underlined = !at_cursor && cell.underlined;
-        if (bg == paper && !underlined && blank_text(cell.text)) continue;
-
-        key.text.assign(cell.text);
-        key.bold = cell.bold;
-        key.italic = cell.italic;
-        key.underlined = underlined;
-        key.fg = at_cursor ? paper : cell.fg;
-        key.bg = bg;
-        auto found = painter.cell_images.find(key);
-        if (found == painter.cell_images.end())
-            found = painter.cell_images
-                        .emplace(key,
-                                 draw_cell_image(painter.glyph_cache, key, cell_width, cell_height))
-                        .first;
-        const Frame& image = found->second;
-        const auto px = static_cast<std::uint32_t>(x);
-        const auto py = static_cast<std::uint32_t>(y);
-        for (unsigned r = 0; r < cell_height; ++r)
-            std::memcpy(frame.row(py + r) + px, image.row(r), std::size_t{cell_width} * 4);
-        // A vertical line in the top row runs on to the window's top edge.
-        if (row == 0 && line_goes_up(cell.text))
-            for (std::uint32_t r = 0; r < py; ++r)
-                std::memcpy(frame.row(r) + px, image.row(0), std::size_t{cell_width} * 4);
+    const std::uint32_t frame_w = std::max<std::uint32_t>(width, 1);
+    const std::uint32_t frame_h = std::max<std::uint32_t>(height, 1);
+    std::vector<CellKey> faces;
+    if (columns != 0 && cell_width != 0 && cell_height != 0) {
+        faces.reserve(cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const bool at_cursor =
+                cursor && cursor->column == i % columns && cursor->row == i / columns;
+            faces.push_back(painted_face(cells[i], at_cursor, cursor ? cursor->colour : Rgb{}, paper));
+        }
     }
+
+    // The window shows the last cell frame still: only the cells that differ are painted, and
+    // they are what changed.
+    std::optional<ShownCells> shown = std::exchange(painter.shown_cells, std::nullopt);
+    const bool over_shown = shown && shown->presented && painter.spare_frame &&
+                            shown->pixels == painter.spare_frame->words().data() &&
+                            shown->faces.size() == faces.size() && shown->columns == columns &&
+                            shown->cell_width == cell_width && shown->cell_height == cell_height &&
+                            shown->width == frame_w && shown->height == frame_h &&
+                            shown->paper == paper && painter.spare_frame->width() == frame_w &&
+                            painter.spare_frame->height() == frame_h;
+    Frame frame = over_shown ? std::move(*std::exchange(painter.spare_frame, std::nullopt))
+                             : take_frame(painter, width, height);
+    std::optional<std::vector<PixelRect>> changed;
+    if (over_shown) changed.emplace();
+
+    if (!faces.empty()) {
+        const std::uint64_t full_rows = cells.size() / columns;
+        const std::int64_t grid_w = std::int64_t{cell_width} * static_cast<std::int64_t>(columns);
+        const std::int64_t grid_h = std::int64_t{cell_height} * static_cast<std::int64_t>(full_rows);
+        const CellPlacing at{columns, cell_width, cell_height,
+                             std::max<std::int64_t>((std::int64_t{frame.width()} - grid_w) / 2, 0),
+                             std::max<std::int64_t>((std::int64_t{frame.height()} - grid_h) / 2, 0)};
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            if (!changed) {
+                (void)paint_cell(painter, frame, at, i, faces[i], true);
+                continue;
+            }
+            if (faces[i] == shown->faces[i]) continue;
+            if (!paint_cell(painter, frame, at, i, faces[i], false)) continue;
+            // One rectangle a row of cells, from its first changed cell to its last.
+            const std::size_t row = i / columns;
+            const auto x = static_cast<std::uint32_t>(at.left + static_cast<std::int64_t>(i % columns) * cell_width);
+            const auto y = static_cast<std::uint32_t>(at.top + static_cast<std::int64_t>(row) * cell_height);
+            const std::uint32_t top = row == 0 ? 0 : y;
+            PixelRect cell{x, top, cell_width, y + cell_height - top};
+            if (!changed->empty() && changed->back().y == cell.y && changed->back().height == cell.height) {
+                PixelRect& last = changed->back();
+                last.width = x + cell_width - last.x;
+            } else {
+                changed->push_back(cell);
+            }
+        }
+    }
+
+    painter.shown_cells = ShownCells{std::move(faces), columns, cell_width, cell_height, frame_w,
+                                     frame_h, paper, frame.words().data(), false};
+    if (changed) painter.damage = FrameDamage{frame.words().data(), std::move(*changed)};
     return frame;
 }
 
@@ -346,6 +434,7 @@ Frame draw_cell_layer(Painter& painter, Frame background, TuiState& state, App& 
     const long rows = painter.rows;
     const View view = app.view(static_cast<std::size_t>(std::max(rows - 2, 0L)));
     auto done = [&] {
+        painter.frame_drawn_over();
         painter.spare_frame = std::move(cells);
         return std::move(background);
     };

@@ -37,14 +37,22 @@ std::size_t CellKeyHash::operator()(const CellKey& key) const noexcept {
     return static_cast<std::size_t>(h.value());
 }
 
-void MarbleSlot::publish(Frame made) {
+void PictureSlot::publish(Frame made) {
     std::lock_guard lock(mutex);
     if (!sheet && !failed) sheet = std::move(made);
 }
 
-void MarbleSlot::fail() {
+void PictureSlot::fail() {
     std::lock_guard lock(mutex);
     if (!sheet) failed = true;
+}
+
+void run_on_own_thread(std::function<void()> job) {
+    try {
+        std::thread(std::move(job)).detach();
+    } catch (const std::system_error&) {
+        internal_fault("failed to spawn thread");
+    }
 }
 
 Painter::Painter(float base_size_)
@@ -56,8 +64,20 @@ Painter::Painter(float base_size_, bool no_animation_)
       no_animation(no_animation_),
       marble_job(render_marble_job) {}
 
-void Painter::keep_frame(Frame frame) {
+void Painter::keep_frame(Frame frame, bool presented) {
+    // The cells' record holds for the frame they were painted on, given back once, as shown.
+    if (shown_cells && presented && !shown_cells->presented &&
+        shown_cells->pixels == frame.words().data())
+        shown_cells->presented = true;
+    else
+        shown_cells.reset();
+    damage.reset();
     spare_frame = std::move(frame);
+}
+
+void Painter::frame_drawn_over() {
+    shown_cells.reset();
+    damage.reset();
 }
 
 void Painter::set_scale_factor(float factor) {
@@ -82,6 +102,7 @@ bool Painter::is_animating() const {
 }
 
 Frame take_frame(Painter& painter, std::uint32_t width, std::uint32_t height) {
+    painter.frame_drawn_over();
     std::optional<Frame> frame = std::exchange(painter.spare_frame, std::nullopt);
     width = std::max<std::uint32_t>(width, 1);
     height = std::max<std::uint32_t>(height, 1);
@@ -91,6 +112,12 @@ Frame take_frame(Painter& painter, std::uint32_t width, std::uint32_t height) {
     }
     frame->fill({painter.theme.paper.r, painter.theme.paper.g, painter.theme.paper.b, 255});
     return std::move(*frame);
+}
+
+std::optional<std::vector<PixelRect>> take_frame_damage(Painter& painter, const Frame& frame) {
+    std::optional<FrameDamage> damage = std::exchange(painter.damage, std::nullopt);
+    if (!damage || damage->pixels != frame.words().data()) return std::nullopt;
+    return std::move(damage->rects);
 }
 
 float cell_height(const Painter& painter) {
@@ -129,18 +156,13 @@ std::shared_ptr<MarbleSlot> marble_slot(Painter& painter, std::uint64_t seed, st
         slot = std::make_shared<MarbleSlot>();
         // An escaping exception would end the program: a failure stays on this thread and
         // marks the slot, so the sheet is answered as failed rather than awaited for ever.
-        auto body = [run = painter.marble_job, seed, height, slot]() noexcept {
+        run_on_own_thread([run = painter.marble_job, seed, height, slot] {
             try {
                 run(seed, height, slot);
             } catch (...) {
                 slot->fail();
             }
-        };
-        try {
-            std::thread(std::move(body)).detach();
-        } catch (const std::system_error&) {
-            internal_fault("failed to spawn thread");
-        }
+        });
         painter.marble_jobs.insert(painter.marble_jobs.begin(),
                                    MarbleJob{seed, marble_sheet_width, height, slot});
         if (painter.marble_jobs.size() > 4) painter.marble_jobs.resize(4);

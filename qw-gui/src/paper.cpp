@@ -453,18 +453,14 @@ ShownPages draw_paper(Painter& painter, Frame& frame, App& app, std::size_t page
         x += w + g;
     }
 
-    // 13. One page ahead a frame, once the page view has kept this drawing. With nothing shown
-    // (the endpapers) nothing waits to be drawn.
+    // 13. The pages ahead, once the page view has kept this drawing: drawn on other threads, so
+    // that a turn finds them ready and no frame waits for one. Frames keep coming until they are
+    // in. With nothing shown (the endpapers) nothing waits to be drawn.
     if (cache_matches && !painter.page_turn) {
         painter.paper_pending = false;
-        if (!shown.empty()) {
-            std::vector<std::size_t> ahead =
-                neighbour_pages(shown.front(), shown.size(), shown, app);
-            const std::size_t remaining = pages_to_rasterise(
-                ahead, painter.page_images, std::bit_cast<std::uint32_t>(r), layout.pages);
-            if (remaining > 0) draw_typeset_page(context, painter, ahead.front());
-            painter.paper_pending = remaining >= 2;
-        }
+        if (!shown.empty())
+            for (const std::size_t index : neighbour_pages(shown.front(), shown.size(), shown, app))
+                if (draw_page_ahead(context, painter, index)) painter.paper_pending = true;
     } else {
         painter.paper_pending = true;
     }

@@ -8,7 +8,9 @@
 
 #include "qw/canvas.hpp"
 #include "qw/edit/clock.hpp"
+#include "qw/fault.hpp"
 #include "qw/fnv1a.hpp"
+#include "qw/row_bands.hpp"
 
 namespace qw {
 namespace {
@@ -19,17 +21,19 @@ constexpr std::uint32_t mix_channel(std::uint32_t background, std::uint32_t prev
     return (background * (256 - weight) + previous * weight) >> 8;
 }
 
-void fill_background(const LetterStack& stack, Frame& frame, const Frame* previous,
-                     std::uint32_t weight) {
+// The rows [first, end) of the frame's background.
+void fill_background_rows(const LetterStack& stack, Frame& frame, const Frame* previous,
+                          std::uint32_t weight, std::size_t first, std::size_t end) {
     const Rgb bg = stack.background;
+    const std::size_t width = frame.width();
+    const std::span<std::uint32_t> to = frame.words().subspan(first * width, (end - first) * width);
     if (previous == nullptr || weight == 0 || previous->width() != frame.width() ||
         previous->height() != frame.height()) {
-        frame.fill({bg.r, bg.g, bg.b, 255});
+        std::fill(to.begin(), to.end(), Frame::pack({bg.r, bg.g, bg.b, 255}));
         return;
     }
     weight = std::min<std::uint32_t>(weight, 256);
-    const std::span<const std::uint32_t> from = previous->words();
-    const std::span<std::uint32_t> to = frame.words();
+    const std::span<const std::uint32_t> from = previous->words().subspan(first * width, to.size());
     for (std::size_t i = 0; i < to.size(); ++i) {
         const std::uint32_t p = from[i];
         to[i] = Frame::pack({static_cast<std::uint8_t>(mix_channel(bg.r, Frame::red(p), weight)),
@@ -135,7 +139,30 @@ std::optional<TrimmedPicture> trim_picture(const Frame& picture) {
 
 void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPlacement> placements,
                  const SheetKeyMap& key_map, const Frame* previous, std::uint32_t weight) {
-    fill_background(stack, frame, previous, weight);
+    draw_sheets(stack, frame, placements, key_map, previous, weight,
+                band_plan(BandWork::Stack, processor_count(), frame.height()));
+}
+
+void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPlacement> placements,
+                 const SheetKeyMap& key_map, const Frame* previous, std::uint32_t weight,
+                 BandPlan plan) {
+    // The ground is mixed in bands; the sheets go through the rasteriser whole, since a band's
+    // own transform would round a few of their edge pixels differently.
+    const std::size_t width = frame.width();
+    const std::size_t height = frame.height();
+    if (plan.threads == 0) {
+        fill_background_rows(stack, frame, previous, weight, 0, height);
+    } else {
+        try {
+            run_row_bands(frame.words(), plan.rows_per_band, width, height,
+                          [&](std::size_t, std::size_t first, std::span<std::uint32_t> slice) {
+                              fill_background_rows(stack, frame, previous, weight, first,
+                                                   first + slice.size() / width);
+                          });
+        } catch (const BandFault& fault) {
+            internal_fault(fault.what());
+        }
+    }
     if (placements.empty()) return;
     Canvas canvas(frame);
     if (!canvas.ok()) return;

@@ -179,7 +179,10 @@ Frame start_transition(Painter& painter, App& app, Frame frame) {
         }
         closing.reset();
     }
-    if (!painter.transition || painter.transition->opening) return frame;
+    if (!painter.transition || painter.transition->opening) {
+        painter.transition_spare.reset();
+        return frame;
+    }
 
     ScreenTransition& t = *painter.transition;
     const float elapsed = seconds_since(t.started_at);
@@ -196,9 +199,19 @@ Frame start_transition(Painter& painter, App& app, Frame frame) {
                       static_cast<float>(rect->height));
         if (!t.backdrop) t.backdrop = frame;
     }
-    Frame shown = take_frame(painter, w, h);
+    // The transition paints every pixel of its frame: the writing frame of the frame before
+    // serves, with no new memory and no fill. A flight's later frames are drawn from its
+    // backdrop into the spare frame instead.
+    painter.frame_drawn_over();
+    std::optional<Frame> spare = std::exchange(painter.transition_spare, std::nullopt);
+    Frame shown = spare && spare->width() == w && spare->height() == h
+                      ? std::move(*spare)
+                      : make_frame_or_fault(w, h, "frame has a size");
     paint_transition(t, shown, &frame, elapsed / transition_seconds);
-    painter.spare_frame = std::move(frame);
+    if (t.beside_place)
+        painter.spare_frame = std::move(frame);
+    else
+        painter.transition_spare = std::move(frame);
     return shown;
 }
 
@@ -210,6 +223,7 @@ std::optional<Frame> draw_transition(Painter& painter, App& app, std::uint32_t w
     if (t.opening || t.width != width || t.height != height || !t.backdrop || !t.beside_place ||
         t.beside_place->key_count != app.key_count || !(elapsed < transition_seconds))
         return std::nullopt;
+    painter.frame_drawn_over();
     std::optional<Frame> frame = std::exchange(painter.spare_frame, std::nullopt);
     if (!frame || frame->width() != width || frame->height() != height) {
         frame.reset();

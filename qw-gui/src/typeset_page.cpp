@@ -84,10 +84,13 @@ std::optional<Frame> cut(const Frame& picture, std::int64_t x, std::int64_t y, s
 
 void sign_and_tint_page(Frame& picture, const App& app, std::size_t page_index, const Theme& theme,
                         float ppi) {
+    sign_and_tint_page(picture, app.signature_box(page_index), app.signature_mark, theme, ppi);
+}
+
+void sign_and_tint_page(Frame& picture, const std::optional<App::SignatureBox>& space,
+                        const SignatureMark& mark, const Theme& theme, float ppi) {
     const Colour ink = Colour::of(theme.ink);
     const Colour paper = Colour::of(theme.paper);
-    const std::optional<App::SignatureBox> space = app.signature_box(page_index);
-    const SignatureMark& mark = app.signature_mark;
     using Kind = SignatureMark::Kind;
     if (space && mark.kind == Kind::Builtin) {
         // Multiplied onto the black-on-white page, so the tint recolours it with the type.
@@ -105,11 +108,9 @@ void sign_and_tint_page(Frame& picture, const App& app, std::size_t page_index, 
     }
 }
 
-PageImageKey draw_typeset_page(const PageDrawContext& context, Painter& painter,
-                               std::size_t page_index) {
-    const App& app = context.app;
-    const std::shared_ptr<const Page> page = app.page_at(page_index);
-
+PageImageKey page_image_key(const PageDrawContext& context, const Theme& theme,
+                            std::size_t page_index) {
+    const std::shared_ptr<const Page> page = context.app.page_at(page_index);
     PageImageKey key;
     key.paragraphs = page_paragraph_ids(*page, context.layout);
     key.paragraphs.erase(std::unique(key.paragraphs.begin(), key.paragraphs.end()),
@@ -118,31 +119,128 @@ PageImageKey draw_typeset_page(const PageDrawContext& context, Painter& painter,
     key.page_index = page_index;
     key.resolution = std::bit_cast<std::uint32_t>(context.pixels_per_inch);
     key.cropped = !context.full_page;
-    key.paper = painter.theme.paper;
-    for (const PageImage& image : painter.page_images)
-        if (image.key == key) return key;
+    key.paper = theme.paper;
+    return key;
+}
 
-    const float ppi = context.pixels_per_inch;
+PagePictureJob page_picture_job(const PageDrawContext& context, const Theme& theme,
+                                std::size_t page_index) {
+    const App& app = context.app;
+    PagePictureJob job;
+    if (app.layout.get() == &context.layout) job.layout = app.layout;
+    job.page = app.page_at(page_index);
+    job.page_index = page_index;
+    job.pixels_per_inch = context.pixels_per_inch;
+    job.full_page = context.full_page;
+    if (!context.full_page) job.origin = page_cut_origin(app, page_index);
+    job.crop_width = context.crop_width;
+    job.crop_height = context.crop_height;
+    job.theme = theme;
+    job.signature_box = app.signature_box(page_index);
+    job.signature_mark = app.signature_mark;
+    return job;
+}
+
+namespace {
+
+Frame draw_page_picture(GlyphCache& cache, const PageLayout& layout, const Page& page,
+                        const PagePictureJob& job) {
+    const float ppi = job.pixels_per_inch;
     const auto started = monotonic_now();
-    Frame picture = rasterize_page(painter.glyph_cache, context.layout, *page, ppi);
-    ++painter.pages_drawn;
+    Frame picture = rasterize_page(cache, layout, page, ppi);
     if (std::getenv("QW_FRAME_TIMES"))
-        std::fputs(fmt::format("page {} drawn in {}\n", page_index,
+        std::fputs(fmt::format("page {} drawn in {}\n", job.page_index,
                                duration_text(monotonic_now() - started))
                        .c_str(),
                    stderr);
-
-    sign_and_tint_page(picture, app, page_index, painter.theme, ppi);
-
-    PageCutOrigin origin;
-    if (!context.full_page) origin = page_cut_origin(app, page_index);
+    sign_and_tint_page(picture, job.signature_box, job.signature_mark, job.theme, ppi);
     if (std::optional<Frame> piece =
-            cut(picture, round_pixels(origin.x0, ppi), round_pixels(origin.y0, ppi),
-                to_pixels_u32(context.crop_width), to_pixels_u32(context.crop_height)))
+            cut(picture, round_pixels(job.origin.x0, ppi), round_pixels(job.origin.y0, ppi),
+                to_pixels_u32(job.crop_width), to_pixels_u32(job.crop_height)))
         picture = std::move(*piece);
+    return picture;
+}
 
-    painter.page_images.insert(painter.page_images.begin(), PageImage{key, std::move(picture)});
+void keep_page_image(Painter& painter, PageImageKey key, Frame picture) {
+    ++painter.pages_drawn;
+    painter.page_images.insert(painter.page_images.begin(),
+                               PageImage{std::move(key), std::move(picture)});
+}
+
+// Takes in the pages the threads have finished, and forgets those drawn for another layout.
+void collect_pages_ahead(Painter& painter, const SharedPages& pages) {
+    std::erase_if(painter.pages_ahead, [&](PageAhead& ahead) {
+        if (ahead.key.pages != pages) return true;
+        std::optional<Frame> picture;
+        {
+            // A failed one stays, so that it is not started again for ever.
+            std::lock_guard lock(ahead.slot->mutex);
+            picture = std::exchange(ahead.slot->sheet, std::nullopt);
+        }
+        if (!picture) return false;
+        keep_page_image(painter, std::move(ahead.key), std::move(*picture));
+        return true;
+    });
+}
+
+}  // namespace
+
+Frame draw_page_picture(GlyphCache& cache, const PagePictureJob& job) {
+    return draw_page_picture(cache, *job.layout, *job.page, job);
+}
+
+PageImageKey draw_typeset_page(const PageDrawContext& context, Painter& painter,
+                               std::size_t page_index) {
+    PageImageKey key = page_image_key(context, painter.theme, page_index);
+    collect_pages_ahead(painter, key.pages);
+    for (const PageImage& image : painter.page_images)
+        if (image.key == key) return key;
+
+    // Not ready ahead: drawn here, and the thread's picture is not waited for.
+    std::erase_if(painter.pages_ahead, [&](const PageAhead& ahead) { return ahead.key == key; });
+    const PagePictureJob job = page_picture_job(context, painter.theme, page_index);
+    keep_page_image(painter, key,
+                    draw_page_picture(painter.glyph_cache, context.layout, *job.page, job));
     return key;
+}
+
+bool draw_page_ahead(const PageDrawContext& context, Painter& painter, std::size_t page_index) {
+    PageImageKey key = page_image_key(context, painter.theme, page_index);
+    collect_pages_ahead(painter, key.pages);
+    const auto kept = [&] {
+        return std::any_of(painter.page_images.begin(), painter.page_images.end(),
+                           [&](const PageImage& image) { return image.key == key; });
+    };
+    if (kept()) return false;
+    const auto job_of = [&] {
+        return std::find_if(painter.pages_ahead.begin(), painter.pages_ahead.end(),
+                            [&](const PageAhead& ahead) { return ahead.key == key; });
+    };
+    if (auto found = job_of(); found != painter.pages_ahead.end()) {
+        std::lock_guard lock(found->slot->mutex);
+        return !found->slot->failed;
+    }
+    PagePictureJob job = page_picture_job(context, painter.theme, page_index);
+    if (!job.layout) {
+        (void)draw_typeset_page(context, painter, page_index);
+        return false;
+    }
+    auto slot = std::make_shared<PictureSlot>();
+    painter.pages_ahead.insert(painter.pages_ahead.begin(), PageAhead{key, slot});
+    if (painter.pages_ahead.size() > 8) painter.pages_ahead.resize(8);
+    // The thread has its own outlines: the painter's cache belongs to the UI thread.
+    painter.run_page_ahead([job = std::move(job), slot] {
+        try {
+            GlyphCache cache;
+            slot->publish(draw_page_picture(cache, job));
+        } catch (...) {
+            slot->fail();
+        }
+    });
+    collect_pages_ahead(painter, key.pages);
+    if (kept()) return false;
+    std::lock_guard lock(slot->mutex);
+    return !slot->failed;
 }
 
 }  // namespace qw

@@ -130,6 +130,7 @@ Frame draw_writing_frame(Painter& painter, TuiState& state, App& app, std::uint3
     const auto y =
         saturating_cast<std::int32_t>(std::round(cy - static_cast<float>(tilted.height()) / 2));
     blend_picture_over(frame, tilted, x, y);
+    painter.frame_drawn_over();
     painter.beside_rect =
         BesideRect{x,
                    y,

@@ -175,6 +175,87 @@ TEST_F(CellsTest, EachDistinctCellIsDrawnOnceAndBlankPaperIsSkipped) {
     EXPECT_EQ(painter.cell_images.size(), 3u);
 }
 
+// Each frame of a run painted over the one presented before it equals the same cells painted
+// afresh, and the rectangles said to have changed hold every pixel that did.
+TEST_F(CellsTest, OverThePresentedFrameOnlyChangedCellsArePaintedAndNamed) {
+    const DrawnCell blank{" ", false, false, false, ink, paper};
+    auto with = [&](std::vector<std::pair<std::size_t, DrawnCell>> changes) {
+        std::vector<DrawnCell> cells(8, blank);
+        for (auto& [i, cell] : changes) cells[i] = std::move(cell);
+        return cells;
+    };
+    const DrawnCell line{"│", false, false, false, ink, paper};
+    const DrawnCell letter{"a", false, false, false, ink, paper};
+    const DrawnCell shaded{" ", false, false, false, ink, grey};
+    const DrawnCell underlined_gap{"", false, false, true, ink, paper};
+    struct Step {
+        std::vector<DrawnCell> cells;
+        std::optional<CellCursor> cursor;
+    };
+    // Four columns, two rows in a 60 × 90 window: the grid lies 2 px in and 10 px down.
+    const std::vector<Step> run = {
+        {with({{0, line}, {5, letter}}), std::nullopt},
+        {with({{0, line}, {5, letter}, {6, letter}}), std::nullopt},  // typing
+        {with({{0, letter}, {5, letter}, {6, letter}}), CellCursor{3, 1, ink}},  // the line goes
+        {with({{1, line}, {2, shaded}, {7, underlined_gap}}), CellCursor{0, 0, grey}},
+        {with({{1, line}, {2, shaded}, {7, underlined_gap}}), CellCursor{0, 0, grey}},  // the same
+        {with({}), std::nullopt},
+    };
+    Painter fresh{24.0f, true};
+    std::optional<Frame> before;
+    for (std::size_t n = 0; n < run.size(); ++n) {
+        const Step& step = run[n];
+        Frame frame = draw_cells(painter, step.cells, 4, 14, 35, step.cursor, 60, 90);
+        const std::optional<std::vector<PixelRect>> changed = take_frame_damage(painter, frame);
+        fresh.spare_frame.reset();
+        const Frame whole = draw_cells(fresh, step.cells, 4, 14, 35, step.cursor, 60, 90);
+        ASSERT_EQ(frame, whole) << "step " << n;
+        ASSERT_EQ(changed.has_value(), before.has_value()) << "step " << n;
+        if (before) {
+            // Outside the rectangles nothing moved.
+            Frame outside = frame;
+            for (const PixelRect& r : *changed)
+                for (std::uint32_t y = r.y; y < r.y + r.height; ++y)
+                    std::copy_n(before->row(y) + r.x, r.width, outside.row(y) + r.x);
+            EXPECT_EQ(outside, *before) << "step " << n;
+        }
+        if (n == 4) {
+            EXPECT_TRUE(changed->empty());
+        }
+        if (n == 1) {
+            EXPECT_EQ(*changed, (std::vector<PixelRect>{{30, 45, 14, 35}}));
+        }
+        // A changed top-row cell takes its column up to the window's edge.
+        if (n == 2) {
+            EXPECT_EQ(changed->front(), (PixelRect{2, 0, 14, 45}));
+        }
+        before = frame;
+        painter.keep_frame(std::move(frame), true);
+    }
+}
+
+TEST_F(CellsTest, AFrameNotPresentedOrDrawnOverIsPaintedAfresh) {
+    const std::vector<DrawnCell> cells(4, DrawnCell{"x", false, false, false, ink, paper});
+    Frame frame = draw_cells(painter, cells, 2, 14, 35, std::nullopt, 28, 70);
+    painter.keep_frame(std::move(frame));  // kept, but never shown
+    frame = draw_cells(painter, cells, 2, 14, 35, std::nullopt, 28, 70);
+    EXPECT_FALSE(take_frame_damage(painter, frame));
+    painter.keep_frame(std::move(frame), true);
+    frame = draw_cells(painter, cells, 2, 14, 35, std::nullopt, 28, 70);
+    painter.frame_drawn_over();
+    EXPECT_FALSE(take_frame_damage(painter, frame));
+    painter.keep_frame(std::move(frame), true);
+    frame = draw_cells(painter, cells, 2, 14, 35, std::nullopt, 28, 70);
+    EXPECT_FALSE(take_frame_damage(painter, frame));
+    // A frame given back a second time is not taken for the cells either.
+    ASSERT_TRUE(painter.shown_cells);
+    painter.keep_frame(std::move(frame), true);
+    ASSERT_TRUE(painter.shown_cells && painter.shown_cells->presented);
+    Frame again = std::move(*std::exchange(painter.spare_frame, std::nullopt));
+    painter.keep_frame(std::move(again), true);
+    EXPECT_FALSE(painter.shown_cells);
+}
+
 TEST_F(CellsTest, CellsThatDoNotFitWhollyAreLeftOut) {
     std::vector<DrawnCell> cells(4, DrawnCell{" ", false, false, false, ink, grey});
     const Frame frame = draw_cells(painter, cells, 2, 14, 35, std::nullopt, 20, 50);

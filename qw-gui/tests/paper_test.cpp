@@ -34,6 +34,7 @@ class PaperTest : public test::EditorTest {
         painter.marble_job = [](std::uint64_t, std::uint32_t, std::shared_ptr<MarbleSlot> slot) {
             slot->fail();
         };
+        painter.run_page_ahead = [](const std::function<void()>& job) { job(); };
         return painter;
     }
 
@@ -206,24 +207,54 @@ TEST_F(PaperTest, TheFoldDarkensTheEdgeColumnBy215Over256) {
     EXPECT_EQ(left.pixel(1, 0), paper);
 }
 
-TEST_F(PaperTest, PagesAheadAreDrawnOneAFrameThenASteadySpreadDrawsNothing) {
+TEST_F(PaperTest, PagesAheadAreDrawnOffTheFrameThenASteadySpreadDrawsNothing) {
     App app = make_app(novel_paragraphs(150), "demy");
     Painter painter = quiet_painter();
+    std::vector<std::function<void()>> waiting;
+    painter.run_page_ahead = [&](std::function<void()> job) { waiting.push_back(std::move(job)); };
     put_sheets(painter, app, red, blue);
     draw(painter, app, 2, 2, W, H);
     EXPECT_EQ(painter.pages_drawn, 2u);
     EXPECT_TRUE(painter.paper_pending);  // the page view has not kept this drawing yet
+    EXPECT_TRUE(waiting.empty());
     keep_paper(painter, 2, 2);
-    // Ahead: pages 3 and 4, then page 0.
-    const std::uint64_t drawn_after[] = {3, 4, 5, 5, 5};
-    const bool pending_after[] = {true, true, false, false, false};
-    for (int frame = 0; frame < 5; ++frame) {
+    // Ahead: pages 3 and 4, then page 0, all handed to the threads at once.
+    draw(painter, app, 2, 2, W, H);
+    ASSERT_EQ(waiting.size(), 3u);
+    EXPECT_EQ(painter.pages_drawn, 2u);
+    EXPECT_TRUE(painter.paper_pending);
+    // Frames while they are drawn start nothing again; each is taken in once finished.
+    waiting[0]();
+    draw(painter, app, 2, 2, W, H);
+    EXPECT_EQ(waiting.size(), 3u);
+    EXPECT_EQ(painter.pages_drawn, 3u);
+    EXPECT_TRUE(painter.paper_pending);
+    waiting[1]();
+    waiting[2]();
+    for (int frame = 0; frame < 3; ++frame) {
         draw(painter, app, 2, 2, W, H);
-        EXPECT_EQ(painter.pages_drawn, drawn_after[frame]) << frame;
-        EXPECT_EQ(painter.paper_pending, pending_after[frame]) << frame;
+        EXPECT_EQ(painter.pages_drawn, 5u) << frame;
+        EXPECT_FALSE(painter.paper_pending) << frame;
     }
+    EXPECT_EQ(waiting.size(), 3u);
     EXPECT_FALSE(painter.is_animating());
     EXPECT_LE(painter.page_images.size(), 8u);
+
+    // Each picture drawn ahead is the one a frame showing its page draws there and then.
+    Painter shown_at_once = quiet_painter();
+    draw(shown_at_once, app, 4, 2, W, H);
+    draw(shown_at_once, app, 0, 2, W, H);
+    ASSERT_EQ(shown_at_once.pages_drawn, 3u);
+    for (const std::size_t page : {0u, 3u, 4u}) {
+        const auto of = [page](const Painter& p) {
+            return std::find_if(p.page_images.begin(), p.page_images.end(),
+                                [page](const PageImage& image) { return image.key.page_index == page; });
+        };
+        ASSERT_NE(of(painter), painter.page_images.end()) << page;
+        ASSERT_NE(of(shown_at_once), shown_at_once.page_images.end()) << page;
+        EXPECT_TRUE(of(painter)->key == of(shown_at_once)->key) << page;
+        EXPECT_EQ(of(painter)->picture, of(shown_at_once)->picture) << page;
+    }
 
     // A turn in flight draws ahead nothing and keeps frames coming.
     painter.page_turn = PageTurn{*Frame::make(1, 1), *Frame::make(1, 1), {}, test::fake_now};
@@ -232,11 +263,12 @@ TEST_F(PaperTest, PagesAheadAreDrawnOneAFrameThenASteadySpreadDrawsNothing) {
     painter.page_turn.reset();
 
     // Another window size draws every page shown again (and, the kept paper still naming this
-    // page, one ahead).
+    // page, hands the pages ahead at the new size to the threads).
     draw(painter, app, 2, 2, W - 100, H - 50);
-    EXPECT_EQ(painter.pages_drawn, 8u);
-    EXPECT_EQ(painter.page_images[1].key.page_index, 2u);
-    EXPECT_EQ(painter.page_images[2].key.page_index, 1u);
+    EXPECT_EQ(painter.pages_drawn, 7u);
+    EXPECT_EQ(painter.page_images[0].key.page_index, 2u);
+    EXPECT_EQ(painter.page_images[1].key.page_index, 1u);
+    EXPECT_EQ(waiting.size(), 6u);
 }
 
 TEST_F(PaperTest, TheEndpapersOnceKeptWantNoMoreFrames) {

@@ -121,5 +121,34 @@ TEST_F(DrawSheetsTest, ATurnedSheetIsTurnedClockwiseForAPositiveAngle) {
     EXPECT_EQ(frame.pixel(38, 36), (Rgba{200, 100, 50, 255}));
 }
 
+// The same scene with its ground cut into bands of rows, one thread a band, however many: the
+// same pixels as drawn whole on one thread.
+TEST_F(DrawSheetsTest, BandsOfRowsGiveThePixelsOfTheWholeScene) {
+    Frame grain = solid(37, 53, {});
+    for (std::uint32_t y = 0; y < grain.height(); ++y)
+        for (std::uint32_t x = 0; x < grain.width(); ++x)
+            grain.set_pixel(x, y, {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
+                                   static_cast<std::uint8_t>(x * y), 255});
+    stack.pictures.insert_or_assign(SheetKey{0, 0},
+                                    SheetTexture{std::make_shared<const Frame>(grain), 0, 0, 37, 53});
+    Frame previous = solid(64, 48, {});
+    for (std::uint32_t y = 0; y < 48; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x)
+            previous.set_pixel(x, y, {static_cast<std::uint8_t>(x * 3), 90, static_cast<std::uint8_t>(y * 4), 255});
+    for (const auto& [angle, weight] : {std::pair{-4.8f, 0u}, std::pair{-0.8f, 77u}, std::pair{6.0f, 0u},
+                                        std::pair{31.0f, 200u}}) {
+        const std::array placements{SheetPlacement{{0, 0}, 31.3f, 22.7f, angle, 0.83f, 1},
+                                    SheetPlacement{{2, 1}, 12.5f, 40.2f, 17.0f, 1.7f, 1}};
+        Frame whole = solid(64, 48, {});
+        draw_sheets(stack, whole, placements, nullptr, &previous, weight, BandPlan{0, 0});
+        for (const BandPlan plan : {BandPlan{2, 24}, BandPlan{3, 17}, BandPlan{8, 7}, BandPlan{4, 1}}) {
+            Frame banded = solid(64, 48, {});
+            draw_sheets(stack, banded, placements, nullptr, &previous, weight, plan);
+            EXPECT_EQ(banded, whole) << plan.rows_per_band << " rows a band, weight " << weight
+                                     << ", turned " << angle;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qw

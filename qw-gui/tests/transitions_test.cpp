@@ -297,6 +297,7 @@ TEST_F(TransitionLifecycleTest, ADriftIgnoresKeysAndIsPaintedOverEachNewWritingF
     close_letter(false);
     Frame first = writing();
     const Frame first_copy = first;
+    const std::uint32_t* first_words = first.words().data();
     const Frame shown = start_transition(painter, app, std::move(first));
     ASSERT_TRUE(painter.transition);
     EXPECT_FALSE(painter.transition->beside_place);
@@ -309,7 +310,10 @@ TEST_F(TransitionLifecycleTest, ADriftIgnoresKeysAndIsPaintedOverEachNewWritingF
     Frame again = writing();
     Frame expected = solid(W, H, {});
     paint_transition(*painter.transition, expected, &again, 0.3f / 0.45f);
-    EXPECT_EQ(start_transition(painter, app, std::move(again)), expected);
+    // Painted into the writing frame of the frame before, whose memory it takes over.
+    const Frame next = start_transition(painter, app, std::move(again));
+    EXPECT_EQ(next, expected);
+    EXPECT_EQ(next.words().data(), first_words);
     ASSERT_TRUE(painter.transition);
 
     test::advance_clock(150ms);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -104,11 +105,6 @@ float base_text_size(float height, float scale, std::size_t columns);
 // "QW_WINDOW": W x H, each side decimal digits with an optional "+", fitting in 32 bits.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_window_size(const char* text);
 
-// The frame's word as an XRGB8888 surface holds it: the top byte cleared.
-constexpr std::uint32_t present_word(std::uint32_t frame_word) {
-    return frame_word & 0x00ffffffu;
-}
-
 // The debug form of a duration: its largest unit of s, ms, µs and ns, every digit down to the
 // nanosecond, trailing zeros trimmed ("4.213ms").
 std::string frame_duration_text(std::chrono::nanoseconds duration);
@@ -122,10 +118,15 @@ struct MonitorInfo {
 std::optional<Frame> paint_screen(Shell& shell, std::uint32_t width, std::uint32_t height,
                                   float scale, const std::optional<MonitorInfo>& monitor);
 
-// Copies the frame into the 32-bit XRGB rows of a surface (`pitch` bytes a row), up to the smaller
-// of the two sizes; answers the rows that changed, as (first, end) runs, every row when `all`.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> copy_frame_rows(
-    const Frame& frame, unsigned char* pixels, std::uint32_t width, std::uint32_t height,
-    std::size_t pitch, bool all);
+// The parts of a frame to present on a surface of W × H pixels: what its painters said changed,
+// else (or when `all`) the whole frame; clipped to the surface, empty ones left out.
+std::vector<PixelRect> rects_to_present(std::optional<std::vector<PixelRect>> changed,
+                                        const Frame& frame, std::uint32_t width,
+                                        std::uint32_t height, bool all);
+
+// Copies the rectangles of the frame, row by row, into a surface of 32-bit pixels in the frame's
+// own word order, `pitch` bytes a row. An X surface of 24 bits ignores the top byte.
+void copy_frame_rects(const Frame& frame, std::span<const PixelRect> rects, unsigned char* pixels,
+                      std::size_t pitch);
 
 }  // namespace qw

@@ -53,6 +53,37 @@ struct CellKeyHash {
     std::size_t operator()(const CellKey& key) const noexcept;
 };
 
+// A rectangle of a frame, in pixels.
+struct PixelRect {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// What the last painted frame changed against the frame presented before it: the painter that
+// drew it knows, so nothing compares pixels. Only for the frame whose pixels these are.
+struct FrameDamage {
+    const std::uint32_t* pixels = nullptr;
+    std::vector<PixelRect> rects;
+};
+
+// The cells the kept frame shows, when nothing but the cells was drawn on it: each cell as it
+// was painted (the cursor applied; a blank cell on paper as a key with no text), the grid and
+// the frame they were painted on. The next cell frame then paints only the cells that changed.
+struct ShownCells {
+    std::vector<CellKey> faces;
+    std::size_t columns = 0;
+    unsigned cell_width = 0;
+    unsigned cell_height = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    Rgb paper;
+    const std::uint32_t* pixels = nullptr;
+    bool presented = false;  // the frame went to the window, and came back as the spare
+};
+
 // Where the tilted page beside the writing lies; pointer positions inside it hit no cell.
 struct BesideRect {
     std::int32_t x = 0;
@@ -196,9 +227,9 @@ struct PaperOverride {
     bool full_page = false;
 };
 
-// A marbled sheet's slot, shared between its job and the thread that renders it. Once it holds
-// a sheet or is marked failed it stays so.
-struct MarbleSlot {
+// A picture's slot, shared between its job and the thread that draws it (a marbled sheet, a page
+// drawn ahead). Once it holds a picture or is marked failed it stays so.
+struct PictureSlot {
     std::mutex mutex;
     std::optional<Frame> sheet;
     bool failed = false;
@@ -206,6 +237,17 @@ struct MarbleSlot {
     void publish(Frame made);
     void fail();
 };
+using MarbleSlot = PictureSlot;
+
+// A page picture being drawn on another thread, under the key it will be kept by.
+struct PageAhead {
+    PageImageKey key;
+    std::shared_ptr<PictureSlot> slot;
+};
+
+// How a page drawn ahead is drawn: on a thread of its own, unless a test runs it in place.
+using PageAheadRunner = std::function<void(std::function<void()>)>;
+void run_on_own_thread(std::function<void()> job);
 
 using MarbleJobBody =
     std::function<void(std::uint64_t seed, std::uint32_t height, std::shared_ptr<MarbleSlot>)>;
@@ -266,9 +308,13 @@ struct Painter {
     std::unordered_map<CellKey, Frame, CellKeyHash> cell_images;
     std::pair<unsigned, unsigned> cell_images_size{0, 0};
     std::optional<Frame> spare_frame;
+    std::optional<Frame> transition_spare;  // the writing frame under the last transition frame
+    std::optional<ShownCells> shown_cells;
+    std::optional<FrameDamage> damage;
     std::vector<MarbleJob> marble_jobs;      // most recent first, at most 4
     std::vector<MarbleSheet> marble_sheets;  // most recent first, at most 2
     std::vector<PageImage> page_images;      // most recent first
+    std::vector<PageAhead> pages_ahead;      // most recent first
     std::optional<PaperCache> paper_cache;
     std::optional<StripCache> strip_cache;
     std::optional<BesidePage> beside_page;
@@ -297,19 +343,28 @@ struct Painter {
 
     // What each marble thread runs.
     MarbleJobBody marble_job;
+    // Where the pages ahead are drawn.
+    PageAheadRunner run_page_ahead = run_on_own_thread;
     // Pages rasterised so far.
     std::uint64_t pages_drawn = 0;
 
-    // The shell gives back the frame it presented, for the next take_frame to reuse.
-    void keep_frame(Frame frame);
+    // A frame given back for the next take_frame to reuse. `presented` when the window now
+    // shows exactly it: only then may the next frame be painted over it where it changed.
+    void keep_frame(Frame frame, bool presented = false);
+    // The frame just painted was drawn over after its painter said what changed.
+    void frame_drawn_over();
     void set_scale_factor(float factor);
     // Whether an animation still wants frames (the shell then paints every 16 ms).
     bool is_animating() const;
 };
 
 // A frame of the size (a side of 0 counts as 1) filled with paper; reuses the spare frame when
-// its size matches.
+// its size matches. What it will show is new: the whole of it counts as changed.
 Frame take_frame(Painter& painter, std::uint32_t width, std::uint32_t height);
+
+// What the painters said changed in `frame` against the frame presented before it; none when
+// they cannot say (then all of it did). Asked once a frame.
+std::optional<std::vector<PixelRect>> take_frame_damage(Painter& painter, const Frame& frame);
 
 // The cell height in pixels, at least 1.
 float cell_height(const Painter& painter);

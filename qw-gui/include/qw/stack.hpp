@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "qw/frame.hpp"
+#include "qw/row_bands.hpp"
 
 namespace qw {
 
@@ -91,5 +92,10 @@ std::optional<TrimmedPicture> trim_picture(const Frame& picture);
 // picture the deck lacks is not drawn.
 void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPlacement> placements,
                  const SheetKeyMap& key_map, const Frame* previous, std::uint32_t weight);
+// The same, the ground mixed in the bands of the plan (none: on this thread), each on a thread of
+// its own; the pixels are the same however it is cut.
+void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPlacement> placements,
+                 const SheetKeyMap& key_map, const Frame* previous, std::uint32_t weight,
+                 BandPlan plan);
 
 }  // namespace qw
