@@ -109,7 +109,8 @@ void typeset_novel_cold_caches(benchmark::State& state) {
     }
 }
 
-// Types `text` into a paragraph in the middle and deletes it again, paginating after each.
+// Types `text` into a paragraph in the middle and deletes it again, paginating after each; the
+// typesetter is told which paragraph changed, as the editor tells it.
 void keystroke(benchmark::State& state, Document document, std::string_view preset_id, K kind,
                std::string_view text = "x") {
     const qw::Preset& preset = *qw::Preset::by_name(preset_id);
@@ -132,6 +133,7 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
         else
             paragraph.insert_text(offset, text, false, false, false);
         typed = !typed;
+        typesetter.note_edit(qw::ParagraphEdit{target, 1, 1});
         layout = typesetter.paginate(document);
         benchmark::DoNotOptimize(layout);
         key_us.push_back(std::chrono::duration<double, std::micro>(clock::now() - start).count());
