@@ -12,6 +12,7 @@
 
 #include "bench_support.hpp"
 #include "qw/preset.hpp"
+#include "qw/shared_caches.hpp"
 #include "qw/typesetter.hpp"
 
 namespace {
@@ -96,11 +97,15 @@ void typeset_opening(benchmark::State& state) {
 }
 
 // Each run on a new thread, whose shaping and hyphenation caches start empty, as a piece opened
-// for the first time finds them.
+// for the first time finds them; the caches the threads share are emptied first.
 void typeset_novel_cold_caches(benchmark::State& state) {
     const Document document = novel();
     const qw::Preset& demy = *qw::Preset::by_name("demy");
     for (auto _ : state) {
+        state.PauseTiming();
+        qw::clear_shared_shape_cache();
+        qw::clear_shared_hyphen_cache();
+        state.ResumeTiming();
         std::thread([&] {
             qw::Typesetter typesetter(demy);
             typesetter.layout_threads = static_cast<std::size_t>(state.range(0));
