@@ -227,6 +227,21 @@ void keep_block_quotes_together(FlowList& out, const Document& document, const P
     }
 }
 
+// Puts `with` in place of the `length` entries of `list` from `at`, moving the rest only when
+// the lengths differ.
+template <class List>
+void replace_segment(List& list, std::size_t at, std::size_t length, const List& with) {
+    const auto from = list.begin() + static_cast<std::ptrdiff_t>(at);
+    const std::size_t common = std::min(with.size(), length);
+    std::copy(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common), from);
+    if (with.size() > common)
+        list.insert(from + static_cast<std::ptrdiff_t>(common),
+                    with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
+    else
+        list.erase(from + static_cast<std::ptrdiff_t>(common),
+                   from + static_cast<std::ptrdiff_t>(length));
+}
+
 // The speech paragraph `p` continues: the cue before it with only speech between.
 std::optional<std::uint32_t> cue_before(const Document& document, std::size_t p) {
     while (p-- > 0) {
@@ -432,19 +447,8 @@ std::optional<FlowPatch> patch_flow_list(FlowList& out, const Document& document
     patch.old_lines.assign(out.lines.begin() + patch.begin, out.lines.begin() + patch.old_end);
 
     const auto line_shift = static_cast<std::ptrdiff_t>(new_end) - old_end;
-    const auto replace = [&](auto& list, const auto& with) {
-        const auto at = list.begin() + begin;
-        const std::size_t common = std::min<std::size_t>(with.size(), old_end - begin);
-        std::copy(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common), at);
-        if (with.size() > common)
-            list.insert(at + static_cast<std::ptrdiff_t>(common),
-                        with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
-        else
-            list.erase(at + static_cast<std::ptrdiff_t>(common),
-                       at + static_cast<std::ptrdiff_t>(old_end - begin));
-    };
-    replace(out.lines, patch.lines);
-    replace(out.own_breaks, breaks);
+    replace_segment(out.lines, begin, old_end - begin, patch.lines);
+    replace_segment(out.own_breaks, begin, old_end - begin, breaks);
     if (shift != 0) {
         const auto delta = static_cast<std::uint32_t>(shift);
         for (std::size_t j = new_end; j < out.lines.size(); ++j) {
@@ -452,21 +456,10 @@ std::optional<FlowPatch> patch_flow_list(FlowList& out, const Document& document
             if (out.lines[j].cue) *out.lines[j].cue += delta;
         }
     }
-    {
-        const auto at = first.begin() + static_cast<std::ptrdiff_t>(prefix);
-        const std::size_t old_middle = old_of(copy_from) - prefix;
-        const std::size_t common = std::min(firsts.size(), old_middle);
-        std::copy(firsts.begin(), firsts.begin() + static_cast<std::ptrdiff_t>(common), at);
-        if (firsts.size() > common)
-            first.insert(at + static_cast<std::ptrdiff_t>(common),
-                         firsts.begin() + static_cast<std::ptrdiff_t>(common), firsts.end());
-        else
-            first.erase(at + static_cast<std::ptrdiff_t>(common),
-                        at + static_cast<std::ptrdiff_t>(old_middle));
-        if (line_shift != 0)
-            for (std::size_t q = copy_from; q <= count; ++q)
-                first[q] = static_cast<std::uint32_t>(first[q] + line_shift);
-    }
+    replace_segment(first, prefix, old_of(copy_from) - prefix, firsts);
+    if (line_shift != 0)
+        for (std::size_t q = copy_from; q <= count; ++q)
+            first[q] = static_cast<std::uint32_t>(first[q] + line_shift);
 
     const std::size_t end = first[quotes_to];
     for (std::size_t j = patch.begin; j < end; ++j) out.lines[j].break_allowed = out.own_breaks[j];

@@ -168,15 +168,14 @@ std::vector<Edit> writer_edits(K body) {
 void edit_and_compare(Document document, K body) {
     const Preset& preset = *Preset::by_name(document.metadata.at("preset"));
     Typesetter typesetter(preset);
-    typesetter.layout_threads = 1;
     auto previous = typesetter.paginate(document);
     for (const Edit& edit : writer_edits(body)) {
         const ParagraphEdit noted = edit.apply(document);
         typesetter.note_edit(noted);
         auto layout = typesetter.paginate(document);
 
+        // On as many threads as there are cores: the result is the same on any number.
         Typesetter fresh(preset);
-        fresh.layout_threads = 1;
         auto expected = fresh.paginate(document);
         EXPECT_TRUE(testing::same_layout(*layout, *expected)) << edit.what;
         EXPECT_EQ(typesetter.flow.lines, fresh.flow.lines) << edit.what;
@@ -193,6 +192,38 @@ void edit_and_compare(Document document, K body) {
         }
         previous = layout;
     }
+}
+
+// Two edits joined cover both: what each replaced, counted in the paragraphs after the other.
+TEST(TypesetterEdits, JoinedEditsCoverBoth) {
+    struct Case {
+        ParagraphEdit earlier, later, joined;
+    };
+    const Case cases[] = {
+        {{5, 1, 2}, {10, 1, 1}, {5, 5, 6}},  // Enter, then typing further on
+        {{10, 1, 1}, {5, 1, 2}, {5, 6, 7}},  // typing, then Enter before it
+        {{4, 2, 1}, {4, 1, 3}, {4, 2, 3}},   // a join, then a paste over what it made
+        {{3, 0, 4}, {3, 4, 0}, {3, 0, 0}},   // a paste undone
+        {{0, 1, 1}, {8, 0, 1}, {0, 8, 9}},   // the first paragraph and a new one after the eighth
+    };
+    for (const Case& c : cases) EXPECT_EQ(join_edits(c.earlier, c.later), c.joined);
+
+    // Laid out after both, the piece is the piece laid out from nothing.
+    Document document;
+    document.metadata["preset"] = "demy";
+    for (int i = 0; i < 30; ++i)
+        document.paragraphs.push_back(Paragraph::make(
+            i % 10 == 0 ? K::Chapter : K::Body,
+            i % 10 == 0 ? "Chapter" : "She walked on along the lane, thinking of nothing at all."));
+    Typesetter typesetter(preset_named("demy"));
+    typesetter.paginate(document);
+    Paragraph tail = document.paragraphs[12].split_at(10, K::Body);
+    document.paragraphs.insert(document.paragraphs.begin() + 13, std::move(tail));
+    typesetter.note_edit({12, 1, 2});
+    document.paragraphs[4].insert_text(0, "Later, ", false, false, false);
+    typesetter.note_edit({4, 1, 1});
+    auto layout = typesetter.paginate(document);
+    EXPECT_TRUE(testing::same_layout(*layout, *layout_document(document, preset_named("demy"))));
 }
 
 TEST(TypesetterEdits, TheNovelEditedEqualsTheNovelLaidOutFromNothing) {
