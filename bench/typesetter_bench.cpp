@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_support.hpp"
+#include "novel_pieces.hpp"
 #include "qw/preset.hpp"
 #include "qw/shared_caches.hpp"
 #include "qw/typesetter.hpp"
@@ -21,44 +20,13 @@ using qw::Document;
 using qw::Paragraph;
 using K = qw::ParagraphKind;
 
-std::vector<std::string> novel_paragraphs() {
-    std::ifstream in(QW_BENCH_DATA "/pride-and-prejudice.txt");
-    std::vector<std::string> paragraphs;
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) paragraphs.push_back(line);
-    return paragraphs;
-}
-
 Document novel() {
-    Document document;
-    document.metadata = {
-        {"preset", "demy"}, {"title", "Pride and Prejudice"}, {"author", "Jane Austen"}};
-    for (const std::string& text : novel_paragraphs())
-        document.paragraphs.push_back(
-            Paragraph::make(text.starts_with("Chapter ") ? K::Chapter : K::Body, text));
-    return document;
+    return qw::testing::novel_book(QW_BENCH_DATA "/pride-and-prejudice.txt");
 }
 
-// The novel as a script: its speeches become cues and dialogue, the rest action, a scene heading
-// before every chapter.
+// The novel as a script.
 Document screenplay() {
-    Document document;
-    document.metadata = {
-        {"preset", "bbc-screenplay"}, {"title", "Pride and Prejudice"}, {"scenenumbers", "on"}};
-    int speaker = 0;
-    for (const std::string& text : novel_paragraphs()) {
-        if (text.starts_with("Chapter ")) {
-            document.paragraphs.push_back(Paragraph::make(K::SceneHeading, "INT. LONGBOURN – DAY"));
-        } else if (text.starts_with("\"")) {
-            document.paragraphs.push_back(
-                Paragraph::make(K::Character, (speaker++ % 3) == 0 ? "ELIZABETH" : "MRS. BENNET"));
-            document.paragraphs.push_back(Paragraph::make(K::Dialogue, text));
-        } else {
-            document.paragraphs.push_back(Paragraph::make(K::Action, text));
-        }
-    }
-    return document;
+    return qw::testing::novel_script(QW_BENCH_DATA "/pride-and-prejudice.txt");
 }
 
 // The novel laid out from nothing on state.range(0) threads (0: one per core, at most eight),

@@ -3,12 +3,12 @@
 // paragraphs the edit did not touch are the very ones laid out before.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "layout_fixtures.hpp"
+#include "novel_pieces.hpp"
 #include "qw/typesetter.hpp"
 
 namespace qw {
@@ -17,44 +17,12 @@ namespace {
 using testing::preset_named;
 using K = ParagraphKind;
 
-std::vector<std::string> novel_texts() {
-    std::ifstream in(QW_NOVEL_PATH);
-    std::vector<std::string> out;
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) out.push_back(line);
-    return out;
-}
-
 Document the_novel() {
-    Document document;
-    document.metadata = {
-        {"preset", "demy"}, {"title", "Pride and Prejudice"}, {"author", "Jane Austen"}};
-    for (const std::string& text : novel_texts())
-        document.paragraphs.push_back(
-            Paragraph::make(text.starts_with("Chapter ") ? K::Chapter : K::Body, text));
-    return document;
+    return testing::novel_book(QW_NOVEL_PATH);
 }
 
-// The novel as a script: speeches become a cue and dialogue, the rest action, a scene heading
-// before every chapter.
 Document the_script() {
-    Document document;
-    document.metadata = {
-        {"preset", "bbc-screenplay"}, {"title", "Pride and Prejudice"}, {"scenenumbers", "on"}};
-    int speaker = 0;
-    for (const std::string& text : novel_texts()) {
-        if (text.starts_with("Chapter ")) {
-            document.paragraphs.push_back(Paragraph::make(K::SceneHeading, "INT. LONGBOURN – DAY"));
-        } else if (text.starts_with("\"")) {
-            document.paragraphs.push_back(
-                Paragraph::make(K::Character, (speaker++ % 3) == 0 ? "ELIZABETH" : "MRS. BENNET"));
-            document.paragraphs.push_back(Paragraph::make(K::Dialogue, text));
-        } else {
-            document.paragraphs.push_back(Paragraph::make(K::Action, text));
-        }
-    }
-    return document;
+    return testing::novel_script(QW_NOVEL_PATH);
 }
 
 // The first paragraph from `from` on of `kind` with at least 60 bytes.
