@@ -1,9 +1,12 @@
-// Shaping every word of a novel through the per-thread cache: cold (a fresh thread, so an empty
-// cache) and warm (every word already cached), with uncached shaping for comparison; and one
-// pathological run of marks.
+// Shaping every word of a novel through the caches: cold (a fresh thread and the shared cache
+// emptied) and warm (every word already cached), with uncached shaping and HarfBuzz alone on the
+// distinct words for comparison; and one pathological run of marks.
 #include <benchmark/benchmark.h>
 
+#include <hb.h>
+
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "qw/font.hpp"
+#include "qw/shared_caches.hpp"
 
 namespace {
 
@@ -55,6 +59,9 @@ void BM_ShapeNovelCold(benchmark::State& state) {
     const std::vector<std::string>& words = novel_words();
     qw::builtin_face(book_face);  // loading the face is not shaping
     for (auto _ : state) {
+        state.PauseTiming();
+        qw::clear_shared_shape_cache();
+        state.ResumeTiming();
         std::size_t glyphs = 0;
         std::jthread([&] { glyphs = shape_all(words); }).join();
         benchmark::DoNotOptimize(glyphs);
@@ -83,6 +90,38 @@ void BM_ShapeNovelUncached(benchmark::State& state) {
     report(state, words.size());
 }
 BENCHMARK(BM_ShapeNovelUncached)->Unit(benchmark::kMillisecond);
+
+// HarfBuzz alone, each distinct word of the novel shaped once with the same features: what the
+// cold cache is weighed against.
+void BM_ShapeNovelDistinctWordsHarfBuzz(benchmark::State& state) {
+    const std::vector<std::string>& words = novel_words();
+    const std::set<std::string> distinct(words.begin(), words.end());
+    hb_font_t* font = qw::builtin_face(book_face).hb_font;
+    const auto feature = [](const char* tag, unsigned on) {
+        return hb_feature_t{hb_tag_from_string(tag, -1), on, HB_FEATURE_GLOBAL_START,
+                            HB_FEATURE_GLOBAL_END};
+    };
+    const hb_feature_t features[] = {feature("kern", 1), feature("liga", 1), feature("clig", 1),
+                                     feature("smcp", 0), feature("c2sc", 0)};
+    hb_buffer_t* buffer = hb_buffer_create();
+    const hb_language_t english = hb_language_from_string("en", -1);
+    for (auto _ : state) {
+        unsigned glyphs = 0;
+        for (const std::string& word : distinct) {
+            hb_buffer_clear_contents(buffer);
+            hb_buffer_add_utf8(buffer, word.data(), static_cast<int>(word.size()), 0,
+                               static_cast<int>(word.size()));
+            hb_buffer_set_language(buffer, english);
+            hb_buffer_guess_segment_properties(buffer);
+            hb_shape(font, buffer, features, 5);
+            glyphs += hb_buffer_get_length(buffer);
+        }
+        benchmark::DoNotOptimize(glyphs);
+    }
+    hb_buffer_destroy(buffer);
+    state.counters["distinct_words"] = static_cast<double>(distinct.size());
+}
+BENCHMARK(BM_ShapeNovelDistinctWordsHarfBuzz)->Unit(benchmark::kMillisecond);
 
 // 50,000 combining marks after one letter, shaped afresh: HarfBuzz is quadratic in such a run,
 // so it is shaped in pieces of 30 marks.

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_support.hpp"
+#include "novel_pieces.hpp"
 #include "qw/preset.hpp"
+#include "qw/shared_caches.hpp"
 #include "qw/typesetter.hpp"
 
 namespace {
@@ -20,44 +20,13 @@ using qw::Document;
 using qw::Paragraph;
 using K = qw::ParagraphKind;
 
-std::vector<std::string> novel_paragraphs() {
-    std::ifstream in(QW_BENCH_DATA "/pride-and-prejudice.txt");
-    std::vector<std::string> paragraphs;
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) paragraphs.push_back(line);
-    return paragraphs;
-}
-
 Document novel() {
-    Document document;
-    document.metadata = {
-        {"preset", "demy"}, {"title", "Pride and Prejudice"}, {"author", "Jane Austen"}};
-    for (const std::string& text : novel_paragraphs())
-        document.paragraphs.push_back(
-            Paragraph::make(text.starts_with("Chapter ") ? K::Chapter : K::Body, text));
-    return document;
+    return qw::testing::novel_book(QW_BENCH_DATA "/pride-and-prejudice.txt");
 }
 
-// The novel as a script: its speeches become cues and dialogue, the rest action, a scene heading
-// before every chapter.
+// The novel as a script.
 Document screenplay() {
-    Document document;
-    document.metadata = {
-        {"preset", "bbc-screenplay"}, {"title", "Pride and Prejudice"}, {"scenenumbers", "on"}};
-    int speaker = 0;
-    for (const std::string& text : novel_paragraphs()) {
-        if (text.starts_with("Chapter ")) {
-            document.paragraphs.push_back(Paragraph::make(K::SceneHeading, "INT. LONGBOURN – DAY"));
-        } else if (text.starts_with("\"")) {
-            document.paragraphs.push_back(
-                Paragraph::make(K::Character, (speaker++ % 3) == 0 ? "ELIZABETH" : "MRS. BENNET"));
-            document.paragraphs.push_back(Paragraph::make(K::Dialogue, text));
-        } else {
-            document.paragraphs.push_back(Paragraph::make(K::Action, text));
-        }
-    }
-    return document;
+    return qw::testing::novel_script(QW_BENCH_DATA "/pride-and-prejudice.txt");
 }
 
 // The novel laid out from nothing on state.range(0) threads (0: one per core, at most eight),
@@ -96,11 +65,15 @@ void typeset_opening(benchmark::State& state) {
 }
 
 // Each run on a new thread, whose shaping and hyphenation caches start empty, as a piece opened
-// for the first time finds them.
+// for the first time finds them; the caches the threads share are emptied first.
 void typeset_novel_cold_caches(benchmark::State& state) {
     const Document document = novel();
     const qw::Preset& demy = *qw::Preset::by_name("demy");
     for (auto _ : state) {
+        state.PauseTiming();
+        qw::clear_shared_shape_cache();
+        qw::clear_shared_hyphen_cache();
+        state.ResumeTiming();
         std::thread([&] {
             qw::Typesetter typesetter(demy);
             typesetter.layout_threads = static_cast<std::size_t>(state.range(0));
@@ -109,7 +82,8 @@ void typeset_novel_cold_caches(benchmark::State& state) {
     }
 }
 
-// Types `text` into a paragraph in the middle and deletes it again, paginating after each.
+// Types `text` into a paragraph in the middle and deletes it again, paginating after each; the
+// typesetter is told which paragraph changed, as the editor tells it.
 void keystroke(benchmark::State& state, Document document, std::string_view preset_id, K kind,
                std::string_view text = "x") {
     const qw::Preset& preset = *qw::Preset::by_name(preset_id);
@@ -132,6 +106,7 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
         else
             paragraph.insert_text(offset, text, false, false, false);
         typed = !typed;
+        typesetter.note_edit(qw::ParagraphEdit{target, 1, 1});
         layout = typesetter.paginate(document);
         benchmark::DoNotOptimize(layout);
         key_us.push_back(std::chrono::duration<double, std::micro>(clock::now() - start).count());

@@ -121,6 +121,9 @@ TEST_F(OpenTest, OpeningKeepsAVersionOfTheTextAsRead) {
     std::vector<VersionEntry> versions = list_versions(piece);
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(read_file(versions[0].path), "Words on disk\n");
+    // Its name carries the words of the text as read.
+    EXPECT_TRUE(versions[0].path.filename().string().ends_with("-3w.qw"))
+        << versions[0].path.filename();
     EXPECT_TRUE(kept_versions(piece).empty()) << "an ordinary version";
     EXPECT_EQ(app.saved_text, "Words on disk\n");
     EXPECT_TRUE(app.saved_at);

@@ -14,11 +14,14 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "hash_mix.hpp"
 #include "qw/fault.hpp"
 #include "qw/unicode.hpp"
+#include "qw/shared_caches.hpp"
+#include "shared_cache.hpp"
 
 // The font files, embedded at build time in face-number order.
 #define QW_FONT_SYMBOLS(n)                        \
@@ -376,16 +379,28 @@ ShapeCache& shape_cache() {
     return cache;
 }
 
+using SharedShapeCache = SharedCache<ShapeKey, std::vector<Glyph>, ShapeKeyHash, ShapeKeyEqual>;
+
+// Never destroyed: threads that are never joined may still shape at exit.
+SharedShapeCache& shared_shape_cache() {
+    static SharedShapeCache* cache = new SharedShapeCache(shape_cache_limit);
+    return *cache;
+}
+
 }  // namespace
 
 std::vector<Glyph> shape_cached(std::string_view text, FontKey key, Length size,
                                 FontFeatures features) {
     ShapeCache& cache = shape_cache();
-    if (auto it = cache.find(ShapeKeyView{text, key, size, features}); it != cache.end())
-        return it->second;
+    const ShapeKeyView view{text, key, size, features};
+    if (auto it = cache.find(view); it != cache.end()) return it->second;
+    // Another thread may have shaped it: the layout threads share what they shape.
+    SharedShapeCache& shared = shared_shape_cache();
+    std::optional<std::vector<Glyph>> found = shared.find(view);
+    std::vector<Glyph> glyphs = found ? std::move(*found) : shape_uncached(text, key, size, features);
+    if (!found) shared.insert(ShapeKey{std::string(text), key, size, features}, glyphs);
     // Emptied whole rather than evicted entry by entry: a miss is rare once a piece is laid out.
     if (cache.size() > shape_cache_limit) cache.clear();
-    std::vector<Glyph> glyphs = shape_uncached(text, key, size, features);
     cache.emplace(ShapeKey{std::string(text), key, size, features}, glyphs);
     return glyphs;
 }
@@ -397,6 +412,14 @@ std::vector<Glyph> shape_text(std::string_view text, FontKey key, Length size,
 
 std::size_t shape_cache_size() {
     return shape_cache().size();
+}
+
+std::size_t shared_shape_cache_size() {
+    return shared_shape_cache().size();
+}
+
+void clear_shared_shape_cache() {
+    shared_shape_cache().clear();
 }
 
 }  // namespace qw

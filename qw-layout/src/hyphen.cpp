@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "qw/fault.hpp"
+#include "qw/shared_caches.hpp"
+#include "shared_cache.hpp"
 
 extern "C" const unsigned char qw_hyphen_en_gb[];
 extern "C" const unsigned char qw_hyphen_en_gb_end[];
@@ -57,6 +60,15 @@ HyphenCacheMap& this_thread_cache() {
     if (t_cache_gone) internal_fault("hyphen cache used while its thread ends");
     thread_local HyphenCache cache;
     return cache.map;
+}
+
+using SharedHyphenCache =
+    SharedCache<std::string, std::vector<std::size_t>, TransparentHash, std::equal_to<>>;
+
+// Never destroyed: threads that are never joined may still hyphenate at exit.
+SharedHyphenCache& shared_hyphen_cache() {
+    static SharedHyphenCache* cache = new SharedHyphenCache(hyphen_cache_limit);
+    return *cache;
 }
 
 }  // namespace
@@ -114,7 +126,12 @@ std::span<const std::size_t> hyphenate_cached_view(std::string_view segment) {
     HyphenCacheMap& cache = this_thread_cache();
     if (auto it = cache.find(segment); it != cache.end()) return it->second;
     if (cache.size() > hyphen_cache_limit) cache.clear();
-    return cache.emplace(std::string(segment), hyphenate_word(segment)).first->second;
+    // Another thread may have hyphenated it: the layout threads share what they find.
+    SharedHyphenCache& shared = shared_hyphen_cache();
+    std::optional<std::vector<std::size_t>> found = shared.find(segment);
+    std::vector<std::size_t> offsets = found ? std::move(*found) : hyphenate_word(segment);
+    if (!found) shared.insert(std::string(segment), offsets);
+    return cache.emplace(std::string(segment), std::move(offsets)).first->second;
 }
 
 std::vector<std::size_t> hyphenate_cached(std::string_view segment) {
@@ -124,6 +141,14 @@ std::vector<std::size_t> hyphenate_cached(std::string_view segment) {
 
 std::size_t hyphen_cache_size() {
     return this_thread_cache().size();
+}
+
+std::size_t shared_hyphen_cache_size() {
+    return shared_hyphen_cache().size();
+}
+
+void clear_shared_hyphen_cache() {
+    shared_hyphen_cache().clear();
 }
 
 }  // namespace qw

@@ -130,6 +130,142 @@ bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+namespace {
+
+bool speech_kind(K kind) {
+    return kind == K::Dialogue || kind == K::Parenthetical || kind == K::Character;
+}
+
+// Appends the flow lines of paragraph `p`; `cue` is the speech it belongs to, `lines_before`
+// whether any line comes before it.
+void append_paragraph_flow(std::vector<FlowLine>& flow, std::vector<std::uint8_t>& own_breaks,
+                           const Document& document, const Preset& preset,
+                           std::span<const SharedParagraph> paragraphs, std::size_t p,
+                           std::optional<std::uint32_t> cue, bool heading_follows,
+                           bool lines_before) {
+    const bool poetry = preset.id == "poetry";
+    const K kind = document.paragraphs[p].kind;
+    const LaidParagraph& laid = *paragraphs[p];
+    const ParagraphStyle& style = laid.style;
+    const ParagraphStyle* before = p > 0 ? &paragraphs[p - 1]->style : nullptr;
+    const std::size_t n = laid.lines.size();
+    const bool blank =
+        poetry && is_verse_paragraph_kind(kind) && document.paragraphs[p].runs.empty();
+    const bool no_room = blank && heading_follows;
+    const bool marks = poetry && takes_verse_mark(kind);
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const Line& line = laid.lines[i];
+        FlowLine f;
+        if (preset.screenplay && kind == K::Dialogue) f.cue = cue;
+        if (marks) {
+            switch (style.alignment) {
+                case Alignment::Left:
+                case Alignment::Justify:
+                    f.verse_align = VerseAlign::Left;
+                    f.verse_extent = line.runs.empty() ? 0 : line.x + right_end(line.runs.back());
+                    break;
+                case Alignment::Right:
+                    f.verse_align = VerseAlign::Right;
+                    f.verse_extent =
+                        line.runs.empty() ? 0 : right_end(line.runs.back()) - line.runs.front().x;
+                    break;
+                case Alignment::Centre:
+                    break;
+            }
+        }
+        f.paragraph = static_cast<std::uint32_t>(p);
+        f.line = static_cast<std::uint32_t>(i);
+        f.leading = no_room ? 0 : line.leading;
+        f.ascent = no_room ? 0 : line.ascent;
+        f.blank_verse = blank;
+        if (i == 0) {
+            f.break_allowed = !(before && before->keep_with_next) &&
+                              !(poetry && kind == K::LetterDate) &&
+                              !(preset.screenplay && kind == K::Transition);
+            f.forced_break = style.page_break_before && (lines_before || !flow.empty());
+            f.chapter_start = kind == K::Chapter;
+            f.gap_before = (before ? before->space_after : 0) + style.space_before;
+            f.sink = style.sink;
+        } else {
+            f.break_allowed =
+                !style.keep_with_next && i >= preset.orphans && n - i >= preset.widows;
+        }
+        flow.push_back(f);
+        own_breaks.push_back(f.break_allowed);
+    }
+}
+
+Length text_height_of(const Preset& preset) {
+    return preset.height - preset.margin_top - preset.margin_bottom;
+}
+
+// A block quotation that fits on a page is never split: the runs that start among paragraphs
+// [from, to). Runs are found paragraph by paragraph; one without lines does not end a run.
+void keep_block_quotes_together(FlowList& out, const Document& document, const Preset& preset,
+                                std::size_t from, std::size_t to) {
+    const std::vector<Paragraph>& source = document.paragraphs;
+    const std::vector<std::uint32_t>& first = out.first;
+    const std::size_t count = first.size() - 1;
+    std::vector<FlowLine>& flow = out.lines;
+    const Length text_height = text_height_of(preset);
+    for (std::size_t p = from; p < to;) {
+        if (source[p].kind != K::BlockQuote || first[p] == first[p + 1]) {
+            ++p;
+            continue;
+        }
+        std::size_t q = p + 1;
+        while (q < count && (first[q] == first[q + 1] || source[q].kind == K::BlockQuote)) ++q;
+        const std::size_t run_begin = first[p];
+        const std::size_t run_end = first[q];
+        Length total = flow[run_begin].leading;
+        for (std::size_t k = run_begin + 1; k < run_end; ++k)
+            total += flow[k].gap_before + flow[k].leading;
+        if (total <= text_height)
+            for (std::size_t k = run_begin + 1; k < run_end; ++k) flow[k].break_allowed = false;
+        p = q;
+    }
+}
+
+// Puts `with` in place of the `length` entries of `list` from `at`, moving the rest only when
+// the lengths differ.
+template <class List>
+void replace_segment(List& list, std::size_t at, std::size_t length, const List& with) {
+    const auto from = list.begin() + static_cast<std::ptrdiff_t>(at);
+    const std::size_t common = std::min(with.size(), length);
+    std::copy(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common), from);
+    if (with.size() > common)
+        list.insert(from + static_cast<std::ptrdiff_t>(common),
+                    with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
+    else
+        list.erase(from + static_cast<std::ptrdiff_t>(common),
+                   from + static_cast<std::ptrdiff_t>(length));
+}
+
+// The speech paragraph `p` continues: the cue before it with only speech between.
+std::optional<std::uint32_t> cue_before(const Document& document, std::size_t p) {
+    while (p-- > 0) {
+        const K kind = document.paragraphs[p].kind;
+        if (kind == K::Character) return static_cast<std::uint32_t>(p);
+        if (kind != K::Parenthetical && kind != K::Dialogue) break;
+    }
+    return std::nullopt;
+}
+
+// The first paragraph from `p` on whose first line's break flag no block quotation before it
+// can reach.
+std::size_t past_block_quotes(const Document& document, const std::vector<std::uint32_t>& first,
+                              std::size_t p, std::size_t count, std::ptrdiff_t shift) {
+    const auto no_lines = [&](std::size_t q) {
+        const auto old = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(q) - shift);
+        return first[old] == first[old + 1];
+    };
+    while (p < count && (document.paragraphs[p].kind == K::BlockQuote || no_lines(p))) ++p;
+    return p;
+}
+
+}  // namespace
+
 std::vector<FlowLine> build_flow_lines(const Document& document, const Preset& preset,
                                        std::span<const SharedParagraph> paragraphs) {
     FlowList flow;
@@ -169,10 +305,7 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
         reuse.suffix <= old_count - prefix) {
         copy_from = count - reuse.suffix + 1;
         if (preset.screenplay)
-            while (copy_from < count && (source[copy_from - 1].kind == K::Dialogue ||
-                                         source[copy_from - 1].kind == K::Parenthetical ||
-                                         source[copy_from - 1].kind == K::Character))
-                ++copy_from;
+            while (copy_from < count && speech_kind(source[copy_from - 1].kind)) ++copy_from;
     }
 
     flow.clear();
@@ -227,81 +360,14 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
             }
         }
 
-        const LaidParagraph& laid = *paragraphs[p];
-        const ParagraphStyle& style = laid.style;
-        const ParagraphStyle* before = p > 0 ? &paragraphs[p - 1]->style : nullptr;
-        const std::size_t n = laid.lines.size();
-        const bool blank = poetry && is_verse_paragraph_kind(kind) && source[p].runs.empty();
-        const bool no_room = blank && heading_follows[p];
-        const bool marks = poetry && takes_verse_mark(kind);
-
-        for (std::size_t i = 0; i < n; ++i) {
-            const Line& line = laid.lines[i];
-            FlowLine f;
-            if (preset.screenplay && kind == K::Dialogue) f.cue = cue_state;
-            if (marks) {
-                switch (style.alignment) {
-                    case Alignment::Left:
-                    case Alignment::Justify:
-                        f.verse_align = VerseAlign::Left;
-                        f.verse_extent =
-                            line.runs.empty() ? 0 : line.x + right_end(line.runs.back());
-                        break;
-                    case Alignment::Right:
-                        f.verse_align = VerseAlign::Right;
-                        f.verse_extent = line.runs.empty()
-                                             ? 0
-                                             : right_end(line.runs.back()) - line.runs.front().x;
-                        break;
-                    case Alignment::Centre:
-                        break;
-                }
-            }
-            f.paragraph = static_cast<std::uint32_t>(p);
-            f.line = static_cast<std::uint32_t>(i);
-            f.leading = no_room ? 0 : line.leading;
-            f.ascent = no_room ? 0 : line.ascent;
-            f.blank_verse = blank;
-            if (i == 0) {
-                f.break_allowed = !(before && before->keep_with_next) &&
-                                  !(poetry && kind == K::LetterDate) &&
-                                  !(preset.screenplay && kind == K::Transition);
-                f.forced_break = style.page_break_before && !flow.empty();
-                f.chapter_start = kind == K::Chapter;
-                f.gap_before = (before ? before->space_after : 0) + style.space_before;
-                f.sink = style.sink;
-            } else {
-                f.break_allowed =
-                    !style.keep_with_next && i >= preset.orphans && n - i >= preset.widows;
-            }
-            flow.push_back(f);
-            own_breaks.push_back(f.break_allowed);
-        }
+        append_paragraph_flow(flow, own_breaks, document, preset, paragraphs, p, cue_state,
+                              poetry && heading_follows[p], false);
         out.first[p + 1] = static_cast<std::uint32_t>(flow.size());
     }
     out.first[count] = static_cast<std::uint32_t>(flow.size());
     for (std::size_t j = 0; j < flow.size(); ++j) flow[j].break_allowed = own_breaks[j];
 
-    // A block quotation that fits on a page is never split.
-    const Length text_height = preset.height - preset.margin_top - preset.margin_bottom;
-    // Runs are found paragraph by paragraph; one without lines does not end a run.
-    const std::vector<std::uint32_t>& first = out.first;
-    for (std::size_t p = 0; p < count;) {
-        if (source[p].kind != K::BlockQuote || first[p] == first[p + 1]) {
-            ++p;
-            continue;
-        }
-        std::size_t q = p + 1;
-        while (q < count && (first[q] == first[q + 1] || source[q].kind == K::BlockQuote)) ++q;
-        const std::size_t run_begin = first[p];
-        const std::size_t run_end = first[q];
-        Length total = flow[run_begin].leading;
-        for (std::size_t k = run_begin + 1; k < run_end; ++k)
-            total += flow[k].gap_before + flow[k].leading;
-        if (total <= text_height)
-            for (std::size_t k = run_begin + 1; k < run_end; ++k) flow[k].break_allowed = false;
-        p = q;
-    }
+    keep_block_quotes_together(out, document, preset, 0, count);
 
     // No stanza leaves a single line at the foot or the head of a page.
     if (poetry) {
@@ -323,6 +389,83 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
             j = stanza_end;
         }
     }
+}
+
+std::optional<FlowPatch> patch_flow_list(FlowList& out, const Document& document,
+                                         const Preset& preset,
+                                         std::span<const SharedParagraph> paragraphs,
+                                         std::size_t prefix, std::size_t suffix) {
+    const std::vector<Paragraph>& source = document.paragraphs;
+    const std::size_t count = std::min(source.size(), paragraphs.size());
+    // Poetry looks ahead from blank lines and across whole stanzas: it is built whole.
+    if (preset.id == "poetry" || out.first.empty()) return std::nullopt;
+    const std::size_t old_count = out.first.size() - 1;
+    if (prefix + suffix > std::min(count, old_count)) return std::nullopt;
+    const auto shift = static_cast<std::ptrdiff_t>(count) - static_cast<std::ptrdiff_t>(old_count);
+    const auto old_of = [&](std::size_t p) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) - shift);
+    };
+
+    // The paragraphs set again: the changed ones, the first unchanged one after them (it has a
+    // new neighbour before it), and any speech running on from them.
+    std::size_t copy_from = suffix > 0 ? count - suffix + 1 : count;
+    if (preset.screenplay)
+        while (copy_from < count && speech_kind(source[copy_from - 1].kind)) ++copy_from;
+
+    std::vector<std::uint32_t>& first = out.first;
+    const std::uint32_t begin = first[prefix];
+    const std::uint32_t old_end = first[old_of(copy_from)];
+    FlowPatch patch;
+    std::vector<std::uint8_t> breaks;
+    std::vector<std::uint32_t> firsts;
+    firsts.reserve(copy_from - prefix);
+    std::optional<std::uint32_t> cue = cue_before(document, prefix);
+    for (std::size_t p = prefix; p < copy_from; ++p) {
+        const K kind = source[p].kind;
+        if (kind == K::Character)
+            cue = static_cast<std::uint32_t>(p);
+        else if (kind != K::Parenthetical && kind != K::Dialogue)
+            cue.reset();
+        firsts.push_back(static_cast<std::uint32_t>(begin + patch.lines.size()));
+        append_paragraph_flow(patch.lines, breaks, document, preset, paragraphs, p, cue, false,
+                              begin > 0);
+    }
+    // The copied paragraphs' first forced break depends on whether any line comes before it.
+    const std::size_t new_end = begin + patch.lines.size();
+    if (copy_from < count && (first[old_of(copy_from)] > 0) != (new_end > 0)) return std::nullopt;
+
+    // The block quotations around the change are weighed again, whole.
+    std::size_t quotes_from = prefix;
+    while (quotes_from > 0 && (source[quotes_from - 1].kind == K::BlockQuote ||
+                               first[quotes_from - 1] == first[quotes_from]))
+        --quotes_from;
+    const std::size_t quotes_to = past_block_quotes(document, first, copy_from, count, shift);
+    patch.begin = first[quotes_from];
+    patch.old_end = first[old_of(quotes_to)];
+    patch.old_size = out.lines.size();
+    patch.old_suffix_begin = first[old_count - suffix];
+    patch.old_lines.assign(out.lines.begin() + patch.begin, out.lines.begin() + patch.old_end);
+
+    const auto line_shift = static_cast<std::ptrdiff_t>(new_end) - old_end;
+    replace_segment(out.lines, begin, old_end - begin, patch.lines);
+    replace_segment(out.own_breaks, begin, old_end - begin, breaks);
+    if (shift != 0) {
+        const auto delta = static_cast<std::uint32_t>(shift);
+        for (std::size_t j = new_end; j < out.lines.size(); ++j) {
+            out.lines[j].paragraph += delta;
+            if (out.lines[j].cue) *out.lines[j].cue += delta;
+        }
+    }
+    replace_segment(first, prefix, old_of(copy_from) - prefix, firsts);
+    if (line_shift != 0)
+        for (std::size_t q = copy_from; q <= count; ++q)
+            first[q] = static_cast<std::uint32_t>(first[q] + line_shift);
+
+    const std::size_t end = first[quotes_to];
+    for (std::size_t j = patch.begin; j < end; ++j) out.lines[j].break_allowed = out.own_breaks[j];
+    keep_block_quotes_together(out, document, preset, quotes_from, quotes_to);
+    patch.lines.assign(out.lines.begin() + patch.begin, out.lines.begin() + end);
+    return patch;
 }
 
 namespace {
@@ -435,7 +578,7 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
 
     const bool poetry = preset.id == "poetry";
     const bool journal = preset.id == "journal";
-    const Length text_height = preset.height - preset.margin_top - preset.margin_bottom;
+    const Length text_height = text_height_of(preset);
 
     std::vector<std::uint8_t> chapter_flags;
     std::optional<std::span<const std::uint8_t>> chapter_starts;
@@ -504,10 +647,11 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
             // The last page ran to the end, which its reach records.
             const std::size_t old_end = last ? old.reach : reuse.starts[index + 1].start;
             const auto end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_end) + lines);
-            starts.push_back(PageStart{
-                static_cast<std::uint32_t>(start),
-                static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(old.reach) + lines),
-                continued_cue});
+            const auto moved = [&](std::uint32_t at) {
+                return static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(at) + lines);
+            };
+            starts.push_back(PageStart{static_cast<std::uint32_t>(start), moved(old.reach),
+                                       continued_cue, moved(old.text_end), old.text_read});
             Page& page = pages.emplace_back((*reuse.pages)[index]);
             if (copy == Copy::Tail)
                 for (PlacedLine& placed : page.lines)
@@ -523,16 +667,23 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
         const Length available = text_height - (continues ? cue_height : 0);
         std::size_t end = fill_page_reading(flow, start, available, chapter_starts, reach);
         bool more = false;
+        std::size_t text_end = 0;
+        std::uint8_t text_read = 0;
+        const auto ends_sentence = [&](std::size_t n) {
+            text_read = static_cast<std::uint8_t>(text_read | 1u << (text_end - 1 - n));
+            return line_ends_sentence(flow, paragraphs, n);
+        };
         if (preset.screenplay && inside_speech(start, end)) {
             end = fill_page_reading(flow, start, available - cue_height, std::nullopt, reach);
             if (inside_speech(start, end)) {
+                text_end = end;
                 // Prefer ending the page after a whole sentence, keeping two lines on it.
                 for (std::size_t back = 1; back <= 4 && back <= end; ++back) {
                     const std::size_t k = end - back;
                     if (k < start + 2) break;
                     if (flow[k].paragraph == flow[end].paragraph && flow[k].break_allowed &&
-                        line_ends_sentence(flow, paragraphs, k - 1)) {
-                        if (!line_ends_sentence(flow, paragraphs, end - 1)) end = k;
+                        ends_sentence(k - 1)) {
+                        if (!ends_sentence(end - 1)) end = k;
                         break;
                     }
                 }
@@ -540,7 +691,8 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
             more = inside_speech(start, end);
         }
         starts.push_back(PageStart{static_cast<std::uint32_t>(start),
-                                   static_cast<std::uint32_t>(reach), continued_cue});
+                                   static_cast<std::uint32_t>(reach), continued_cue,
+                                   static_cast<std::uint32_t>(text_end), text_read});
 
         Page page;
         page.number = pages.size() + 1;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <utility>
 
 #include "qw/parallel.hpp"
@@ -70,6 +71,60 @@ void prefetch_texts(const Paragraph& paragraph, const LayoutEntry& entry) {
     __builtin_prefetch(reinterpret_cast<const char*>(entry.laid.get()) + 64);
 }
 
+// The editor's note is its own account of what it changed. A build with checks holds it against
+// the paragraphs and, where something changed outside it (a test that sets paragraphs directly),
+// compares every paragraph instead.
+bool noted_edit_holds([[maybe_unused]] const std::vector<Paragraph>& paragraphs,
+                      [[maybe_unused]] const std::vector<LayoutEntry>& entries,
+                      [[maybe_unused]] std::size_t prefix, [[maybe_unused]] std::size_t suffix) {
+#ifndef NDEBUG
+    for (std::size_t i = 0; i < prefix; ++i)
+        if (!same_paragraph(paragraphs[i], entries[i].paragraph)) return false;
+    for (std::size_t back = 1; back <= suffix; ++back)
+        if (!same_paragraph(paragraphs[paragraphs.size() - back],
+                            entries[entries.size() - back].paragraph))
+            return false;
+#endif
+    return true;
+}
+
+struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool holds(std::size_t at) const { return at >= begin && at < end; }
+};
+
+// The flow lines of the paragraphs from `first` on whose text differs from the same line of
+// `replaced`, in increasing order.
+std::vector<std::size_t> changed_texts(const std::vector<SharedParagraph>& replaced,
+                                       const std::vector<SharedParagraph>& laid,
+                                       const FlowList& flow, std::size_t first) {
+    std::vector<std::size_t> changed;
+    for (std::size_t k = 0; k < replaced.size(); ++k) {
+        const std::vector<Line>& before = replaced[k]->lines;
+        const std::vector<Line>& now = laid[first + k]->lines;
+        for (std::size_t n = 0; n < now.size(); ++n)
+            if (n >= before.size() || now[n].text != before[n].text)
+                changed.push_back(flow.first[first + k] + n);
+    }
+    return changed;
+}
+
+// Whether the old pages of a script stand when only `changed_lines` changed their text: none
+// continues a changed cue and none was cut where a changed line's text chose.
+bool script_pages_unaffected(std::span<const PageStart> starts, Span changed_paragraphs,
+                             const std::vector<std::size_t>& changed_lines) {
+    for (const PageStart& start : starts) {
+        if (start.continued_cue && changed_paragraphs.holds(*start.continued_cue)) return false;
+        for (std::uint32_t b = 0; b < 8; ++b) {
+            if ((start.text_read >> b & 1u) == 0) continue;
+            const std::size_t line = start.text_end - 1 - b;
+            if (std::binary_search(changed_lines.begin(), changed_lines.end(), line)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 Length preset_measure(const Preset& preset) {
@@ -130,6 +185,18 @@ Line set_single_line(std::string_view text, const ParagraphStyle& style, const P
 
 Typesetter::Typesetter(const Preset& preset_) : preset(&preset_) {}
 
+ParagraphEdit join_edits(const ParagraphEdit& earlier, const ParagraphEdit& later) {
+    // Both as spans of the paragraphs between the two edits.
+    const std::size_t from = std::min(earlier.first, later.first);
+    const std::size_t to = std::max(earlier.first + earlier.inserted, later.first + later.removed);
+    return ParagraphEdit{from, to - from - earlier.inserted + earlier.removed,
+                         to - from - later.removed + later.inserted};
+}
+
+void Typesetter::note_edit(const ParagraphEdit& edit) {
+    noted_edit = noted_edit ? join_edits(*noted_edit, edit) : edit;
+}
+
 Line Typesetter::set_page_line(std::string_view text, const ParagraphStyle& style) {
     std::string key;
     key.reserve(text.size() + 6);
@@ -160,7 +227,20 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     // The paragraphs the edit left as they were, at both ends.
     const std::size_t old_count = entries.size();
     std::size_t same_prefix = 0;
-    while (same_prefix < count && same_prefix < old_count) {
+    std::size_t same_suffix = 0;
+    // A noted edit names them; a note that does not fit the piece is not trusted.
+    std::optional<ParagraphEdit> edit = std::exchange(noted_edit, std::nullopt);
+    if (edit && (edit->first + edit->removed > old_count ||
+                 old_count - edit->removed + edit->inserted != count))
+        edit.reset();
+    if (edit && !noted_edit_holds(paragraphs, entries, edit->first,
+                                  old_count - edit->first - edit->removed))
+        edit.reset();
+    if (edit) {
+        same_prefix = edit->first;
+        same_suffix = old_count - edit->first - edit->removed;
+    }
+    while (!edit && same_prefix < count && same_prefix < old_count) {
         const std::size_t i = same_prefix;
         if (i + fetch_ahead < std::min(count, old_count))
             prefetch_runs(paragraphs[i + fetch_ahead], entries[i + fetch_ahead]);
@@ -169,8 +249,7 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
         if (!same_paragraph(paragraphs[i], entries[i].paragraph)) break;
         ++same_prefix;
     }
-    std::size_t same_suffix = 0;
-    while (same_suffix < count - same_prefix && same_suffix < old_count - same_prefix) {
+    while (!edit && same_suffix < count - same_prefix && same_suffix < old_count - same_prefix) {
         const std::size_t room = std::min(count, old_count) - same_prefix;
         const std::size_t back = same_suffix;
         if (back + fetch_ahead < room)
@@ -193,6 +272,18 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     const std::vector<std::size_t> restyled = update_paragraph_styles(
         piece_styles, document, *preset, UnchangedEnds{old_count, same_prefix, same_suffix});
     const std::vector<ParagraphStyle>& styles = piece_styles.styles;
+    // Around the edit, the paragraphs whose layout, style and neighbours are all unchanged.
+    const std::size_t prefix =
+        !restyled.empty() && restyled.front() < same_prefix ? restyled.front() : same_prefix;
+    const std::size_t suffix = !restyled.empty() && restyled.back() >= count - same_suffix
+                                   ? count - 1 - restyled.back()
+                                   : same_suffix;
+
+    // What the edit replaced, as it was laid out: a script's pages may read its lines' text.
+    std::vector<SharedParagraph> replaced;
+    if (preset->screenplay && count == old_count)
+        for (std::size_t i = prefix; i < count - suffix; ++i)
+            replaced.push_back(entries[i].laid);
     for (std::size_t i = 0; i < same_prefix; ++i) laid_out[i] = entries[i].laid;
     for (std::size_t i = count - same_suffix; i < count; ++i)
         laid_out[i] = entries[old_index(i)].laid;
@@ -262,29 +353,50 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     else
         entries.erase(place + common, place + static_cast<std::ptrdiff_t>(old_middle));
 
-    // Around the edit, the paragraphs whose layout, style and neighbours are all unchanged.
-    const std::size_t prefix =
-        !restyled.empty() && restyled.front() < same_prefix ? restyled.front() : same_prefix;
-    const std::size_t suffix = !restyled.empty() && restyled.back() >= count - same_suffix
-                                   ? count - 1 - restyled.back()
-                                   : same_suffix;
-
-    build_flow_list(flow_scratch, document, *preset, layout->paragraphs,
-                    FlowReuse{&flow, prefix, suffix});
-    const FlowList& before = flow;
-    const FlowList& now = flow_scratch;
     const bool paging = is_paging_preset(*preset);
     const bool same_metadata = page_cache && page_cache->metadata == document.metadata;
+    // The flow list is patched where the edit reached it; past the changed lines, the old ones
+    // stand moved. Built whole when it cannot be patched.
+    std::optional<FlowPatch> patch;
+    if (piece_styles.valid && old_count > 0)
+        patch = patch_flow_list(flow, document, *preset, layout->paragraphs, prefix, suffix);
+    const FlowList& before = patch ? flow : flow_scratch;
+    if (!patch) {
+        build_flow_list(flow_scratch, document, *preset, layout->paragraphs,
+                        FlowReuse{&flow, prefix, suffix});
+        std::swap(flow, flow_scratch);  // the old list's storage serves the next call
+    }
+    const FlowList& now = flow;
+    const std::size_t before_size = patch ? patch->old_size : before.lines.size();
+    const auto line_shift =
+        static_cast<std::ptrdiff_t>(now.lines.size()) - static_cast<std::ptrdiff_t>(before_size);
+    const auto paragraph_shift =
+        static_cast<std::ptrdiff_t>(count) - static_cast<std::ptrdiff_t>(old_count);
 
     // The first flow line that differs; past the unchanged paragraphs it matters only for the
     // whole-list reuse.
     std::size_t same = 0;
-    if (same_metadata) {
+    bool all_same = false;
+    if (same_metadata && patch) {
+        const std::size_t bound = std::min(patch->lines.size(), patch->old_lines.size());
+        same = patch->begin;
+        std::size_t k = 0;
+        while (k < bound && patch->lines[k] == patch->old_lines[k]) ++k;
+        same += k;
+        all_same = paragraph_shift == 0 && line_shift == 0 && k == patch->lines.size();
+    } else if (same_metadata) {
         std::size_t bound = std::min(before.lines.size(), now.lines.size());
         if (!paging) bound = std::min<std::size_t>(bound, now.first[prefix]);
         while (same < bound && before.lines[same] == now.lines[same]) ++same;
+        all_same = same == before.lines.size() && same == now.lines.size();
     }
-    if (paging && same_metadata && same == before.lines.size() && same == now.lines.size()) {
+    // A script's pages also read the text where a speech is cut and the cue a page continues:
+    // the old pages serve when neither lies in what the edit changed.
+    const bool script_same =
+        preset->screenplay && all_same && patch &&
+        script_pages_unaffected(page_cache->starts, Span{prefix, count - suffix},
+                                changed_texts(replaced, layout->paragraphs, now, prefix));
+    if ((paging && all_same) || script_same) {
         layout->pages = page_cache->pages;
     } else {
         PageReuse reuse;
@@ -294,20 +406,27 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
             reuse.same_before = std::min<std::size_t>(same, now.first[prefix]);
             reuse.prefix = prefix;
             reuse.old_suffix = old_count - suffix;
-            reuse.line_shift = static_cast<std::ptrdiff_t>(now.lines.size()) -
-                               static_cast<std::ptrdiff_t>(before.lines.size());
-            reuse.paragraph_shift =
-                static_cast<std::ptrdiff_t>(count) - static_cast<std::ptrdiff_t>(old_count);
+            reuse.line_shift = line_shift;
+            reuse.paragraph_shift = paragraph_shift;
             // The old lines of the unchanged suffix that are still the same, moved.
             const auto shift = static_cast<std::uint32_t>(reuse.paragraph_shift);
-            std::size_t tail = before.lines.size();
-            while (tail > before.first[reuse.old_suffix]) {
-                FlowLine moved = before.lines[tail - 1];
+            const auto moved_is_same = [&](FlowLine moved, std::size_t old_at) {
                 moved.paragraph += shift;
                 if (moved.cue) *moved.cue += shift;
-                const auto at = static_cast<std::ptrdiff_t>(tail - 1) + reuse.line_shift;
-                if (moved != now.lines[static_cast<std::size_t>(at)]) break;
-                --tail;
+                const auto at = static_cast<std::ptrdiff_t>(old_at) + reuse.line_shift;
+                return moved == now.lines[static_cast<std::size_t>(at)];
+            };
+            std::size_t tail = before_size;
+            if (patch) {
+                // Past the patch every old line is the new one moved.
+                tail = std::max(patch->old_end, patch->old_suffix_begin);
+                while (tail > patch->old_suffix_begin &&
+                       moved_is_same(patch->old_lines[tail - 1 - patch->begin], tail - 1))
+                    --tail;
+            } else {
+                while (tail > before.first[reuse.old_suffix] &&
+                       moved_is_same(before.lines[tail - 1], tail - 1))
+                    --tail;
             }
             reuse.old_tail = tail;
         }
@@ -316,16 +435,6 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
             paginate_flow(*this, document, layout->paragraphs, now.lines, reuse, starts));
         if (!page_cache) page_cache.emplace();
         page_cache->starts = std::move(starts);
-    }
-    std::swap(flow, flow_scratch);  // the old list's storage serves the next call
-    // After a layout from nothing that storage is new: touching it now keeps the cost of its
-    // first use away from the first keystroke.
-    if (flow_scratch.lines.capacity() < flow.lines.size()) {
-        flow_scratch.lines.reserve(flow.lines.size() + flow.lines.size() / 8 + 128);
-        flow_scratch.own_breaks.reserve(flow_scratch.lines.capacity());
-        flow_scratch.lines = flow.lines;
-        flow_scratch.own_breaks = flow.own_breaks;
-        flow_scratch.first = flow.first;
     }
     if (!page_cache) page_cache.emplace();
     if (page_cache->metadata != document.metadata) page_cache->metadata = document.metadata;

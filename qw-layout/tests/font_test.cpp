@@ -1,4 +1,5 @@
 #include "qw/font.hpp"
+#include "qw/shared_caches.hpp"
 
 #include <ft2build.h>
 #include <gtest/gtest.h>
@@ -243,6 +244,35 @@ TEST(ShapeCache, EachThreadHasItsOwnAndFacesAreShared) {
         EXPECT_EQ(faces[i], here);
         EXPECT_EQ(shaped[i], qw::shape_cached("Pemberley", garamond, 12000, kern_liga));
     }
+}
+
+// Threads setting paragraphs at once share what they shape: each gets what shaping afresh
+// gives, and a word shaped on one thread is not shaped again on another.
+TEST(ShapeCache, ThreadsShareWhatTheyShape) {
+    const std::vector<std::string> words = {"Hertfordshire", "Meryton", "Lambton", "Derbyshire",
+                                            "Gracechurch", "Hunsford", "Kympton", "Brighton"};
+    qw::clear_shared_shape_cache();
+    std::vector<std::vector<Glyph>> expected;
+    for (const std::string& word : words)
+        expected.push_back(qw::shape_uncached(word, liberation, 13000, kern_liga));
+    std::jthread([&] { qw::shape_cached(words[0], liberation, 13000, kern_liga); }).join();
+    const std::size_t before = qw::shared_shape_cache_size();
+
+    std::vector<std::vector<std::vector<Glyph>>> shaped(6);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < shaped.size(); ++t)
+            threads.emplace_back([&, t] {
+                for (std::size_t k = 0; k < words.size(); ++k)
+                    shaped[t].push_back(qw::shape_cached(words[(k + t) % words.size()], liberation,
+                                                         13000, kern_liga));
+            });
+    }
+    for (std::size_t t = 0; t < shaped.size(); ++t)
+        for (std::size_t k = 0; k < words.size(); ++k)
+            EXPECT_EQ(shaped[t][k], expected[(k + t) % words.size()]) << t << " " << k;
+    // The first word was there already; the others went in once each, whichever thread was first.
+    EXPECT_EQ(qw::shared_shape_cache_size(), before + words.size() - 1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "qw/hyphen.hpp"
+#include "qw/shared_caches.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,30 @@ TEST(HyphenCache, EachThreadHasItsOwn) {
     std::size_t other = 99;
     std::thread([&] { other = hyphen_cache_size(); }).join();
     EXPECT_EQ(other, 0u);
+}
+
+// What one thread hyphenated, the others find; each gets what the patterns give.
+TEST(HyphenCache, ThreadsShareWhatTheyHyphenate) {
+    const std::vector<std::string> words = {"consideration", "acquaintance", "understanding",
+                                            "extraordinary", "establishment", "disagreeable"};
+    clear_shared_hyphen_cache();
+    std::vector<Offsets> expected;
+    for (const std::string& word : words) expected.push_back(hyphenate_word(word));
+    std::thread([&] { hyphenate_cached(words[0]); }).join();
+    const std::size_t before = shared_hyphen_cache_size();
+    std::vector<std::vector<Offsets>> found(6);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < found.size(); ++t)
+            threads.emplace_back([&, t] {
+                for (std::size_t k = 0; k < words.size(); ++k)
+                    found[t].push_back(hyphenate_cached(words[(k + t) % words.size()]));
+            });
+    }
+    for (std::size_t t = 0; t < found.size(); ++t)
+        for (std::size_t k = 0; k < words.size(); ++k)
+            EXPECT_EQ(found[t][k], expected[(k + t) % words.size()]) << t << " " << k;
+    EXPECT_EQ(shared_hyphen_cache_size(), before + words.size() - 1);
 }
 
 TEST(HyphenCache, MissOverTheLimitEmptiesIt) {

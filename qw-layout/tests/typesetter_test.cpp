@@ -33,7 +33,7 @@ Document long_piece(std::size_t count) {
     return document;
 }
 
-TEST(Typesetter, PaginatingTwiceSharesParagraphsAndOutsideScriptsAndLettersThePages) {
+TEST(Typesetter, PaginatingTwiceSharesParagraphsAndOutsideLettersThePages) {
     for (std::string_view id : {"demy", "a4-manuscript", "bbc-screenplay", "letter", "poetry"}) {
         Typesetter typesetter(preset_named(id));
         const Document document = long_piece(60);
@@ -41,7 +41,7 @@ TEST(Typesetter, PaginatingTwiceSharesParagraphsAndOutsideScriptsAndLettersThePa
         auto second = typesetter.paginate(document);
         ASSERT_EQ(first->paragraphs.size(), 60u);
         EXPECT_EQ(first->paragraphs, second->paragraphs) << id;
-        const bool reused = id != "bbc-screenplay" && id != "letter";
+        const bool reused = id != "letter";
         EXPECT_EQ(first->pages == second->pages, reused) << id;
         EXPECT_EQ(testing::dump_pages(*first), testing::dump_pages(*second)) << id;
         EXPECT_EQ(first->width, preset_named(id).width);
@@ -362,6 +362,18 @@ TEST(Typesetter, PagesAfterEditsNearPageBreaksEqualFreshOnes) {
              Paragraph& p = d.paragraphs[broken_speech(l)];
              p.insert_text(p.len(), " And then some more words to carry it on.", false, false,
                            false);
+         }},
+        {"end a sentence on the line before the speech is cut",
+         [](Document& d, const PageLayout& l) {
+             // The same lines, but the pager's choice of where to cut reads their text.
+             const std::size_t p = broken_speech(l);
+             for (const Page& page : *l.pages) {
+                 if (page.lines.empty() || page.lines.back().paragraph != p) continue;
+                 const std::size_t n = page.lines.back().line;
+                 const Line& line = l.paragraphs[p]->lines[n > 0 ? n - 1 : n];
+                 d.paragraphs[p].insert_text(line.end, ".", false, false, false);
+                 return;
+             }
          }},
         {"rename its cue",
          [](Document& d, const PageLayout& l) {

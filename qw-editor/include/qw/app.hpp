@@ -311,6 +311,9 @@ struct App {
     Document doc;
     std::optional<std::filesystem::path> path;
     Typesetter typesetter;
+    // The paragraphs the edit under way began on (first and how many), which the typesetter is
+    // told when it ends.
+    std::optional<ParagraphEdit> edit_under_way;
     std::shared_ptr<const PageLayout> layout;
     std::vector<LayoutRow> rows;
     std::vector<std::vector<std::size_t>> line_rows;  // per laid paragraph, per line: its row

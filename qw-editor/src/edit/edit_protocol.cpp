@@ -85,11 +85,12 @@ bool begin_edit(App& app, const EditStart& start) {
     if (refuse_read_only(app)) return false;
     app.style_switch.reset();
     if (app.saved_depth && *app.saved_depth > app.undo_stack.size()) app.saved_depth.reset();
-    if (start.extend_top) return true;
-
     if (start.first + start.touched > app.doc.paragraphs.size()) {
         internal_fault("an edit records paragraphs past the end of the piece");
     }
+    app.edit_under_way = ParagraphEdit{start.first, start.touched, 0};
+    if (start.extend_top) return true;
+
     UndoRecord record;
     if (start.with_metadata) record.metadata = app.doc.metadata;
     const auto from = app.doc.paragraphs.begin() + static_cast<std::ptrdiff_t>(start.first);
@@ -112,6 +113,12 @@ void finish_edit(App& app, std::size_t count_now, Position cursor, EditEnd end) 
         app.doc.paragraphs.push_back(Paragraph{});
         count_now += 1;
         cursor = {0, 0};
+    }
+    // Only the edit's own paragraphs need comparing when the piece is laid out again.
+    if (app.edit_under_way) {
+        app.edit_under_way->inserted = count_now;
+        app.typesetter.note_edit(*app.edit_under_way);
+        app.edit_under_way.reset();
     }
     if (!app.undo_stack.empty()) app.undo_stack.back().count = count_now;
     clear_redo(app);

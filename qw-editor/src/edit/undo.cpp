@@ -113,6 +113,7 @@ UndoRecord apply_undo_record(App& app, UndoRecord record) {
     inverse.kind = UndoKind::Other;
 
     app.apply_preset();
+    app.typesetter.note_edit(ParagraphEdit{record.first, record.count, put_in});
     app.anchor.reset();
     app.after_edit();
     const std::size_t p = std::min(record.cursor.paragraph, paragraphs.size() - 1);

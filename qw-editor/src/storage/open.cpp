@@ -190,6 +190,8 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
 
     // 3-4. Parsing and bringing an old format up to date.
     Document doc = Document::parse(text);
+    // The opening version is this text: its words are counted here, not from a second parse.
+    const std::uint64_t words = doc.word_count();
     const std::uint32_t format = doc.format_version();
     const bool blank = is_blank(text);
     bool updated = false;
@@ -216,7 +218,7 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
     App opened(std::move(doc), as_writers_piece ? std::optional<fs::path>(piece) : std::nullopt);
     if (as_writers_piece && !blank)
         (void)keep_version_and_sync(piece, text, opened.settings, false,
-                                    SaveOptions{.keep_version = true});
+                                    SaveOptions{.keep_version = true, .words = words});
     opened.opened_at = unix_seconds_now().value_or(0);
     if (as_writers_piece) opened.piece_lock = PieceLock{piece, token};
     opened.newer_format = format >= 3;

@@ -105,7 +105,8 @@ std::string keep_version_and_sync(const fs::path& piece, std::string_view text,
             if (commits_in(top_folder, canonical_path(folder),
                            canonical_path(qw::writing_dir(settings)))) {
                 shell += git_commit_text(path_text(piece.filename()),
-                                         Document::parse(text).word_count());
+                                         options.words ? *options.words
+                                                       : Document::parse(text).word_count());
                 words.push_back("committed to git");
             }
         }

@@ -55,10 +55,10 @@ bool make_dir(const fs::path& dir) {
 }
 
 bool write_version(const fs::path& dir, const std::vector<VersionEntry>& existing,
-                   std::string_view text, bool kept) {
+                   std::string_view text, bool kept, std::optional<std::uint64_t> words = {}) {
     const std::uint64_t seconds = free_version_seconds(existing);
-    const std::string name =
-        fmt::format("{}-{}w{}.qw", seconds, count_words(text), kept ? "-kept" : "");
+    const std::string name = fmt::format("{}-{}w{}.qw", seconds,
+                                         words ? *words : count_words(text), kept ? "-kept" : "");
     return write_atomically(dir / name, text).has_value();
 }
 
@@ -184,7 +184,7 @@ bool keep_save_version(const fs::path& piece, std::string_view text, const Setti
         auto newest = read_utf8_file(existing.front().path);
         if (newest && normalised_lines(*newest) == normalised_lines(text)) return false;
     }
-    const bool kept = write_version(*dir, existing, text, false);
+    const bool kept = write_version(*dir, existing, text, false, options.words);
     thin_versions(piece, settings.versions);
     return kept;
 }

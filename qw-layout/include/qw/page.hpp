@@ -94,6 +94,10 @@ struct PageStart {
     // The last flow line its breaks depended on; the flow line count when it ran to the end.
     std::uint32_t reach = 0;
     std::optional<std::uint32_t> continued_cue;  // the speech it continues
+    // The flow lines whose text chose where a speech is cut at its foot: line text_end − 1 − b
+    // for each bit b set in text_read.
+    std::uint32_t text_end = 0;
+    std::uint8_t text_read = 0;
 
     bool operator==(const PageStart&) const = default;
 };

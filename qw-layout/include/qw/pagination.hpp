@@ -25,6 +25,27 @@ std::vector<FlowLine> build_flow_lines(const Document& document, const Preset& p
 void build_flow_list(FlowList& flow, const Document& document, const Preset& preset,
                      std::span<const SharedParagraph> paragraphs, const FlowReuse& reuse);
 
+// What an edit changed in a flow list patched in place: the new lines [begin, begin +
+// lines.size()) stand where the old `old_lines`, [begin, old_end), stood; the lines after them
+// are the old ones, moved.
+struct FlowPatch {
+    std::size_t begin = 0;
+    std::size_t old_end = 0;
+    std::vector<FlowLine> lines;
+    std::vector<FlowLine> old_lines;
+    std::size_t old_size = 0;          // the old list's line count
+    std::size_t old_suffix_begin = 0;  // the old first line of the unchanged suffix
+};
+
+// Brings `flow` up to the paragraphs after an edit that left the first `prefix` and the last
+// `suffix` of them as they were (same layout, style and neighbours), setting only the lines the
+// edit can reach; the result is the same as building every line. Nothing when the list must be
+// built whole (poetry, or a change that moves a forced break it copies).
+std::optional<FlowPatch> patch_flow_list(FlowList& flow, const Document& document,
+                                         const Preset& preset,
+                                         std::span<const SharedParagraph> paragraphs,
+                                         std::size_t prefix, std::size_t suffix);
+
 // The index of the first flow line of the page after the one starting at `start`; at least
 // start + 1. With `chapter_starts` (one flag per flow line) a poem or entry that does not fit in
 // what is left of the page starts the next one.

@@ -52,8 +52,26 @@ struct PageCache {
     std::vector<PageStart> starts;  // one per page
 };
 
+// Which paragraphs an edit replaced: from `first`, `removed` paragraphs became `inserted` new
+// ones; every other paragraph is as it was.
+struct ParagraphEdit {
+    std::size_t first = 0;
+    std::size_t removed = 0;
+    std::size_t inserted = 0;
+
+    bool operator==(const ParagraphEdit&) const = default;
+};
+
+// Two edits in turn as one: `later` counts its paragraphs after `earlier`.
+ParagraphEdit join_edits(const ParagraphEdit& earlier, const ParagraphEdit& later);
+
 struct Typesetter {
     explicit Typesetter(const Preset& preset);
+
+    // Tells the next pagination which paragraphs changed since the last, so that it compares no
+    // others; edits noted before one pagination are joined. Without a note every paragraph is
+    // compared.
+    void note_edit(const ParagraphEdit& edit);
 
     // Lays the piece out, reusing the paragraphs the last call laid out, and its pages: all of
     // them when no line moved (except in scripts and letters, whose pages are always a new list),
@@ -64,6 +82,7 @@ struct Typesetter {
     Line set_page_line(std::string_view text, const ParagraphStyle& style);
 
     std::vector<LayoutEntry> entries;
+    std::optional<ParagraphEdit> noted_edit;
     std::optional<PageCache> page_cache;
     // The effective styles of the last paginated piece, with what they were worked out from.
     PieceStyles piece_styles;

@@ -24,6 +24,8 @@ struct SaveOptions {
     bool keep_version = false;
     bool git_commit = false;
     bool run_sync = false;
+    // The text's word count when the caller has the text parsed already; else it is counted.
+    std::optional<std::uint64_t> words;
     static SaveOptions all() { return {true, true, true}; }
 };
 
