@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.hpp"
 #include "qw/app.hpp"
 #include "qw/text_format.hpp"
 
@@ -103,13 +104,7 @@ Outcome open_in_child(const fs::path& file, bool bring_in) {
 enum Shape { OneWordParagraphs, EmptyParagraphs, OneLineWithoutSpaces, WordFile };
 
 void BM_OpenByShape(benchmark::State& state) {
-    std::string tmpl = (fs::temp_directory_path() / "qw-bench-XXXXXX").string();
-    const fs::path root = ::mkdtemp(tmpl.data());
-    for (const auto& [name, sub] : {std::pair{"HOME", "home"},
-                                    {"QW_DATA_DIR", "data"},
-                                    {"QW_CONFIG_DIR", "config"},
-                                    {"QW_WRITING_DIR", "writing"}})
-        ::setenv(name, (root / sub).c_str(), 1);
+    const fs::path root = qw::bench::use_scratch_home();
     fs::create_directories(root / "writing");
     const auto shape = static_cast<Shape>(state.range(0));
     const fs::path file = root / (shape == WordFile ? "Million.docx" : "writing/Shape.qw");
@@ -136,7 +131,7 @@ void BM_OpenByShape(benchmark::State& state) {
     state.counters["seconds"] = outcome.seconds;
     state.counters["refused"] = outcome.refused ? 1 : 0;
     std::error_code ec;
-    fs::remove_all(root, ec);
+    fs::remove(file, ec);
 }
 
 }  // namespace

@@ -19,13 +19,17 @@ namespace qw {
 
 namespace {
 
-// The part's text; none when it is missing, unreadable or not UTF-8. A part past the cap is
-// remembered: the document is then refused as too big, not read without it.
+// The part's text; none when it is missing, over-size, unreadable or not UTF-8. `too_big` tells
+// an over-size part apart, for the part a document cannot be read without.
 std::optional<std::string> read_part_text(zip* archive, const std::string& name, bool& too_big) {
     auto bytes = read_zip_entry(archive, name);
     if (!bytes && bytes.error() == EntryFault::TooLarge) too_big = true;
     if (!bytes || !uni::is_valid_utf8(*bytes)) return std::nullopt;
     return std::move(*bytes);
+}
+std::optional<std::string> read_part_text(zip* archive, const std::string& name) {
+    bool too_big = false;
+    return read_part_text(archive, name, too_big);
 }
 
 // The body's paragraph elements, counted on the text: at least as many as the paragraphs read.
@@ -663,24 +667,23 @@ std::expected<Document, std::string> import_docx(std::string_view bytes) {
     if (!document_xml) return std::unexpected(std::string(NOT_A_DOCX));
 
     WordStyles styles;
-    if (const auto part = read_part_text(archive->get(), "word/styles.xml", too_big))
+    if (const auto part = read_part_text(archive->get(), "word/styles.xml"))
         styles = read_styles(*part);
     NoteTexts footnotes;
-    if (const auto part = read_part_text(archive->get(), "word/footnotes.xml", too_big)) {
+    if (const auto part = read_part_text(archive->get(), "word/footnotes.xml")) {
         footnotes = read_notes(*part, "w:footnote");
     }
     NoteTexts endnotes;
-    if (const auto part = read_part_text(archive->get(), "word/endnotes.xml", too_big)) {
+    if (const auto part = read_part_text(archive->get(), "word/endnotes.xml")) {
         endnotes = read_notes(*part, "w:endnote");
     }
     Metadata metadata;
-    if (const auto part = read_part_text(archive->get(), "docProps/core.xml", too_big)) {
+    if (const auto part = read_part_text(archive->get(), "docProps/core.xml")) {
         read_core_properties(*part, metadata);
     }
-    if (const auto part = read_part_text(archive->get(), "docProps/custom.xml", too_big)) {
+    if (const auto part = read_part_text(archive->get(), "docProps/custom.xml")) {
         read_custom_properties(*part, metadata);
     }
-    if (too_big) return std::unexpected(std::string(DOCX_PART_TOO_BIG));
 
     // The tree of a million paragraphs takes gigabytes, and the piece could only be refused.
     if (paragraph_elements(*document_xml) > largest_piece_paragraphs)

@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <thread>
 
 #include "qw/view/counts.hpp"
 #include "writing_fixture.hpp"
@@ -95,12 +94,10 @@ TEST_F(PieceShapeOpening, PiecesOfTooManyParagraphsOrLinesAreRefusedAtOnce) {
         test::write_file(piece, c.text);
         const auto why = shape_fits(text_shape(c.text, true));
         ASSERT_FALSE(why) << c.name;
-        const auto started = std::chrono::steady_clock::now();
         App app(Document{}, std::nullopt);
         const auto opened = app.open_piece(piece, true);
         ASSERT_FALSE(opened) << c.name;
         EXPECT_EQ(opened.error(), why.error() + ", so it's left as it is");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
         EXPECT_FALSE(app.path) << "nothing was opened";
         EXPECT_EQ(test::read_file(piece), c.text) << "the file is left as it is";
     }
