@@ -9,6 +9,7 @@
 #include "qw/docx.hpp"
 #include "qw/headings.hpp"
 #include "qw/preset.hpp"
+#include "qw/text_format.hpp"
 #include "qw/xml_text.hpp"
 #include "unicode.hpp"
 #include "xml_walk.hpp"
@@ -18,11 +19,30 @@ namespace qw {
 
 namespace {
 
-// The part's text; none when it is missing, over-size, unreadable or not UTF-8.
-std::optional<std::string> read_part_text(zip* archive, const std::string& name) {
+// The part's text; none when it is missing, over-size, unreadable or not UTF-8. `too_big` tells
+// an over-size part apart, for the part a document cannot be read without.
+std::optional<std::string> read_part_text(zip* archive, const std::string& name, bool& too_big) {
     auto bytes = read_zip_entry(archive, name);
+    if (!bytes && bytes.error() == EntryFault::TooLarge) too_big = true;
     if (!bytes || !uni::is_valid_utf8(*bytes)) return std::nullopt;
     return std::move(*bytes);
+}
+std::optional<std::string> read_part_text(zip* archive, const std::string& name) {
+    bool too_big = false;
+    return read_part_text(archive, name, too_big);
+}
+
+// The body's paragraph elements, counted on the text: at least as many as the paragraphs read.
+std::uint64_t paragraph_elements(std::string_view xml) {
+    std::uint64_t count = 0;
+    for (std::size_t at = xml.find("<w:p"); at != std::string_view::npos;
+         at = xml.find("<w:p", at + 4)) {
+        const std::size_t next = at + 4;
+        if (next < xml.size() && (xml[next] == '>' || xml[next] == ' ' || xml[next] == '/' ||
+                                  xml[next] == '\t' || xml[next] == '\n' || xml[next] == '\r'))
+            ++count;
+    }
+    return count;
 }
 
 std::string ascii_lower(std::string_view text) {
@@ -641,7 +661,9 @@ std::optional<std::uint8_t> heading_level(bool article, bool screenplay,
 std::expected<Document, std::string> import_docx(std::string_view bytes) {
     auto archive = open_zip(bytes);
     if (!archive) return std::unexpected(std::string(NOT_A_DOCX));
-    const auto document_xml = read_part_text(archive->get(), "word/document.xml");
+    bool too_big = false;
+    const auto document_xml = read_part_text(archive->get(), "word/document.xml", too_big);
+    if (too_big) return std::unexpected(std::string(DOCX_PART_TOO_BIG));
     if (!document_xml) return std::unexpected(std::string(NOT_A_DOCX));
 
     WordStyles styles;
@@ -663,6 +685,9 @@ std::expected<Document, std::string> import_docx(std::string_view bytes) {
         read_custom_properties(*part, metadata);
     }
 
+    // The tree of a million paragraphs takes gigabytes, and the piece could only be refused.
+    if (paragraph_elements(*document_xml) > largest_piece_paragraphs)
+        return std::unexpected(std::string(too_many_paragraphs));
     const XmlWalk walk = XmlWalk::parse(*document_xml);
     if (walk.error()) {
         return std::unexpected(fmt::format("its text is not well-formed XML: {}", *walk.error()));

@@ -83,7 +83,7 @@ TEST(ImportDocx, BytesThatAreNoWordDocument) {
 TEST(ImportDocx, OverSizePartsAreRefusedWithoutReadingThemWhole) {
     // Deflate packs 65 MiB of one letter into a few tens of kilobytes.
     const std::string huge(MAX_ENTRY_BYTES + 1, 'a');
-    EXPECT_EQ(import_docx(test::package({{"word/document.xml", huge}})).error(), NOT_A_DOCX);
+    EXPECT_EQ(import_docx(test::package({{"word/document.xml", huge}})).error(), DOCX_PART_TOO_BIG);
     // An over-size optional part is absent.
     const Document d = read(docx(w_p("", w_r("Hello")), "", {{"word/styles.xml", huge}}));
     EXPECT_EQ(dump(d), "0:Hello\n");

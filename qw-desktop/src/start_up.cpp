@@ -22,8 +22,9 @@
 #include "qw/painter.hpp"
 #include "qw/shell.hpp"
 #include "qw/status_texts.hpp"
-#include "qw/view/last_version.hpp"
 #include "qw/storage/settings.hpp"
+#include "qw/storage/text.hpp"
+#include "qw/view/last_version.hpp"
 #include "qw/window_loop.hpp"
 
 namespace qw {
@@ -99,6 +100,16 @@ void start_background_threads(Shell& shell, bool updated) {
 
 App first_app(const StartArguments& args) {
     if (args.path) {
+        // Only a ".qw" name starts a new piece where nothing is: any other name was meant to be
+        // a file that is there, and a piece written under it would be no such file.
+        std::error_code ec;
+        const std::filesystem::path named(*args.path);
+        if (!std::filesystem::exists(named, ec) && !ec &&
+            ascii_lower(named.extension().string()) != ".qw") {
+            App home = App::home();
+            home.status = describe_io_error(named, "it isn't there");
+            return home;
+        }
         App app = App::home();
         if (std::expected<void, std::string> opened = app.open_piece_at(*args.path); !opened) {
             App home = App::home();

@@ -2,13 +2,13 @@
 
 #include <SDL.h>
 #include <cairo.h>
-
 #include <fmt/format.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "qw/desktop_actions.hpp"
 #include "qw/edit/clock.hpp"
@@ -25,6 +25,7 @@ namespace qw {
 namespace {
 
 bool g_fail_window = false;
+int g_failed_connections = 0;
 
 bool wayland_session() {
     return std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("WAYLAND_SOCKET") != nullptr;
@@ -394,6 +395,21 @@ void fail_next_window_creation() {
     g_fail_window = true;
 }
 
+void fail_next_display_connections(int count) {
+    g_failed_connections = count;
+}
+
+std::expected<void, std::string> connect_with_retries(
+    const std::function<std::expected<void, std::string>()>& connect,
+    const std::function<void(std::chrono::milliseconds)>& pause) {
+    std::expected<void, std::string> connected = connect();
+    for (std::size_t i = 0; !connected && i < kDisplayRetryPauses.size(); ++i) {
+        pause(kDisplayRetryPauses[i]);
+        connected = connect();
+    }
+    return connected;
+}
+
 std::expected<void, std::string> start_window_system() {
     const bool wayland = wayland_session();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "wayland" : "x11");
@@ -401,8 +417,20 @@ std::expected<void, std::string> start_window_system() {
     if (!wayland) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::unexpected(std::string(SDL_GetError()));
-    return {};
+    return connect_with_retries(
+        []() -> std::expected<void, std::string> {
+            if (g_failed_connections > 0) {
+                --g_failed_connections;
+                return std::unexpected(std::string("the display refused the connection"));
+            }
+            if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+                std::string error = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                return std::unexpected(std::move(error));
+            }
+            return {};
+        },
+        [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
 }
 
 bool open_clipboard() {

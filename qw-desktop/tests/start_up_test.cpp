@@ -1,7 +1,9 @@
+#include "qw/start_up.hpp"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "qw/app.hpp"
-#include "qw/start_up.hpp"
 #include "test_home.hpp"
 
 namespace qw {
@@ -63,6 +65,23 @@ TEST_F(FirstAppTest, AStartPathThatDoesNotOpenGivesTheStartScreenAndWhy) {
     ASSERT_TRUE(app.status);
     EXPECT_TRUE(app.status->starts_with("Couldn't open “Drafts”: ")) << *app.status;
     EXPECT_EQ(app.status->find(" (os error"), std::string::npos);
+}
+
+// Any other name that isn't there was meant to be a file that is: nothing is made under it.
+TEST_F(FirstAppTest, AMissingFileThatIsNoPieceMakesNothing) {
+    for (const char* name : {"Letter.docx", "Notes", "Script.FDX"}) {
+        const std::filesystem::path named = home / name;
+        const App app = first_app({false, std::nullopt, named.string()});
+        EXPECT_TRUE(app.is_home) << name;
+        ASSERT_TRUE(app.status) << name;
+        EXPECT_EQ(*app.status,
+                  fmt::format("Couldn't open “{}”: it isn't there", named.stem().string()));
+        EXPECT_FALSE(std::filesystem::exists(named)) << name;
+        EXPECT_FALSE(app.path) << name;
+    }
+    // A piece's own name still starts one, whatever its letters' case.
+    const App piece = first_app({false, std::nullopt, (writing / "Storm.QW").string()});
+    EXPECT_FALSE(piece.is_home);
 }
 
 }  // namespace

@@ -171,6 +171,14 @@ TEST_F(BringIn, TypedPathsAndTheirCompletion) {
         expand_home("Drafts/Two.fdx", writing),
         (std::pair<fs::path, std::vector<fs::path>>{home / "Drafts/Two.fdx", {writing, home}}));
     EXPECT_EQ(expand_home("nowhere.txt", writing).first, writing / "nowhere.txt");
+    // "~name" is that user's home, as a shell reads it.
+    EXPECT_EQ(expand_home("~root/.bashrc", writing).first, fs::path("/root/.bashrc"));
+    ASSERT_TRUE(typed_home_start("~root"));
+    EXPECT_EQ(typed_home_start("~root")->home, fs::path("/root"));
+    EXPECT_FALSE(typed_home_start("~no-such-user-here/x")->home);
+    EXPECT_EQ(typed_home_start("~no-such-user-here/x")->user, "no-such-user-here");
+    EXPECT_EQ(typed_home_start("~no-such-user-here/x")->rest, "x");
+    EXPECT_FALSE(typed_home_start("notes/~x"));
 }
 
 TEST_F(BringIn, NewPieceFileIsExclusiveAndNeverLeftHalfWritten) {
@@ -340,8 +348,7 @@ TEST_F(BringIn, NothingTooBigForAPieceIsBroughtIn) {
     const auto refused = app.open_piece_at(big);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(),
-              path_text(big) + ": it would make a piece of 11 MB, more than the 10 MB a piece can "
-                               "hold");
+              path_text(big) + ": it's 11 MB, more than the 10 MB a piece can hold");
     EXPECT_FALSE(fs::exists(writing / "Big.qw"));
     EXPECT_FALSE(fs::exists(record()));
 
@@ -358,7 +365,13 @@ TEST_F(BringIn, NothingTooBigForAPieceIsBroughtIn) {
     EXPECT_EQ(grown.error(), path_text(small) +
                                  ": it would make a piece of 12 MB, more than the 10 MB a piece "
                                  "can hold");
-    EXPECT_TRUE(brought_in_text_fits(big, std::string(largest_piece_bytes, 'a')));
+    std::string largest;
+    while (largest.size() + 1000 <= largest_piece_bytes) largest += std::string(999, 'a') + "\n";
+    EXPECT_TRUE(brought_in_text_fits(big, largest));
+    // Within the size, too many paragraphs: refused as opening would refuse it.
+    const auto many = brought_in_text_fits(big, std::string(largest_piece_paragraphs + 1, '\n'));
+    ASSERT_FALSE(many);
+    EXPECT_EQ(many.error(), path_text(big) + ": " + std::string(too_many_paragraphs));
 }
 
 // A Word file made by hand, its document part as given.
@@ -381,6 +394,35 @@ std::string word_file_holding(const std::string& document_xml) {
     zip_source_close(store);
     zip_source_free(store);
     return bytes;
+}
+
+// A Word file refused says what is wrong with it: a part past the reader's cap, or more paragraphs
+// than a piece can hold (whose reading stops there). Neither makes a piece.
+TEST_F(BringIn, AWordFileTooBigSaysWhy) {
+    const std::string head =
+        "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+        "wordprocessingml/2006/main\"><w:body>";
+    std::string huge = head + "<w:p><w:r><w:t>";
+    huge.append((std::size_t{64} << 20) + 1, 'a');
+    huge += "</w:t></w:r></w:p></w:body></w:document>";
+    write_file(home / "Huge.docx", word_file_holding(huge));
+    huge.clear();
+    huge.shrink_to_fit();
+    std::string many = head;
+    for (std::uint64_t i = 0; i <= largest_piece_paragraphs; ++i)
+        many += "<w:p><w:r><w:t>a</w:t></w:r></w:p>";
+    many += "</w:body></w:document>";
+    write_file(home / "Many.docx", word_file_holding(many));
+
+    for (const auto& [name, why] :
+         {std::pair{"Huge.docx", "it's too big to bring in (a part of it is over 64 MB)"},
+          {"Many.docx", "it has more than 100,000 paragraphs, more than a piece can hold"}}) {
+        App app(Document{}, std::nullopt);
+        const auto refused = app.open_piece_at(home / name);
+        ASSERT_FALSE(refused) << name;
+        EXPECT_EQ(refused.error(), path_text(home / name) + ": " + why);
+        EXPECT_FALSE(fs::exists(writing / fs::path(name).replace_extension(".qw"))) << name;
+    }
 }
 
 // "&#0;" once made a piece holding a zero byte, which then wouldn't open.

@@ -1,8 +1,11 @@
 #include "qw/edit/clipboard.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
+#include "qw/storage/piece_shape.hpp"
+#include "qw/view/counts.hpp"
 
 namespace qw {
 namespace {
@@ -315,6 +318,27 @@ TEST_F(Clipboard, APasteTooBigForAPieceIsRefused) {
     EXPECT_EQ(app.status, "That's more than one piece can hold (10 MB): nothing was pasted");
     EXPECT_EQ(texts(app), (std::vector<std::string>{"abcdef"}));
     EXPECT_FALSE(app.scrapbook.entries[0].placed);
+}
+
+// Nor one of more paragraphs, or a longer paragraph, than opening takes: a few bytes can hold a
+// million paragraphs.
+TEST_F(Clipboard, APasteOfMoreParagraphsOrLinesThanAPieceHoldsIsRefused) {
+    App app = make_app({body("abcdef")});
+    paste_plain_text(app, std::string(largest_piece_paragraphs, '\n'));
+    EXPECT_EQ(app.status, fmt::format("That's more than one piece can hold ({} paragraphs): "
+                                      "nothing was pasted",
+                                      format_count(largest_piece_paragraphs)));
+    EXPECT_EQ(texts(app), (std::vector<std::string>{"abcdef"}));
+
+    // Joined to the paragraph at the cursor, the clip would make one too long.
+    app.set_cursor(0, 3);
+    const std::size_t longest = largest_paragraph_lines * line_bytes_at_least - 1;
+    app.scrapbook.entries.push_back(clip({body(std::string(longest - 5, 'x'))}, false));
+    paste(app);
+    EXPECT_EQ(app.status, fmt::format("That's more than one piece can hold ({} lines in a "
+                                      "paragraph): nothing was pasted",
+                                      format_count(largest_paragraph_lines)));
+    EXPECT_EQ(texts(app), (std::vector<std::string>{"abcdef"}));
 }
 
 TEST_F(Clipboard, InsertTextAtCursor) {

@@ -322,6 +322,10 @@ TEST_F(MoreEnters, BringingIn) {
               "Couldn't find “nope.txt” in Writing or your home folder. Finish a name (⇥)");
     ASSERT_TRUE(prompt(app));
     EXPECT_EQ(prompt(app)->field.text, "nope.txt");
+
+    enter(app, FieldKind::BringIn, "~no-such-user-here/notes.txt");
+    EXPECT_EQ(app.status,
+              "Couldn't find ~no-such-user-here/notes.txt: there is no user no-such-user-here");
 }
 
 TEST_F(MoreEnters, GoingToAPage) {

@@ -16,6 +16,7 @@
 #include "qw/process.hpp"
 #include "qw/storage/autosave.hpp"
 #include "qw/storage/folders.hpp"
+#include "qw/storage/open.hpp"
 #include "qw/storage/open_lock.hpp"
 #include "qw/storage/recovery.hpp"
 #include "qw/storage/text.hpp"
@@ -314,6 +315,81 @@ TEST_F(SaveTest, AFullDiskLosesNothing) {
               "Couldn't save (no space left on device). Save a copy (Ctrl+Shift+S). Your writing "
               "is kept safe in History (in the menu, under Tools)");
     EXPECT_EQ(kept_versions(piece).size(), 1u);
+}
+
+// The data folder bound read-only: the piece is saved, and the save says no version was kept.
+TEST_F(SaveTest, ASaveThatKeptNoVersionSaysSo) {
+    const fs::path piece = writing / "Versionless.qw";
+    App app = edited(piece, "Old\n", " words");
+    fs::create_directories(data);
+    const bool bound = ::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (!bound) GTEST_SKIP() << "a folder can't be bound here";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{data};
+    if (::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "a bound folder can't be made read-only here";
+    app.run_save_command();
+    EXPECT_EQ(Document::parse(read_file(piece)).paragraphs[0].text(), "Old words");
+    EXPECT_EQ(app.status, "Saved, but no earlier version could be kept: read-only file system");
+    ASSERT_TRUE(app.version_failure);
+
+    // Once versions can be kept again, everything is safe again.
+    ::umount2(data.c_str(), MNT_DETACH);
+    type(app, " more");
+    app.run_save_command();
+    ASSERT_TRUE(app.status);
+    EXPECT_TRUE(app.status->ends_with(". Everything's safe")) << *app.status;
+    EXPECT_FALSE(app.version_failure);
+}
+
+// A new piece in a folder that never was: not "isn't there any more".
+TEST_F(SaveTest, AFolderThatWasNeverThereIsNotGone) {
+    App app = open(root / "never" / "New.qw");
+    type(app, "Words");
+    app.run_save_command();
+    EXPECT_EQ(app.status, "Couldn't save: “never” isn't there. Save a copy (Ctrl+Shift+S)");
+    EXPECT_TRUE(app.save_failed);
+
+    // One that was there and went is gone.
+    const fs::path piece = root / "went" / "Old.qw";
+    App gone = edited(piece, "Old\n", " words");
+    fs::remove_all(piece.parent_path());
+    gone.run_save_command();
+    EXPECT_EQ(gone.status,
+              "Couldn't save: “went” isn't there any more. Save a copy (Ctrl+Shift+S)");
+}
+
+// Opening removes the piece's temporaries of programs that have ended, never a running one's or
+// another piece's; the writing list never shows them.
+TEST_F(SaveTest, OpeningClearsTemporariesOfEndedSaves) {
+    const fs::path piece = writing / "Story.qw";
+    write_file(piece, "Words\n");
+    const pid_t ended = test::fork_child([] { return true; });
+    ASSERT_TRUE(test::child_succeeded(ended));
+    const pid_t running = test::fork_child([] {
+        ::pause();
+        return true;
+    });
+    const fs::path dead = saving_path(piece, ended);
+    const fs::path mine = saving_path(piece, ::getpid());
+    const fs::path live = saving_path(piece, running);
+    const fs::path other = saving_path(writing / "Other.qw", ended);
+    const fs::path lookalike = writing / fmt::format("Story.{}.qw.saving.txt", ended);
+    for (const fs::path& f : {dead, mine, live, other, lookalike}) write_file(f, "Half a save");
+
+    App app = open(piece);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_FALSE(fs::exists(mine)) << "this process saves on one thread: not now";
+    EXPECT_TRUE(fs::exists(live)) << "a running program's save may be under way";
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(lookalike));
+    std::vector<FolderError> errors;
+    for (const auto& [time, listed] : list_pieces_in(writing, errors))
+        EXPECT_EQ(listed.extension(), ".qw") << listed;
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
 }
 
 // The child saves in a loop until it is killed; the file is whole every time.

@@ -5,6 +5,7 @@
 #include "app_fixture.hpp"
 #include "qw/edit/kind_cycles.hpp"
 #include "qw/edit/utilities.hpp"
+#include "qw/storage/labels.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/counts.hpp"
 #include "qw/view/measure.hpp"
@@ -290,6 +291,15 @@ TEST_F(StatusLine, UpdatesAndSaving) {
 
     app.saved_at = g_wall_seconds - 20;
     EXPECT_EQ(texts(app, 0, 1)[0], "Saved just now");
+    // Words typed since were not saved just now; a failed save shows until one succeeds, typed
+    // words or not.
+    app.modified = true;
+    EXPECT_EQ(texts(app, 0, 1)[0],
+              "Saved " + when_label(*app.saved_at, g_wall_seconds, local_utc_offset()));
+    app.modified = false;
+    app.save_failed = true;
+    EXPECT_EQ(texts(app, 0, 1)[0].rfind("Not saved since ", 0), 0u);
+    app.save_failed = false;
     app.autosave_failed_at = now();
     app.modified = true;
     EXPECT_EQ(texts(app, 0, 1)[0].rfind("Not saved since ", 0), 0u);

@@ -50,6 +50,9 @@ inline constexpr std::array<KindStyle, 22> KIND_STYLES = {{
 
 // What import_docx says of bytes that are no Word document.
 inline constexpr std::string_view NOT_A_DOCX = "it isn't a Word document (.docx)";
+// What it says of a Word document whose text part is past the archive's entry cap.
+inline constexpr std::string_view DOCX_PART_TOO_BIG =
+    "it's too big to bring in (a part of it is over 64 MB)";
 
 // The piece from a .docx file's bytes, or a short phrase saying why it could not be read.
 std::expected<Document, std::string> import_docx(std::string_view bytes);

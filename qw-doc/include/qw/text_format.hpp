@@ -16,6 +16,11 @@ namespace qw {
 // The most a piece may hold, in bytes: opening, bringing in and pasting all keep below it, so the
 // program never makes a piece it would refuse to open.
 inline constexpr std::uint64_t largest_piece_bytes = 10 * 1024 * 1024;
+// The most paragraphs a piece may hold: each costs its layout however short it is, so bytes alone
+// do not bound what a piece takes. Readers that make paragraphs stop past it with the sentence.
+inline constexpr std::uint64_t largest_piece_paragraphs = 100'000;
+inline constexpr std::string_view too_many_paragraphs =
+    "it has more than 100,000 paragraphs, more than a piece can hold";
 
 // The errno `read_file_bytes` gives for what is neither a regular file nor a folder (a FIFO, a
 // device, a socket): reading one could block for ever or never end.

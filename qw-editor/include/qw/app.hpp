@@ -460,6 +460,8 @@ struct App {
     // Plain fields of opening and saving.
     bool read_only_file = false;                  // nobody may write the file: saving refuses
     std::optional<std::int64_t> saved_at;         // the file's time as read or last written
+    bool save_failed = false;                     // the last save of the piece failed
+    std::optional<std::string> version_failure;   // why the last save kept no version it was due
     std::int64_t opened_at = 0;                   // seconds since 1970
     std::optional<SteadyTime> last_version_at;    // the last save that asked for a version
     std::optional<SteadyTime> last_sync_at;       // the last save that ran the sync command
@@ -678,6 +680,8 @@ struct App {
 
     // Saving.
     std::expected<void, std::string> save_piece(SaveOptions options);
+    // The save itself, which save_piece runs and notes the outcome of.
+    std::expected<void, std::string> write_piece(SaveOptions options);
     bool save_untitled();
     void run_save_command();
     std::expected<void, std::string> save_and_sync();
@@ -687,6 +691,9 @@ struct App {
     struct RecoveryCopy {
         Document doc;
         std::optional<std::chrono::system_clock::time_point> taken_at;
+        // The stamp of the saved text the copy was taken over; none in copies of earlier
+        // programs.
+        std::optional<std::string> made_over;
     };
     std::optional<RecoveryCopy> read_recovery_copy() const;
     // True when the copy's work was put back.

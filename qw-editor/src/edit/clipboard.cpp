@@ -11,6 +11,7 @@
 #include "qw/edit/protocol.hpp"
 #include "qw/edit/typing.hpp"
 #include "qw/edit/utilities.hpp"
+#include "qw/storage/piece_shape.hpp"
 #include "qw/text_format.hpp"
 #include "qw/tools/words.hpp"
 #include "qw/unicode.hpp"
@@ -32,13 +33,31 @@ constexpr std::string_view nothing_to_paste =
 constexpr std::string_view too_much_to_paste =
     "That's more than one piece can hold (10 MB): nothing was pasted";
 
-// Whether the piece, written out with `pasted_bytes` more, could pass the largest piece less
-// 1 KB (room for the cursor and format lines a save adds). Opening refuses a larger piece, so the
-// program must never make one.
-bool piece_would_overflow(const App& app, std::size_t pasted_bytes) {
+// Why the piece, with `pasted_bytes` and paragraphs of `pasted` shape more, could pass what a
+// piece can hold: the largest piece less 1 KB (room for the cursor and format lines a save adds),
+// its paragraphs or its lines. Opening refuses such a piece, so the program must never make one.
+std::optional<std::string> paste_refusal(const App& app, std::size_t pasted_bytes,
+                                         const PieceShape& pasted) {
     constexpr std::size_t kept_free = 1024;
     constexpr std::size_t joints = 64;  // style marks closed and opened where the texts meet
-    return app.doc.to_text().size() + pasted_bytes + joints > largest_piece_bytes - kept_free;
+    if (app.doc.to_text().size() + pasted_bytes + joints > largest_piece_bytes - kept_free)
+        return std::string(too_much_to_paste);
+    // The first and last pasted paragraphs may join the cursor's.
+    PieceShape after = paragraphs_shape(app.doc.paragraphs);
+    after.paragraphs += pasted.paragraphs;
+    after.longest_paragraph_bytes =
+        std::max(after.longest_paragraph_bytes,
+                 pasted.longest_paragraph_bytes + app.paragraph_len(app.cursor.paragraph));
+    if (std::optional<std::string> limit = limit_passed(after))
+        return fmt::format("That's more than one piece can hold ({}): nothing was pasted", *limit);
+    return std::nullopt;
+}
+
+// Sets the status to the refusal when there is one.
+bool refused_paste(App& app, std::size_t pasted_bytes, const PieceShape& pasted) {
+    std::optional<std::string> refusal = paste_refusal(app, pasted_bytes, pasted);
+    if (refusal) app.status = std::move(*refusal);
+    return refusal.has_value();
 }
 
 // The paragraphs as the piece format writes them.
@@ -257,10 +276,7 @@ void paste_paragraphs(App& app, std::size_t index) {
     if (index >= app.scrapbook.entries.size()) return;
     const ScrapbookEntry entry = app.scrapbook.entries[index];
     // Refused before the selection goes, so that a refusal changes nothing.
-    if (piece_would_overflow(app, written_bytes(entry.passage))) {
-        app.status = std::string(too_much_to_paste);
-        return;
-    }
+    if (refused_paste(app, written_bytes(entry.passage), paragraphs_shape(entry.passage))) return;
     const std::uint64_t pushes_before = app.undo_pushes;
     const Position cursor_before = app.cursor;
     app.delete_selected_text(entry.whole);
@@ -402,10 +418,7 @@ std::string smart_quotes_in_text(std::string_view text) {
 
 void paste_plain_text(App& app, std::string_view text) {
     // Far too much is refused before the tidying, which takes a while over megabytes.
-    if (piece_would_overflow(app, least_tidied_bytes(text))) {
-        app.status = std::string(too_much_to_paste);
-        return;
-    }
+    if (refused_paste(app, least_tidied_bytes(text), text_shape(text, false))) return;
     std::string joined;
     joined.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -425,20 +438,16 @@ void paste_plain_text(App& app, std::string_view text) {
         from = nl + 1;
     }
     // Refused before the selection goes, so that a refusal changes nothing.
-    if (app.selection_range() && piece_would_overflow(app, written_bytes(paragraphs))) {
-        app.status = std::string(too_much_to_paste);
+    if (app.selection_range() &&
+        refused_paste(app, written_bytes(paragraphs), paragraphs_shape(paragraphs)))
         return;
-    }
     app.delete_selected_text(false);
     app.insert_text_at_cursor(std::move(paragraphs));
 }
 
 void App::insert_text_at_cursor(std::vector<Paragraph> P) {
     const auto [c, o] = cursor;
-    if (piece_would_overflow(*this, written_bytes(P))) {
-        status = std::string(too_much_to_paste);
-        return;
-    }
+    if (refused_paste(*this, written_bytes(P), paragraphs_shape(P))) return;
     if (!begin_edit(*this, {.first = c, .touched = 1})) return;
     auto& ps = doc.paragraphs;
     Paragraph& here = ps[c];

@@ -21,6 +21,7 @@
 #include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
 #include "qw/storage/open_lock.hpp"
+#include "qw/storage/piece_shape.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/text_format.hpp"
 #include "qw/unicode.hpp"
@@ -85,12 +86,8 @@ std::pair<fs::path, std::vector<fs::path>> expand_home(std::string_view typed,
                                                        const fs::path& base) {
     const std::string_view text = typed_text(typed);
     const std::optional<fs::path> home = home_dir();
-    if (text.starts_with('~') && home) {
-        std::string_view rest = text.substr(1);
-        while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\'))
-            rest.remove_prefix(1);
-        return {*home / rest, {}};
-    }
+    if (std::optional<TypedHome> start = typed_home_start(text); start && start->home)
+        return {*start->home / start->rest, {}};
     const fs::path path(text);
     if (path.is_absolute()) return {path, {}};
     std::vector<fs::path> folders = {base};
@@ -299,9 +296,13 @@ std::expected<void, std::string> source_fits_a_piece(const fs::path& source) {
     // A Word file is packed: only the text it holds can tell.
     if (source_kind_name(source) == "Word file") return {};
     struct stat st {};
+    // Its own size, not a piece's: what the piece would come to is not known unread.
     if (::stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<std::uint64_t>(st.st_size) > largest_piece_bytes)
-        return too_big_to_bring_in(source, static_cast<std::uint64_t>(st.st_size));
+        return std::unexpected(
+            fmt::format("{}: it's {} MB, more than the {} MB a piece can hold", path_text(source),
+                        megabytes_rounded_up(static_cast<std::uint64_t>(st.st_size)),
+                        largest_piece_bytes / (1024 * 1024)));
     return {};
 }
 
@@ -309,6 +310,8 @@ std::expected<void, std::string> brought_in_text_fits(const fs::path& source,
                                                       std::string_view piece_text) {
     if (piece_text.size() > largest_piece_bytes)
         return too_big_to_bring_in(source, piece_text.size());
+    if (std::expected<void, std::string> fits = shape_fits(text_shape(piece_text, true)); !fits)
+        return std::unexpected(fmt::format("{}: {}", path_text(source), fits.error()));
     return {};
 }
 

@@ -1,6 +1,10 @@
 #include "qw/storage/folders.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "qw/storage/text.hpp"
@@ -76,6 +80,30 @@ fs::path expand_tilde(std::string_view text) {
         if (auto home = home_dir()) return *home / fs::path(text.substr(2));
     }
     return fs::path(text);
+}
+
+std::optional<TypedHome> typed_home_start(std::string_view text) {
+    if (!text.starts_with('~')) return std::nullopt;
+    const std::size_t slash = text.find_first_of("/\\");
+    TypedHome out;
+    out.user = std::string(
+        text.substr(1, slash == std::string_view::npos ? std::string_view::npos : slash - 1));
+    out.rest = slash == std::string_view::npos ? std::string_view() : text.substr(slash);
+    while (!out.rest.empty() && (out.rest.front() == '/' || out.rest.front() == '\\'))
+        out.rest.remove_prefix(1);
+    if (out.user.empty()) {
+        out.home = home_dir();
+        return out;
+    }
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    while (::getpwnam_r(out.user.c_str(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (found != nullptr && found->pw_dir != nullptr) out.home = fs::path(found->pw_dir);
+    return out;
 }
 
 fs::path writing_dir(const Settings& settings) {

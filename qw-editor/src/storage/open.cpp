@@ -17,7 +17,9 @@
 #include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
 #include "qw/storage/open_lock.hpp"
+#include "qw/storage/piece_shape.hpp"
 #include "qw/storage/recovery.hpp"
+#include "qw/storage/save.hpp"
 #include "qw/storage/sync.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/storage/versions.hpp"
@@ -78,7 +80,10 @@ void offer_recovery_copy(App& app, const fs::path& piece, std::string_view text_
     if (!copy) return;
     std::optional<struct stat> st = stat_of(piece);
     bool changed_since = false;
-    if (st) {
+    if (copy->made_over) {
+        // Taken over another text than the file holds: a save landed after it.
+        changed_since = *copy->made_over != saved_text_stamp(text_read);
+    } else if (st) {
         const bool file_differs = !newest_version || *newest_version != text_read;
         const auto file_time = std::chrono::system_clock::time_point(
             std::chrono::duration_cast<std::chrono::system_clock::duration>(
@@ -172,21 +177,28 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
         token = *claimed;
     }
 
+    // Temporaries of saves that were cut short hold nothing the piece or its copy lacks.
+    if (as_writers_piece) remove_stale_saving_files(piece);
+
     // 2. The text; a file that isn't there starts a new piece at that path.
+    auto refuse = [&](std::string why) -> std::expected<void, std::string> {
+        if (as_writers_piece) {
+            if (token != 0) release_open_lock(piece, token);
+            put_back_lock_files(other_locks);
+        }
+        return std::unexpected(std::move(why));
+    };
     std::string text;
     std::error_code status_ec;
     (void)fs::status(piece, status_ec);
     if (status_ec != std::errc::no_such_file_or_directory) {
         std::expected<std::string, std::string> read = read_text_file(piece, largest_piece_bytes);
-        if (!read) {
-            if (as_writers_piece) {
-                if (token != 0) release_open_lock(piece, token);
-                put_back_lock_files(other_locks);
-            }
-            return std::unexpected(read.error());
-        }
+        if (!read) return refuse(read.error());
         text = std::move(*read);
     }
+    // Counted before parsing and layout, which are what a piece of a million lines costs.
+    if (std::expected<void, std::string> fits = shape_fits(text_shape(text, true)); !fits)
+        return refuse(fits.error() + ", so it's left as it is");
 
     // 3-4. Parsing and bringing an old format up to date.
     Document doc = Document::parse(text);

@@ -14,6 +14,7 @@
 #include "qw/app.hpp"
 #include "qw/edit/protocol.hpp"
 #include "qw/fault.hpp"
+#include "qw/fnv1a.hpp"
 #include "qw/storage/files.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/open.hpp"
@@ -149,6 +150,12 @@ void hold_recovery_thread(bool held) {
     queue.ready.notify_all();
 }
 
+std::string saved_text_stamp(std::string_view saved_text) {
+    Fnv1a hash;
+    hash.bytes(saved_text);
+    return fmt::format("{}:{:016x}", saved_text.size(), hash.value());
+}
+
 Document recovery_snapshot(const Document& doc, std::size_t paragraph, std::size_t offset) {
     Document copy = doc;
     copy.metadata["cursor"] = fmt::format("{}:{}", paragraph, offset);
@@ -170,7 +177,9 @@ void App::keep_recovery_copy(std::chrono::nanoseconds idle) {
         return;
     if (!path) (void)save_untitled();
     if (!path) return;
-    queue_recovery_copy(*path, recovery_snapshot(doc, cursor.paragraph, cursor.offset));
+    Document copy = recovery_snapshot(doc, cursor.paragraph, cursor.offset);
+    copy.metadata[std::string(kMadeOverKey)] = saved_text_stamp(saved_text.value_or(""));
+    queue_recovery_copy(*path, std::move(copy));
     recovery_edit_count = edit_count;
     last_change_at = now;
 }
@@ -190,6 +199,11 @@ std::optional<App::RecoveryCopy> App::read_recovery_copy() const {
     std::expected<std::string, int> text = read_utf8_file(*file);
     if (!text) return std::nullopt;
     Document copy = Document::parse(*text);
+    std::optional<std::string> made_over;
+    if (auto it = copy.metadata.find(std::string(kMadeOverKey)); it != copy.metadata.end()) {
+        made_over = std::move(it->second);
+        copy.metadata.erase(it);
+    }
     if (same_apart_from_cursor(copy, doc)) return std::nullopt;
     std::optional<std::chrono::system_clock::time_point> taken_at;
     if (::stat(file->c_str(), &st) == 0)
@@ -197,7 +211,7 @@ std::optional<App::RecoveryCopy> App::read_recovery_copy() const {
             std::chrono::duration_cast<std::chrono::system_clock::duration>(
                 std::chrono::seconds(st.st_mtim.tv_sec) +
                 std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-    return RecoveryCopy{std::move(copy), taken_at};
+    return RecoveryCopy{std::move(copy), taken_at, std::move(made_over)};
 }
 
 bool App::restore_unsaved() {

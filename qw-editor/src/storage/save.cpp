@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,11 @@ namespace {
 
 std::atomic<AtomicWriteStep> g_fail_step{AtomicWriteStep::None};
 std::atomic<int> g_fail_errno{0};
+std::atomic<SaveStepHook> g_step_hook{nullptr};
+
+void reached(SaveStep step) {
+    if (SaveStepHook hook = g_step_hook.load(std::memory_order_relaxed)) hook(step);
+}
 
 bool injected(AtomicWriteStep step) {
     if (g_fail_step.load(std::memory_order_relaxed) != step) return false;
@@ -72,6 +78,7 @@ std::expected<void, std::string> write_temporary(const fs::path& tmp, std::strin
                  ? -1
                  : ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return std::unexpected(os_error_text(errno));
+    reached(SaveStep::TemporaryOpened);
     auto give_up = [&]() -> std::expected<void, std::string> {
         const int e = errno;
         ::close(fd);
@@ -85,13 +92,32 @@ std::expected<void, std::string> write_temporary(const fs::path& tmp, std::strin
         if (n < 0) return give_up();
         rest.remove_prefix(static_cast<std::size_t>(n));
     }
+    reached(SaveStep::TemporaryWritten);
     if (injected(AtomicWriteStep::Sync) || ::fsync(fd) != 0) return give_up();
     if (::close(fd) != 0) {
         const int e = errno;
         ::unlink(tmp.c_str());
         return std::unexpected(os_error_text(e));
     }
+    reached(SaveStep::TemporaryFlushed);
     return {};
+}
+
+// A process that has ended but not yet been reaped by its parent counts as ended.
+bool process_is_running(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+    std::expected<std::string, int> stat = read_file_bytes(fmt::format("/proc/{}/stat", pid));
+    if (!stat) return true;
+    const std::size_t end_of_name = stat->rfind(')');
+    return end_of_name == std::string::npos || end_of_name + 2 >= stat->size() ||
+           (*stat)[end_of_name + 2] != 'Z';
+}
+
+// An error text as it reads inside a sentence: its first letter small, when it is ASCII.
+std::string lower_first(std::string text) {
+    if (!text.empty() && static_cast<unsigned char>(text[0]) < 0x80)
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
 bool paragraphs_blank(const Document& doc) {
@@ -107,13 +133,47 @@ void inject_piece_save_failure(AtomicWriteStep step, int errnum) {
     g_fail_step = step;
 }
 
-fs::path saving_path(const fs::path& target) {
+void set_save_step_hook(SaveStepHook hook) {
+    g_step_hook = hook;
+}
+
+fs::path saving_path(const fs::path& target, pid_t pid) {
     const fs::path folder = target.parent_path();
     const std::string stem =
         target.has_extension() ? target.stem().native() : target.filename().native();
-    const std::string name = fit_file_name(stem, fmt::format(".{}.qw.saving", ::getpid()),
-                                           folder.empty() ? "." : folder);
+    const std::string name =
+        fit_file_name(stem, fmt::format(".{}.qw.saving", pid), folder.empty() ? "." : folder);
     return folder / name;
+}
+
+fs::path saving_path(const fs::path& target) {
+    return saving_path(target, ::getpid());
+}
+
+void remove_stale_saving_files(const fs::path& piece) {
+    constexpr std::string_view suffix = ".qw.saving";
+    const fs::path target = save_target(piece);
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    bool removed = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().native();
+        if (!name.ends_with(suffix)) continue;
+        const std::string_view head = std::string_view(name).substr(0, name.size() - suffix.size());
+        const std::size_t dot = head.rfind('.');
+        if (dot == std::string_view::npos) continue;
+        const std::optional<std::uint64_t> pid = parse_unsigned(head.substr(dot + 1), INT32_MAX);
+        if (!pid || *pid == 0) continue;
+        const auto owner = static_cast<pid_t>(*pid);
+        // Only this piece's own temporaries: the name its save would give for that process.
+        if (saving_path(target, owner).filename() != it->path().filename()) continue;
+        // This process saves on one thread, so a temporary under its own number is a leftover
+        // of an earlier process that had the same number.
+        if (owner != ::getpid() && process_is_running(owner)) continue;
+        std::error_code remove_ec;
+        if (fs::remove(it->path(), remove_ec)) removed = true;
+    }
+    if (removed) sync_parent_dir(target);
 }
 
 bool file_text_equals(const fs::path& path, std::string_view text) {
@@ -144,13 +204,13 @@ std::string save_error_message(std::string_view error, const std::optional<fs::p
     if (error == os_error_text(ENOENT))
         return fmt::format("Couldn't save: {} isn't there any more. Save a copy (Ctrl+Shift+S)",
                            folder);
+    if (error == kFolderNeverThere)
+        return fmt::format("Couldn't save: {} isn't there. Save a copy (Ctrl+Shift+S)", folder);
     if (error == os_error_text(EACCES) || error == os_error_text(EPERM))
         return fmt::format("Couldn't save: Quenwick can't write in {}. Save a copy (Ctrl+Shift+S)",
                            folder);
-    std::string text = error_text(error);
-    if (!text.empty() && static_cast<unsigned char>(text[0]) < 0x80)
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return fmt::format("Couldn't save ({}). Save a copy (Ctrl+Shift+S)", text);
+    return fmt::format("Couldn't save ({}). Save a copy (Ctrl+Shift+S)",
+                       lower_first(error_text(error)));
 }
 
 std::string version_time_text(const VersionEntry& version, std::int64_t now, std::int64_t offset) {
@@ -168,6 +228,12 @@ std::string version_time_text(const VersionEntry& version) {
 }
 
 std::expected<void, std::string> App::save_piece(SaveOptions options) {
+    std::expected<void, std::string> saved = write_piece(options);
+    save_failed = !saved;
+    return saved;
+}
+
+std::expected<void, std::string> App::write_piece(SaveOptions options) {
     (void)save_untitled();
     if (!path) return fail(kNoFileName);
     fs::path target = save_target(*path);
@@ -227,20 +293,38 @@ std::expected<void, std::string> App::save_piece(SaveOptions options) {
         }
     }
 
-    if (std::expected<void, std::string> written = write_temporary(tmp, text); !written)
+    if (std::expected<void, std::string> written = write_temporary(tmp, text); !written) {
+        // Never on disk: its folder did not go, it was never there.
+        if (!saved_at && written.error() == os_error_text(ENOENT)) return fail(kFolderNeverThere);
         return written;
+    }
     if (target_stat) (void)::chmod(tmp.c_str(), target_stat->st_mode & 07777);
+    reached(SaveStep::ModeGiven);
     if (injected(AtomicWriteStep::Rename) || ::rename(tmp.c_str(), target.c_str()) != 0)
         return std::unexpected(os_error_text(errno));
+    reached(SaveStep::Renamed);
     sync_parent_dir(target);
+    reached(SaveStep::FolderFlushed);
 
     saved_text = text;
     saved_at = unix_seconds_now().value_or(0);
     saved_depth = undo_stack.size();
     always_modified = false;
     mark_modified();
+    // The copy goes before the save reports success; a copy still queued behind it goes with the
+    // removal queued after it, and one the process did not live to remove is known by its stamp.
+    if (std::optional<fs::path> copy = recovery_copy_path(*path)) {
+        std::error_code ec;
+        if (fs::remove(*copy, ec)) sync_parent_dir(*copy);
+    }
     forget_recovery_copies();
-    sync_report = keep_version_and_sync(target, text, settings, wait_for_sync, options);
+    reached(SaveStep::RecoveryCopyRemoved);
+    std::string no_version;
+    sync_report =
+        keep_version_and_sync(target, text, settings, wait_for_sync, options, &no_version);
+    version_failure.reset();
+    if (!no_version.empty()) version_failure = std::move(no_version);
+    reached(SaveStep::VersionKept);
     const SteadyTime now = monotonic_now();
     if (options.keep_version) last_version_at = now;
     if (options.run_sync) last_sync_at = now;
@@ -301,6 +385,11 @@ void App::run_save_command() {
         return;
     }
     autosaved_since_full_save = false;
+    if (version_failure) {
+        status = fmt::format("Saved, but no earlier version could be kept: {}",
+                             lower_first(error_text(*version_failure)));
+        return;
+    }
     const std::int64_t now = unix_seconds_now().value_or(0);
     status = fmt::format("Saved at {}. Everything's safe", when_label(now, now));
 }

@@ -87,9 +87,11 @@ bool commits_in(const fs::path& top, const fs::path& piece_folder, const fs::pat
 }
 
 std::string keep_version_and_sync(const fs::path& piece, std::string_view text,
-                                  const Settings& settings, bool wait, SaveOptions options) {
+                                  const Settings& settings, bool wait, SaveOptions options,
+                                  std::string* version_failure) {
     std::vector<std::string_view> words;
-    if (keep_save_version(piece, text, settings, options)) words.push_back("version kept");
+    if (keep_save_version(piece, text, settings, options, version_failure))
+        words.push_back("version kept");
 
     const fs::path folder = piece.parent_path().empty() ? fs::path(".") : piece.parent_path();
     std::string shell;

@@ -5,13 +5,13 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 #include "qw/document.hpp"
 #include "qw/fnv1a.hpp"
+#include "qw/process.hpp"
 #include "qw/storage/files.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
@@ -54,12 +54,14 @@ bool make_dir(const fs::path& dir) {
     return !ec;
 }
 
-bool write_version(const fs::path& dir, const std::vector<VersionEntry>& existing,
-                   std::string_view text, bool kept, std::optional<std::uint64_t> words = {}) {
+std::expected<void, std::string> write_version(const fs::path& dir,
+                                               const std::vector<VersionEntry>& existing,
+                                               std::string_view text, bool kept,
+                                               std::optional<std::uint64_t> words = {}) {
     const std::uint64_t seconds = free_version_seconds(existing);
     const std::string name = fmt::format("{}-{}w{}.qw", seconds,
                                          words ? *words : count_words(text), kept ? "-kept" : "");
-    return write_atomically(dir / name, text).has_value();
+    return write_atomically(dir / name, text);
 }
 
 }  // namespace
@@ -132,7 +134,7 @@ bool keep_version(const fs::path& piece, std::string_view text) {
         auto old = read_utf8_file(existing[i].path);
         if (old && *old == text) return true;
     }
-    return write_version(*dir, existing, text, true);
+    return write_version(*dir, existing, text, true).has_value();
 }
 
 void drop_kept_versions(std::vector<VersionEntry>& entries) {
@@ -175,18 +177,28 @@ void thin_versions(const fs::path& piece, std::uint64_t keep_newest) {
 }
 
 bool keep_save_version(const fs::path& piece, std::string_view text, const Settings& settings,
-                       SaveOptions options) {
+                       SaveOptions options, std::string* failure) {
     if (!options.keep_version || settings.versions == 0) return false;
+    auto failed = [&](std::string why) {
+        if (failure) *failure = std::move(why);
+        return false;
+    };
     auto dir = versions_dir(piece);
-    if (!dir || !make_dir(*dir)) return false;
+    if (!dir) return failed("there is no folder for them");
+    std::error_code ec;
+    fs::create_directories(*dir, ec);
+    if (ec) return failed(os_error_text(ec.value()));
     const std::vector<VersionEntry> existing = list_versions(piece);
     if (!existing.empty()) {
         auto newest = read_utf8_file(existing.front().path);
         if (newest && normalised_lines(*newest) == normalised_lines(text)) return false;
     }
-    const bool kept = write_version(*dir, existing, text, false, options.words);
+    if (std::expected<void, std::string> written =
+            write_version(*dir, existing, text, false, options.words);
+        !written)
+        return failed(written.error());
     thin_versions(piece, settings.versions);
-    return kept;
+    return true;
 }
 
 void copy_versions(const fs::path& old_piece, const fs::path& new_piece) {

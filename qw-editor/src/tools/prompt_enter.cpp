@@ -514,6 +514,12 @@ void App::backup_folder_entered(std::string_view text) {
 }
 
 void App::bring_in_entered(std::string_view text) {
+    if (std::optional<TypedHome> start = typed_home_start(trim_white_space(text));
+        start && !start->home && !start->user.empty()) {
+        status = fmt::format("Couldn't find {}: there is no user {}", trim_white_space(text),
+                             start->user);
+        return;
+    }
     const auto [file, looked_in] = expand_home(text, writing_dir());
     const bool existed = exists_at(file);
     if (std::optional<fs::path> next = bring_in_file(file)) switch_to = path_text(*next);

@@ -278,14 +278,16 @@ void right_items(const App& app, std::size_t cursor_row, std::vector<StatusItem>
         const std::int64_t offset = local_utc_offset();
         if (read_only(app))
             items.push_back(StatusItem::right("Read only").shorter(9, ""));
-        else if (app.autosave_failed_at && app.modified)
+        else if (app.save_failed || (app.autosave_failed_at && app.modified))
             items.push_back(StatusItem::right(fmt::format("Not saved since {}",
                                                           when_label(*app.saved_at, now, offset)))
                                 .shorter(9, "Not saved"));
-        else
-            items.push_back(StatusItem::right(fmt::format("Saved {}",
-                                                          age_label(*app.saved_at, now, offset)))
-                                .shorter(9, ""));
+        else {
+            std::string age = age_label(*app.saved_at, now, offset);
+            // Words typed since were not saved "just now", whenever the file was written.
+            if (app.modified && age == "just now") age = when_label(*app.saved_at, now, offset);
+            items.push_back(StatusItem::right(fmt::format("Saved {}", age)).shorter(9, ""));
+        }
     }
     const LayoutRow* row = line_row(app, cursor_row);
     if (!row) return;

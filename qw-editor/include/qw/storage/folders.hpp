@@ -21,6 +21,16 @@ std::optional<std::filesystem::path> config_dir();
 // "~/rest" becomes the home folder joined with rest; anything else (and "~" alone) stays.
 std::filesystem::path expand_tilde(std::string_view text);
 
+// A typed text that begins with "~": "~" and "~/…" start at the home folder, "~name/…" at that
+// user's; `rest` is what follows, its leading slashes dropped. A name that is nobody's leaves
+// `home` empty and names the user.
+struct TypedHome {
+    std::optional<std::filesystem::path> home;
+    std::string user;
+    std::string_view rest;
+};
+std::optional<TypedHome> typed_home_start(std::string_view text);
+
 // The path cut at "/", empty components and "." after a "/" dropped (".." kept).
 struct PathComponents {
     bool absolute = false;

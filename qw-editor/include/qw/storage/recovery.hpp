@@ -46,6 +46,12 @@ std::vector<std::size_t> recovery_jobs_to_run(const std::vector<RecoveryJob>& ba
 // For tests: while held, the recovery thread takes no further batch.
 void hold_recovery_thread(bool held);
 
+// The metadata line a copy carries: the stamp of the saved text it was taken over, so that a copy
+// an interrupted save left beside a newer file never wins over it.
+inline constexpr std::string_view kMadeOverKey = "made-over";
+// "{bytes}:{FNV-1a as 16 hex digits}" of a piece's saved text.
+std::string saved_text_stamp(std::string_view saved_text);
+
 // The snapshot a copy holds: the piece with "cursor" set to "{paragraph}:{offset}".
 Document recovery_snapshot(const Document& doc, std::size_t paragraph, std::size_t offset);
 

@@ -2,6 +2,8 @@
 // Saving a piece: its own sequence through "{stem}.{pid}.qw.saving" (written, flushed, given the
 // old file's mode, renamed over the file, the folder flushed), following a piece renamed or deleted
 // outside and keeping text another program wrote before it is overwritten.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +23,8 @@ inline constexpr std::string_view kPartUnreadable =
 inline constexpr std::string_view kNewerFormat =
     "it was written by a newer Quenwick: update Quenwick to change it";
 inline constexpr std::string_view kReadOnlyFile = "the file is read-only";
+// A new piece's folder that was not there when the piece was begun either.
+inline constexpr std::string_view kFolderNeverThere = "its folder isn't there";
 inline constexpr std::string_view kNewerOnDisk =
     "a newer Quenwick has written this piece since, so it's left as it is";
 inline constexpr std::string_view kChangedOutsideNotKept =
@@ -30,6 +34,26 @@ inline constexpr std::string_view kChangedOutsideNotKept =
 // whole as the stem), so two programs saving one piece never share a temporary; the stem is cut
 // where the name would be too long for the folder.
 std::filesystem::path saving_path(const std::filesystem::path& target);
+std::filesystem::path saving_path(const std::filesystem::path& target, pid_t pid);
+
+// Removes the piece's temporaries that programs which are no longer running left behind (a save
+// they were killed in): never one of a running program, whose save may be under way.
+void remove_stale_saving_files(const std::filesystem::path& piece);
+
+// The steps of a piece's save, in their order, for a test that ends the process at each.
+enum class SaveStep {
+    TemporaryOpened,
+    TemporaryWritten,
+    TemporaryFlushed,
+    ModeGiven,
+    Renamed,
+    FolderFlushed,
+    RecoveryCopyRemoved,
+    VersionKept,
+};
+using SaveStepHook = void (*)(SaveStep);
+// For tests: called at each step as it is reached; nullptr for none.
+void set_save_step_hook(SaveStepHook hook);
 
 // The status text for a failed save of the piece at `piece`.
 std::string save_error_message(std::string_view error,

@@ -27,9 +27,11 @@ bool commits_in(const std::filesystem::path& top, const std::filesystem::path& p
                 const std::filesystem::path& writing_folder);
 
 // The version step, then git and sync; the words of what was done ("version kept, committed to
-// git, syncing").
+// git, syncing"). A version that was due and could not be written leaves why in
+// `version_failure`.
 std::string keep_version_and_sync(const std::filesystem::path& piece, std::string_view text,
-                                  const Settings& settings, bool wait, SaveOptions options);
+                                  const Settings& settings, bool wait, SaveOptions options,
+                                  std::string* version_failure = nullptr);
 
 // The remotes `rclone listremotes` gives ("QW_RCLONE" names another program); none on failure.
 std::vector<std::string> rclone_remotes();

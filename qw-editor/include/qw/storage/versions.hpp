@@ -44,9 +44,11 @@ std::vector<VersionEntry> list_versions(const std::filesystem::path& piece);
 bool keep_version(const std::filesystem::path& piece, std::string_view text);
 
 // The version step of a save: writes an ordinary version when the text differs (line ends
-// aside) from the newest, then thins. True when a version was written.
+// aside) from the newest, then thins. True when a version was written; when one was due and could
+// not be written, `failure` (if given) says why.
 bool keep_save_version(const std::filesystem::path& piece, std::string_view text,
-                       const Settings& settings, SaveOptions options);
+                       const Settings& settings, SaveOptions options,
+                       std::string* failure = nullptr);
 
 // The ordinary versions (newest first, kept ones already dropped) that thinning removes, given
 // how many newest always stay and the time now.

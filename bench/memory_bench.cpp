@@ -1,0 +1,144 @@
+// The memory opening takes by the shape of a piece, not only its size: pieces within the size
+// limit made of one-word paragraphs, of empty paragraphs, of one line without spaces, and a Word
+// file of a million paragraphs brought in. Each opens in a fresh process; the counters give the
+// peak resident size and whether the piece was refused.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench_support.hpp"
+#include "qw/app.hpp"
+#include "qw/text_format.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+long peak_kilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return 0;
+}
+
+std::string one_word_paragraphs(std::size_t bytes) {
+    std::string piece;
+    while (piece.size() + 5 <= bytes) piece += "word\n";
+    return piece;
+}
+
+std::string empty_paragraphs(std::size_t count) {
+    return std::string(count, '\n');
+}
+
+std::string one_line_without_spaces(std::size_t bytes) {
+    std::string piece(bytes, 'x');
+    for (std::size_t i = 7; i < bytes; i += 11) piece[i] = 'y';
+    return piece + "\n";
+}
+
+std::string word_file(std::size_t paragraphs) {
+    std::string body =
+        "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+        "wordprocessingml/2006/main\"><w:body>";
+    for (std::size_t i = 0; i < paragraphs; ++i) body += "<w:p><w:r><w:t>a</w:t></w:r></w:p>";
+    body += "</w:body></w:document>";
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* store = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = zip_open_from_source(store, ZIP_TRUNCATE, &error);
+    zip_source_keep(store);
+    zip_source_t* part = zip_source_buffer(archive, body.data(), body.size(), 0);
+    zip_file_add(archive, "word/document.xml", part, ZIP_FL_OVERWRITE);
+    zip_close(archive);
+    zip_source_open(store);
+    zip_source_seek(store, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(store);
+    zip_source_seek(store, 0, SEEK_SET);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    zip_source_read(store, out.data(), out.size());
+    zip_source_close(store);
+    zip_source_free(store);
+    return out;
+}
+
+struct Outcome {
+    long peak_kb = 0;
+    double seconds = 0;
+    bool refused = false;
+};
+
+// Opens (or brings in) the file in a child, whose peak is its own.
+Outcome open_in_child(const fs::path& file, bool bring_in) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const auto start = std::chrono::steady_clock::now();
+        qw::App app(qw::Document{}, std::nullopt);
+        const auto opened = bring_in ? app.open_piece_at(file) : app.open_piece(file, true);
+        Outcome out;
+        out.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        out.peak_kb = peak_kilobytes();
+        out.refused = !opened;
+        (void)!::write(fds[1], &out, sizeof out);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    Outcome out;
+    (void)!::read(fds[0], &out, sizeof out);
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return out;
+}
+
+enum Shape { OneWordParagraphs, EmptyParagraphs, OneLineWithoutSpaces, WordFile };
+
+void BM_OpenByShape(benchmark::State& state) {
+    const fs::path root = qw::bench::use_scratch_home();
+    fs::create_directories(root / "writing");
+    const auto shape = static_cast<Shape>(state.range(0));
+    const fs::path file = root / (shape == WordFile ? "Million.docx" : "writing/Shape.qw");
+    {
+        std::ofstream out(file, std::ios::binary);
+        switch (shape) {
+            case OneWordParagraphs:
+                out << one_word_paragraphs(qw::largest_piece_bytes - 1024);
+                break;
+            case EmptyParagraphs:
+                out << empty_paragraphs(1'000'000);
+                break;
+            case OneLineWithoutSpaces:
+                out << one_line_without_spaces(9 << 20);
+                break;
+            case WordFile:
+                out << word_file(1'000'000);
+                break;
+        }
+    }
+    Outcome outcome;
+    for (auto _ : state) outcome = open_in_child(file, shape == WordFile);
+    state.counters["peak_MB"] = static_cast<double>(outcome.peak_kb) / 1024.0;
+    state.counters["seconds"] = outcome.seconds;
+    state.counters["refused"] = outcome.refused ? 1 : 0;
+    std::error_code ec;
+    fs::remove(file, ec);
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenByShape)
+    ->ArgName("shape")
+    ->DenseRange(OneWordParagraphs, WordFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_MAIN();
