@@ -47,7 +47,7 @@ wait_for_line "$W/Storm.qw" 10 'The ship came in.'
 
 # A copy, and the window still writes in the renamed piece.
 press Escape
-wait_for_screen Writing
+wait_for_screen Menu Menu
 press ctrl+shift+s
 wait_for_screen Field SaveCopy
 [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/5-copy.png"
