@@ -57,12 +57,15 @@ std::string frame_event_line(const Shell& shell, std::uint64_t number) {
     const bool own_screen = shell.painted_screen.empty();
     const std::string_view screen =
         own_screen ? screen_type_name(shell.app.screen) : shell.painted_screen;
-    return fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n", number, screen,
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        monotonic_now() - shell.frame_started_at);
+    return fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n", number, screen,
                        shell_still_moving(shell) ? "moving" : "still",
                        shell.app.modified ? "modified" : "saved",
                        std::max<std::int64_t>(since.count(), 0), shell.keys_taken,
                        own_screen ? one_field(which_of_kind(shell.app)) : std::string(),
-                       one_field(shell.app.status.value_or("")));
+                       one_field(shell.app.status.value_or("")),
+                       std::max<std::int64_t>(took.count(), 0));
 }
 
 void note_presented_frame(Shell& shell) {

@@ -38,16 +38,16 @@ TEST_F(FrameEvents, TheLineNamesTheScreenWhetherItMovesAndTheSavedState) {
 
     shell.splash = true;
     test::advance_clock(250ms);
-    EXPECT_EQ(painted_line(1), (Fields{"1", "Splash", "moving", "saved", "250", "0", "", ""}));
+    EXPECT_EQ(painted_line(1), (Fields{"1", "Splash", "moving", "saved", "250", "0", "", "", "0"}));
 
     shell.splash = false;
-    EXPECT_EQ(painted_line(2), (Fields{"2", "Writing", "still", "saved", "250", "0", "", ""}));
+    EXPECT_EQ(painted_line(2), (Fields{"2", "Writing", "still", "saved", "250", "0", "", "", "0"}));
 
     shell.app.modified = true;
     shell.app.status = "Saved\tnow";
     shell.app.screen = Screen::Menu{};
     shell.app.menu = Menu{"Page layout", {}, 0, ""};
-    EXPECT_EQ(painted_line(3), (Fields{"3", "Menu", "still", "modified", "250", "0", "Page layout", "Saved now"}));
+    EXPECT_EQ(painted_line(3), (Fields{"3", "Menu", "still", "modified", "250", "0", "Page layout", "Saved now", "0"}));
 
     // An animation under way moves, and so does a kind change still flashing.
     shell.app.screen = Screen::Writing{};
@@ -64,7 +64,7 @@ TEST_F(FrameEvents, TheLineNamesTheScreenWhetherItMovesAndTheSavedState) {
     shell.quit_at = monotonic_now();
     // The farewell stands still for its two seconds.
     test::advance_clock(1s);
-    EXPECT_EQ(painted_line(5), (Fields{"5", "Farewell", "still", "modified", "1250", "0", "", "Saved now"}));
+    EXPECT_EQ(painted_line(5), (Fields{"5", "Farewell", "still", "modified", "1250", "0", "", "Saved now", "0"}));
 }
 
 TEST_F(FrameEvents, EveryScreenHasItsOwnName) {

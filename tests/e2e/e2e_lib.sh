@@ -132,8 +132,8 @@ differing() {
 # The frame events: one line per presented frame, its fields split by tabs: the frame's number,
 # the screen ("Writing", "Menu", "Reader", "Splash", …), "moving" or "still", "saved" or
 # "modified", the milliseconds since the window opened, the key presses taken so far, and which
-# one of its kind the screen is (a menu's title, the reader's document, a field's kind), and the
-# status line's message.
+# one of its kind the screen is (a menu's title, the reader's document, a field's kind), the
+# status line's message, and the milliseconds the frame took from its start until presented.
 # The waits look only at frames presented after the last mark_frames.
 FRAME_MARK=0
 KEYS_MARK=0
@@ -145,9 +145,9 @@ last_frame() {
     local line
     line=$(tail -n1 "$EVENTS" 2>/dev/null) || return 1
     # A tab is white space to read, which would run empty fields together.
-    IFS=$'\x1f' read -r F_NUMBER F_SCREEN F_MOTION F_SAVED F_MS F_KEYS F_DETAIL F_STATUS \
+    IFS=$'\x1f' read -r F_NUMBER F_SCREEN F_MOTION F_SAVED F_MS F_KEYS F_DETAIL F_STATUS F_TOOK \
         <<<"${line//$'\t'/$'\x1f'}" || true
-    [[ "$F_NUMBER" =~ ^[0-9]+$ && "$F_KEYS" =~ ^[0-9]+$ ]] || return 1
+    [[ "$F_NUMBER" =~ ^[0-9]+$ && "$F_KEYS" =~ ^[0-9]+$ && "$F_TOOK" =~ ^[0-9]+$ ]] || return 1
     [ "$F_NUMBER" -gt "$FRAME_MARK" ]
 }
 

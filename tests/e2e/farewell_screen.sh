@@ -89,7 +89,7 @@ def farewell_shown(events):
     except OSError:
         return False
     fields = lines[-1].split("\t") if lines else []
-    return len(fields) >= 7 and fields[1] == "Farewell"
+    return len(fields) >= 9 and fields[1] == "Farewell"
 
 print("ready", flush=True)
 why = "the program never said it shows the farewell"

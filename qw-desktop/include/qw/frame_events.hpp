@@ -21,8 +21,9 @@ bool shell_still_moving(const Shell& shell);
 // One frame's line, fields split by tabs: the frame's number, the screen shown, "moving" or
 // "still", the open piece's "saved" or "modified", the milliseconds from the window's opening
 // to the frame's start, the key presses taken so far, and which one of its kind the screen is
-// (a menu's title, the reader's document, a field's kind; empty for the rest), and the status
-// line's message (empty without one). Ends with a line end.
+// (a menu's title, the reader's document, a field's kind; empty for the rest), the status
+// line's message (empty without one), and the milliseconds from the frame's start until now,
+// when it has been presented. Ends with a line end.
 std::string frame_event_line(const Shell& shell, std::uint64_t number);
 
 // Notes the frame just presented: whether it still moved, and its line appended to the file
