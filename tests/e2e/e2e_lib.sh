@@ -39,7 +39,7 @@ EVENTS="$WORK/events"
 export QW_E2E_EVENTS="$EVENTS"
 # How long the waits below wait, in seconds: long, because a busy machine is slow, and a wait
 # that ends early costs nothing.
-E2E_WAIT=${E2E_WAIT:-120}
+E2E_WAIT=${E2E_WAIT:-300}
 export ASAN_OPTIONS=detect_leaks=0
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY WAYLAND_SOCKET
 

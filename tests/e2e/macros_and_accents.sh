@@ -66,10 +66,14 @@ columns() {  # the first and last column with ink in rows $1..$2
 read -r left1 right1 <<<"$(columns "$top1" "$bottom1")"
 read -r left2 right2 <<<"$(columns "$top2" "$bottom2")"
 xdotool mousemove --window "$WINDOW" $(((left1 + right1) / 2)) $(((top1 + bottom1) / 2))
+# The program counts a click as a repeat by when it takes it: the clicks go to a loop with
+# nothing left to paint.
+wait_until_still
 xdotool click --repeat 2 --delay 80 1
 type_text 'X'
 
 xdotool mousemove --window "$WINDOW" $(((left2 + right2) / 2)) $(((top2 + bottom2) / 2))
+wait_until_still
 xdotool click --repeat 3 --delay 80 1
 type_text 'Y'
 press ctrl+s
