@@ -10,13 +10,14 @@ start_quenwick "$PIECE"
 # reads the key while the mapping still holds.
 type_text 'Hello, ' 40
 type_text 'é' 150
-press ctrl+s
+# While xdotool puts its mapping back, a key may go astray: the file says what came.
+xdotool key ctrl+s
 # When the mapping went back before the program read the key, the é never came: once more.
 for _ in $(seq 1 30); do grep -qxF 'Hello, é' "$PIECE" 2>/dev/null && break; sleep 0.1; done
 if ! grep -qxF 'Hello, é' "$PIECE" 2>/dev/null && grep -qxF 'Hello, ' "$PIECE" 2>/dev/null; then
     echo "note: é typed again" >&2
     type_text 'é' 150
-    press ctrl+s
+    xdotool key ctrl+s
 fi
 wait_for_line "$PIECE" 10 'Hello, é'
 
