@@ -168,49 +168,36 @@ frames_fail() {
     fail "$*"
 }
 
+# Runs the command "$@" until it holds, for at most $E2E_WAIT seconds; false when it never did.
+frames_until() {
+    local end=$((SECONDS + E2E_WAIT))
+    while [ $SECONDS -le $end ]; do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+frame_shows() { last_frame && [ "$F_SCREEN" = "$1" ] && { [ $# -lt 2 ] || [ "$F_DETAIL" = "$2" ]; }; }
+frame_after_keys() { last_frame && [ "$F_KEYS" -ge $((KEYS_MARK + $1)) ]; }
+frame_still() { last_frame && [ "$F_MOTION" = still ]; }
+
 # Waits until the last frame presented shows the screen $1 (with $2 as which one of its kind,
 # when given).
 wait_for_screen() {
-    local end=$((SECONDS + E2E_WAIT))
-    while [ $SECONDS -le $end ]; do
-        if last_frame && [ "$F_SCREEN" = "$1" ] && { [ $# -lt 2 ] || [ "$F_DETAIL" = "$2" ]; }; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    frames_fail "the screen ${1}${2:+ ($2)} never showed"
-}
-
-# Waits for a frame presented after the mark, whatever it shows.
-wait_for_new_frame() {
-    local end=$((SECONDS + E2E_WAIT))
-    while [ $SECONDS -le $end ]; do
-        last_frame && return 0
-        sleep 0.05
-    done
-    frames_fail "no frame came"
+    frames_until frame_shows "$@" || frames_fail "the screen ${1}${2:+ ($2)} never showed"
 }
 
 # Waits until the program has taken $1 more key presses since the mark and shown a frame after
 # them.
 wait_for_keys() {
-    local end=$((SECONDS + E2E_WAIT))
-    while [ $SECONDS -le $end ]; do
-        last_frame && [ "$F_KEYS" -ge $((KEYS_MARK + $1)) ] && return 0
-        sleep 0.05
-    done
-    frames_fail "the program never took $1 key presses"
+    frames_until frame_after_keys "$1" || frames_fail "the program never took $1 key presses"
 }
 
 # Waits until the last frame presented holds still: nothing on it moves, and nothing more
 # comes of what came before it.
 wait_until_still() {
-    local end=$((SECONDS + E2E_WAIT))
-    while [ $SECONDS -le $end ]; do
-        last_frame && [ "$F_MOTION" = still ] && return 0
-        sleep 0.05
-    done
-    frames_fail "the screen never held still"
+    frames_until frame_still || frames_fail "the screen never held still"
 }
 
 # Presses the keys (xdotool's names, each with one key that is not a modifier) and waits until
