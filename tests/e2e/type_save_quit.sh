@@ -37,8 +37,9 @@ printf 'From elsewhere' > "$WORK/clip.txt"
 xclip -quiet -selection clipboard -i "$WORK/clip.txt" 2>/dev/null &
 HELPER_PIDS+=($!)
 # xclip holds the clipboard once it answers for it.
-for _ in $(seq 1 100); do
-    [ "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)" = 'From elsewhere' ] && break
+end=$((SECONDS + 30))
+while [ $SECONDS -le $end ]; do
+    [ "$(timeout 2 xclip -o -selection clipboard 2>/dev/null)" = 'From elsewhere' ] && break
     sleep 0.05
 done
 press Return ctrl+v ctrl+s
