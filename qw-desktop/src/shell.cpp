@@ -40,7 +40,7 @@ WakePlan plan_next_wake(Shell& shell, SteadyTime now) {
         return {WakePlan::Kind::WakeAt, end};
     }
     if (shell.splash) return {WakePlan::Kind::WakeAt, now + 33ms};
-    if (shell.painter.is_animating() || shell.tui.is_animating()) {
+    if (shell.painter.is_animating() || shell.tui.is_animating() || shell.frame_moving) {
         const SteadyTime next = shell.frame_started_at + 16ms;
         return {WakePlan::Kind::WakeAt, std::max(next, now)};
     }
@@ -58,8 +58,12 @@ WakePlan plan_next_wake(Shell& shell, SteadyTime now) {
 
 void handle_timer_wake(Shell& shell) {
     const SteadyTime now = monotonic_now();
-    bool changed = shell.app.tick(now - shell.last_input_at);
-    changed = changed || shell.splash || shell.painter.is_animating() || shell.tui.is_animating();
+    // The splash is the start: the editor's timers wait until it is over. A piece brought back
+    // from a recovery copy is due an autosave at once, and a save that waits on a busy disk
+    // would hold the splash still for its seconds.
+    bool changed = !shell.splash && shell.app.tick(now - shell.last_input_at);
+    changed = changed || shell.splash || shell.painter.is_animating() || shell.tui.is_animating() ||
+              shell.frame_moving;
     if (shell.tui.typing && now - shell.last_input_at >= 2s) {
         shell.tui.typing = false;
         request_redraw(shell);
@@ -163,25 +167,36 @@ std::optional<Frame> paint_screen(Shell& shell, std::uint32_t width, std::uint32
     const float t = seconds_since(shell.opened_at);
     shell.frame_started_at = monotonic_now();
 
+    std::string_view& shown = shell.painted_screen;
+    shown = {};
     if (shell.quit_at) {
+        shown = "Farewell";
         const Quotation q = quote_of_the_day();
         return draw_farewell(painter, width, height, q.text, q.attribution);
     }
     if (shell.update_notice) {
+        shown = "Update";
         return draw_update_screen(painter, width, height, *shell.update_notice,
                                   shell.update_progress);
     }
     if (shell.splash) {
+        shown = "Splash";
         if (std::optional<Frame> f = draw_splash(painter, width, height, t)) return f;
     }
     shell.splash = false;
+    shown = "Lock";
     if (!app.lock_state.is_open()) return draw_writing_frame(painter, shell.tui, app, width, height);
+    shown = "LetterPosting";
     if (std::optional<Frame> f = draw_letter_posting(painter, app, width, height)) return f;
+    shown = "LetterGuide";
     if (app.letter_guide_active())
         if (std::optional<Frame> f = draw_letter_with_cells(painter, app, shell.tui, width, height))
             return f;
+    shown = "Letter";
     if (app.letter_app)
         if (std::optional<Frame> f = draw_letter_view(painter, app, width, height)) return f;
+    // The rest paint the App's own screen.
+    shown = {};
     if (app.tour_waits_for_page_turn())
         if (std::optional<Frame> f = draw_cell_screen(painter, app, shell.tui, width, height))
             return f;

@@ -144,6 +144,7 @@ void handle_key_input(Shell& shell, const WindowKey& input) {
         }
         return;
     }
+    ++shell.keys_taken;
     if (shell.quit_at) {
         shell.quit_at = now - 60s;
         return;

@@ -13,6 +13,7 @@
 #include "qw/desktop_actions.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/fault.hpp"
+#include "qw/frame_events.hpp"
 #include "qw/status_texts.hpp"
 #include "qw/unicode.hpp"
 #include "qw/user_event.hpp"
@@ -189,6 +190,7 @@ void present_frame(Shell& shell, Frame frame, std::uint32_t width, std::uint32_t
         (void)SDL_UpdateWindowSurfaceRects(shell.window, sdl_rects.data(),
                                            static_cast<int>(sdl_rects.size()));
     shell.present_all = false;
+    note_presented_frame(shell);
     shell.painter.keep_frame(std::move(frame), true);
     if (std::getenv("QW_FRAME_TIMES") != nullptr)
         std::fprintf(stderr, "frame %s\n",

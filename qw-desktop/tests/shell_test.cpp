@@ -114,6 +114,36 @@ TEST_F(PacingTest, TheTypingFlagClearsTwoSecondsAfterTheLastKey) {
     EXPECT_TRUE(shell.redraw_wanted);
 }
 
+TEST_F(PacingTest, TheEditorsTimersWaitUntilTheSplashIsOver) {
+    shell.headless_window = true;
+    shell.splash = true;
+    shell.app.timed_message = TimedText{"Saved", monotonic_now()};
+    test::advance_clock(5s);
+    handle_timer_wake(shell);
+    EXPECT_TRUE(shell.redraw_wanted);  // the splash moves on
+    EXPECT_TRUE(shell.app.timed_message) << "a timer ran during the splash";
+    shell.splash = false;
+    shell.redraw_wanted = false;
+    handle_timer_wake(shell);
+    EXPECT_FALSE(shell.app.timed_message);
+    EXPECT_TRUE(shell.redraw_wanted);
+}
+
+TEST_F(PacingTest, AFrameFollowsTheLastOneThatMoved) {
+    shell.headless_window = true;
+    const SteadyTime now = monotonic_now();
+    shell.frame_started_at = now;
+    shell.frame_moving = true;
+    EXPECT_EQ(plan_next_wake(shell, now).at, now + 16ms);
+    handle_timer_wake(shell);
+    EXPECT_TRUE(shell.redraw_wanted);
+    shell.frame_moving = false;
+    shell.redraw_wanted = false;
+    EXPECT_EQ(plan_next_wake(shell, now).kind, WakePlan::Kind::WaitForEvent);
+    handle_timer_wake(shell);
+    EXPECT_FALSE(shell.redraw_wanted);
+}
+
 TEST_F(PacingTest, TheClosingScreenIsPaintedWhateverElseIsSet) {
     shell.headless_window = true;
     shell.quit_at = monotonic_now();

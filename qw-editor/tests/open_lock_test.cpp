@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "qw/process.hpp"
@@ -137,6 +138,37 @@ TEST_F(OpenLock, MalformedOrDeadLocksAreNotLive) {
     };
     for (const auto& [name, text] : cases)
         EXPECT_EQ(lock_is_live(text), std::string_view(name) == "matching") << name;
+}
+
+TEST_F(OpenLock, AnEndedProcessNotYetReapedHoldsNoLock) {
+    // A child of ours that ends when told to and is then left unreaped, a zombie.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c;
+        ::close(go[1]);
+        (void)!::read(go[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    const std::string started = process_start_time_utc(child).value_or("");
+    ASSERT_FALSE(started.empty());
+    const std::string content = fmt::format("{}\n{}\n{}\n7\n", child, piece().string(), started);
+    write_file(lock_file(), content);
+    EXPECT_TRUE(lock_is_live(content)) << "a live process with its start time holds the lock";
+    EXPECT_TRUE(is_open_elsewhere(piece()));
+
+    ::close(go[1]);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    // `ps` still prints the zombie's start time; the lock is dead all the same.
+    EXPECT_EQ(process_start_time_utc(child), started);
+    EXPECT_FALSE(lock_is_live(content));
+    EXPECT_FALSE(is_open_elsewhere(piece()));
+    EXPECT_TRUE(claim_open_lock(piece()));
+    ::waitpid(child, nullptr, 0);
 }
 
 TEST_F(OpenLock, AClaimDropsThisProcessesOtherLocks) {

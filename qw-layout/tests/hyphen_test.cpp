@@ -40,13 +40,16 @@ TEST(Hyphenate, MinimaCountLigatureCharactersAsOne) {
 }
 
 TEST(HyphenCache, HitsReturnWhatTheMissStoredAndCountOnce) {
-    const std::size_t before = hyphen_cache_size();
-    EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
-    EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
-    EXPECT_EQ(hyphen_cache_size(), before + 1);
-    // Case-sensitive keys.
-    hyphenate_cached("Élaboration");
-    EXPECT_EQ(hyphen_cache_size(), before + 2);
+    // On a thread of its own the cache starts empty, whatever ran before on this one.
+    std::thread([] {
+        EXPECT_EQ(hyphen_cache_size(), 0u);
+        EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
+        EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
+        EXPECT_EQ(hyphen_cache_size(), 1u);
+        // Case-sensitive keys.
+        hyphenate_cached("Élaboration");
+        EXPECT_EQ(hyphen_cache_size(), 2u);
+    }).join();
 }
 
 TEST(HyphenCache, EachThreadHasItsOwn) {

@@ -12,8 +12,8 @@ fi
 PIECE="$QW_WRITING_DIR/Layout.qw"
 start_quenwick "$PIECE"
 
-xdotool key ISO_Level3_Shift+q
-xdotool key ctrl+s
+press ISO_Level3_Shift+q
+press ctrl+s
 wait_for_line "$PIECE" 10 '@'
 
 quit_quenwick

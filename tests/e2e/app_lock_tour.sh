@@ -27,17 +27,18 @@ runs() {
 start_x
 start_quenwick "$PIECE"
 wait_for_line "$SETTINGS" 10 'tour_met = novel'
+wait_until_still
 import -window "$WINDOW" "$WORK/tour.png" || fail "no screenshot"
 
-xdotool key ctrl+Return
+press ctrl+Return
 wait_for_line "$SETTINGS" 10 'tour_ticked = chapter'
 
-xdotool type --delay 40 'abc'
-sleep 0.2
-xdotool key ctrl+shift+l
+type_text 'abc' 40
+press ctrl+shift+l
+wait_for_screen Lock
 for _ in $(seq 1 50); do grep -q 'abc' "$PIECE" 2>/dev/null && break; sleep 0.1; done
 grep -q 'abc' "$PIECE" 2>/dev/null || fail "the piece was not saved before locking"
-sleep 0.3
+wait_until_still
 import -window "$WINDOW" "$WORK/locked.png" || fail "no screenshot"
 [ -n "${QW_E2E_KEEP:-}" ] && cp "$WORK"/*.png "$QW_E2E_KEEP"/
 bands=$(ink_profile "$WORK/locked.png" rows | runs)
@@ -48,11 +49,13 @@ last=$(echo "$columns" | tail -n1 | cut -d- -f2)
 middle=$(((first + last) / 2))
 [ "$middle" -ge 470 ] && [ "$middle" -le 530 ] || fail "the lock screen's ink is not centred: $columns"
 
-xdotool type --delay 40 'zzz'
-xdotool key Return
-sleep 1.8
-xdotool type --delay 40 'd'
-xdotool key ctrl+s
+type_text 'zzz' 40
+wait_for_screen Lock
+press Return
+# The identity check answers yes from its own thread; the lock opens on the writing.
+wait_for_screen Writing
+type_text 'd' 40
+press ctrl+s
 for _ in $(seq 1 50); do grep -q 'abcd' "$PIECE" 2>/dev/null && break; sleep 0.1; done
 grep -q 'abcd' "$PIECE" || fail "the piece does not hold abcd: $(cat "$PIECE")"
 grep -q 'z' "$PIECE" && fail "typing reached the locked piece"
@@ -61,15 +64,15 @@ quit_quenwick 10
 # Once more, with an identity check that does not open the lock.
 export QW_LOCK_FAKE=no
 start_quenwick "$PIECE"
-xdotool key ctrl+shift+l
-sleep 0.3
-xdotool key Return
-sleep 0.2
-xdotool type --delay 40 'zzz'
-sleep 1.5
+press ctrl+shift+l
+wait_for_screen Lock
+press Return
+type_text 'zzz' 40
+wait_for_screen Lock
 import -window "$WINDOW" "$WORK/refused.png" || fail "no screenshot"
+mark_frames
 xdotool key ctrl+q
-sleep 0.2
+wait_for_screen Farewell
 xdotool key space
 wait_for_exit 10
 [ "$STATUS" -eq 0 ] || fail "exit status $STATUS after Ctrl+Q on the lock screen"

@@ -7,14 +7,13 @@ start_x
 PIECE="$QW_WRITING_DIR/Test.qw"
 start_quenwick "$PIECE"
 
-xdotool key ctrl+Return
-sleep 0.2
-xdotool type --delay 30 'Storm'
-xdotool key Return
-xdotool type --delay 30 '"Hello," she said.'
-xdotool key Return Return
-xdotool type --delay 30 'Later.x'
-xdotool key BackSpace ctrl+s
+press ctrl+Return
+type_text 'Storm'
+press Return
+type_text '"Hello," she said.'
+press Return Return
+type_text 'Later.x'
+press BackSpace ctrl+s
 wait_for_line "$PIECE" 10 'Later.'
 for line in '{Chapter}Chapter One: Storm' '“Hello,” she said.' '{Scene}' 'Later.'; do
     grep -qxF -- "$line" "$PIECE" || { cat "$PIECE" >&2; fail "Test.qw lacks \"$line\""; }
@@ -23,8 +22,8 @@ quit_quenwick
 
 CLIP="$QW_WRITING_DIR/Clip.qw"
 start_quenwick "$CLIP"
-xdotool type --delay 30 'one two three'
-xdotool key Home shift+Right ctrl+x End ctrl+v ctrl+s
+type_text 'one two three'
+press Home shift+Right ctrl+x End ctrl+v ctrl+s
 wait_for_line "$CLIP" 10 'two three one'
 clip=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) || fail "nothing on the clipboard"
 [ "$clip" = "one" ] || fail "the clipboard holds \"$clip\", not \"one\""

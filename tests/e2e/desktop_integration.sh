@@ -15,8 +15,8 @@ PACKAGE="$XDG_DATA_HOME/mime/packages/quen-wick.xml"
 # Starts the program on a new piece $1, types the line $2 into it and waits until it is saved.
 start_and_type() {
     start_quenwick "$QW_WRITING_DIR/$1.qw"
-    xdotool type --delay 40 "$2"
-    xdotool key ctrl+s
+    type_text "$2" 40
+    press ctrl+s
     wait_for_line "$QW_WRITING_DIR/$1.qw" 10 "$2"
 }
 

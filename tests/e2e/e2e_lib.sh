@@ -34,6 +34,12 @@ export QW_OPEN_EXPORTS=0 QW_TEST_RUN=1 TZ=UTC LC_ALL=C.UTF-8
 export QW_UPDATE_URL=http://127.0.0.1:9/ QW_LETTERS_URL=http://127.0.0.1:9/
 export QW_FEEDBACK_URL=http://127.0.0.1:9/
 export XDG_RUNTIME_DIR="$WORK/run"
+# The program writes a line here for every frame it presents (see wait_for_screen).
+EVENTS="$WORK/events"
+export QW_E2E_EVENTS="$EVENTS"
+# How long the waits below wait, in seconds: long, because a busy machine is slow, and a wait
+# that ends early costs nothing.
+E2E_WAIT=${E2E_WAIT:-300}
 export ASAN_OPTIONS=detect_leaks=0
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY WAYLAND_SOCKET
 
@@ -49,13 +55,18 @@ start_x() {
     export DISPLAY=":$(head -n1 "$WORK/display")"
 }
 
-# Starts the program with the arguments and waits for its window; WINDOW is its id.
+# Starts the program with the arguments and waits for its window; WINDOW is its id. Its frame
+# events start afresh.
 start_quenwick() {
+    : > "$EVENTS"
+    FRAME_MARK=0
+    KEYS_MARK=0
     "$QUENWICK" "$@" 2>"$WORK/stderr.log" &
     APP_PID=$!
     WINDOW=$(timeout 20 xdotool search --sync --name '^Quenwick$' | head -n1) || fail "no window"
     [ -n "$WINDOW" ] || fail "no window"
     timeout 10 xdotool windowfocus --sync "$WINDOW" || fail "the window took no focus"
+    wait_until_still
 }
 
 # Waits up to $2 seconds for the file $1 to hold the line $3.
@@ -89,8 +100,9 @@ wait_for_exit() {
 # Quits with Ctrl+Q, answers the farewell with a key and waits up to $1 seconds (5 unless
 # given) for a clean exit.
 quit_quenwick() {
+    mark_frames
     xdotool key ctrl+q
-    sleep 0.2
+    wait_for_screen Farewell
     xdotool key space
     wait_for_exit "${1:-5}"
     [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
@@ -115,4 +127,93 @@ differing() {
     out=${out%% *}
     [[ "$out" =~ ^[0-9]+$ ]] || fail "$1 and $2 compare as \"$out\""
     echo "$out"
+}
+
+# The frame events: one line per presented frame, its fields split by tabs: the frame's number,
+# the screen ("Writing", "Menu", "Reader", "Splash", …), "moving" or "still", "saved" or
+# "modified", the milliseconds since the window opened, the key presses taken so far, and which
+# one of its kind the screen is (a menu's title, the reader's document, a field's kind), the
+# status line's message, and the milliseconds the frame took from its start until presented.
+# The waits look only at frames presented after the last mark_frames.
+FRAME_MARK=0
+KEYS_MARK=0
+
+# Reads the last frame's line into F_NUMBER, F_SCREEN, F_MOTION, F_SAVED, F_MS, F_KEYS,
+# F_DETAIL and F_STATUS; false while there is none (or only half of one), or when it came
+# before the mark.
+last_frame() {
+    local line
+    line=$(tail -n1 "$EVENTS" 2>/dev/null) || return 1
+    # A tab is white space to read, which would run empty fields together.
+    IFS=$'\x1f' read -r F_NUMBER F_SCREEN F_MOTION F_SAVED F_MS F_KEYS F_DETAIL F_STATUS F_TOOK \
+        <<<"${line//$'\t'/$'\x1f'}" || true
+    [[ "$F_NUMBER" =~ ^[0-9]+$ && "$F_KEYS" =~ ^[0-9]+$ && "$F_TOOK" =~ ^[0-9]+$ ]] || return 1
+    [ "$F_NUMBER" -gt "$FRAME_MARK" ]
+}
+
+# From now on the waits look only at frames presented later, and count keys from here.
+mark_frames() {
+    FRAME_MARK=0
+    KEYS_MARK=0
+    if last_frame; then
+        FRAME_MARK=$F_NUMBER
+        KEYS_MARK=$F_KEYS
+    fi
+}
+
+# Says why a wait ended without what it waited for, with the last frames, and fails.
+frames_fail() {
+    echo "--- the last frame events:" >&2
+    tail -n 8 "$EVENTS" >&2 2>/dev/null || echo "(none)" >&2
+    fail "$*"
+}
+
+# Runs the command "$@" until it holds, for at most $E2E_WAIT seconds; false when it never did.
+frames_until() {
+    local end=$((SECONDS + E2E_WAIT))
+    while [ $SECONDS -le $end ]; do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+frame_shows() { last_frame && [ "$F_SCREEN" = "$1" ] && { [ $# -lt 2 ] || [ "$F_DETAIL" = "$2" ]; }; }
+frame_after_keys() { last_frame && [ "$F_KEYS" -ge $((KEYS_MARK + $1)) ]; }
+frame_still() { last_frame && [ "$F_MOTION" = still ]; }
+
+# Waits until the last frame presented shows the screen $1 (with $2 as which one of its kind,
+# when given).
+wait_for_screen() {
+    frames_until frame_shows "$@" || frames_fail "the screen ${1}${2:+ ($2)} never showed"
+}
+
+# Waits until the program has taken $1 more key presses since the mark and shown a frame after
+# them.
+wait_for_keys() {
+    frames_until frame_after_keys "$1" || frames_fail "the program never took $1 key presses"
+}
+
+# Waits until the last frame presented holds still: nothing on it moves, and nothing more
+# comes of what came before it.
+wait_until_still() {
+    frames_until frame_still || frames_fail "the screen never held still"
+}
+
+# Presses the keys (xdotool's names, each with one key that is not a modifier) and waits until
+# the program has taken them all and its screen holds still.
+press() {
+    mark_frames
+    xdotool key "$@"
+    wait_for_keys $#
+    wait_until_still
+}
+
+# Types the text $1, one key press a character ($2 milliseconds apart, 30 unless given), and
+# waits until the program has taken them all and its screen holds still.
+type_text() {
+    mark_frames
+    xdotool type --delay "${2:-30}" -- "$1"
+    wait_for_keys ${#1}
+    wait_until_still
 }

@@ -49,14 +49,20 @@ wait_for_list_of() {
 
 start_x
 start_quenwick "$PIECE"
-xdotool key ctrl+End
-xdotool type --delay 30 ' Quiet words typed last.'
-sleep 0.3
+press ctrl+End
+type_text ' Quiet words typed last.'
 
-xdotool key ctrl+p
-sleep 0.3
-xdotool type --delay 60 m
-xdotool key Return
+# Print and export, a menu: a letter typed in its first half second, counted from when it
+# opened, is not taken.
+export_as() {
+    press ctrl+p
+    wait_for_screen Menu 'Print and export'
+    sleep 0.6
+    type_text "$1" 60
+    press Return
+}
+
+export_as m
 wait_for_file "$PDF"
 wait_for_list_of "$PDF"
 qpdf --check "$PDF" >/dev/null || fail "qpdf finds fault with the PDF"
@@ -71,12 +77,8 @@ import -window root "$WORK/made.png" || fail "no screenshot"
 
 # Again: the untouched copy is replaced, still one line.
 first=$(cat "$LIST")
-xdotool type --delay 30 ' More.'
-sleep 0.3
-xdotool key ctrl+p
-sleep 0.3
-xdotool type --delay 60 m
-xdotool key Return
+type_text ' More.'
+export_as m
 for _ in $(seq 1 100); do [ "$(cat "$LIST")" != "$first" ] && break; sleep 0.1; done
 wait_for_list_of "$PDF"
 [ "$(wc -l < "$LIST")" -eq 1 ] || fail "the list holds $(wc -l < "$LIST") lines after a second copy"
@@ -86,19 +88,13 @@ wait_for_list_of "$PDF"
 # The writer changes the copy: it stays as they left it and the next one takes a number.
 printf 'x' >> "$PDF"
 edited=$(sha256sum < "$PDF")
-xdotool key ctrl+p
-sleep 0.3
-xdotool type --delay 60 m
-xdotool key Return
+export_as m
 wait_for_file "$QW_WRITING_DIR/My Novel (2).pdf"
 sleep 0.5
 [ "$(sha256sum < "$PDF")" = "$edited" ] || fail "the writer's changed copy was replaced"
 qpdf --check "$QW_WRITING_DIR/My Novel (2).pdf" >/dev/null || fail "qpdf finds fault with the numbered copy"
 
-xdotool key ctrl+p
-sleep 0.3
-xdotool type --delay 60 w
-xdotool key Return
+export_as w
 DOCX="$QW_WRITING_DIR/My Novel.docx"
 wait_for_file "$DOCX"
 sleep 0.5

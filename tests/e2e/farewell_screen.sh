@@ -6,14 +6,15 @@
 start_x
 PIECE="$QW_WRITING_DIR/Farewell.qw"
 start_quenwick "$PIECE"
-xdotool type --delay 40 'Words to keep.'
-xdotool key ctrl+s
+type_text 'Words to keep.' 40
+press ctrl+s
 wait_for_line "$PIECE" 10 'Words to keep.'
 
 # At 1000 × 700 the unit is 49 px: the title's baseline at 308, the message's at 364 and the
 # quotation's at 644. Rows outside these bands hold nothing but paper. The window's pixels are
-# read straight from the X server, one process a run, since the farewell lasts about two seconds
-# and on a busy machine every program started costs most of one.
+# read straight from the X server by one process started beforehand, as soon as the program says
+# it shows the farewell: it lasts about two seconds, and on a busy machine every program started
+# costs most of one.
 cat > "$WORK/farewell.py" <<'PY'
 import ctypes, sys, time
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -81,22 +82,31 @@ def farewell(data, stride):
         return "no ink in the title"
     return None
 
+def farewell_shown(events):
+    try:
+        with open(events) as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return False
+    fields = lines[-1].split("\t") if lines else []
+    return len(fields) >= 9 and fields[1] == "Farewell"
+
 print("ready", flush=True)
-why = "never looked"
-end = time.monotonic() + 10
+why = "the program never said it shows the farewell"
+end = time.monotonic() + 60
 while time.monotonic() < end:
-    got = look()
-    if got is None:
+    if farewell_shown(sys.argv[2]):
+        got = look()
+        why = "the window went before it was looked at" if got is None else farewell(*got)
         break
-    why = farewell(*got)
-    if why is None:
-        print("shown", flush=True)
-        sys.exit(0)
-    time.sleep(0.02)
+    time.sleep(0.01)
+if why is None:
+    print("shown", flush=True)
+    sys.exit(0)
 sys.exit(why)
 PY
 
-python3 "$WORK/farewell.py" "$WINDOW" > "$WORK/farewell.log" 2> "$WORK/why" &
+python3 "$WORK/farewell.py" "$WINDOW" "$EVENTS" > "$WORK/farewell.log" 2> "$WORK/why" &
 LOOK_PID=$!
 HELPER_PIDS+=("$LOOK_PID")
 wait_for_line "$WORK/farewell.log" 30 ready

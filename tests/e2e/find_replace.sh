@@ -6,39 +6,37 @@ start_x
 PIECE="$QW_WRITING_DIR/Dogs.qw"
 start_quenwick "$PIECE"
 
-xdotool type --delay 40 'Dog dog DOG.'
-xdotool key ctrl+s
+type_text 'Dog dog DOG.' 40
+press ctrl+s
 wait_for_line "$PIECE" 10 'Dog dog DOG.'
 
 # Replace: what to look for, what to put in, then all the rest at once.
-xdotool key alt+F2
-sleep 0.3
-xdotool type --delay 40 'dog'
-xdotool key Return
-sleep 0.3
-xdotool type --delay 40 'cat'
-xdotool key Return
-sleep 0.3
-xdotool type 'a'
-sleep 0.3
-xdotool key ctrl+s
+press alt+F2
+wait_for_screen Field ReplaceFind
+type_text 'dog' 40
+press Return
+wait_for_screen Field ReplaceWith
+type_text 'cat' 40
+press Return
+wait_for_screen ReplaceCard
+type_text 'a'
+wait_for_screen Writing
+press ctrl+s
 wait_for_line "$PIECE" 10 'Cat cat CAT.'
 
-xdotool key ctrl+z
-sleep 0.3
-xdotool key ctrl+s
+press ctrl+z
+press ctrl+s
 wait_for_line "$PIECE" 10 'Dog dog DOG.'
 
 # Find: the shown match goes with one Backspace.
-xdotool key F2
-sleep 0.3
-xdotool type --delay 40 'dog'
-xdotool key Return
-sleep 0.3
-xdotool key BackSpace
-xdotool type --delay 40 'cow'
-sleep 0.2
-xdotool key ctrl+s
+press F2
+wait_for_screen Field Find
+type_text 'dog' 40
+press Return
+wait_for_screen Writing
+press BackSpace
+type_text 'cow' 40
+press ctrl+s
 wait_for_line "$PIECE" 10 'cow dog DOG.'
 
 quit_quenwick

@@ -6,26 +6,23 @@ start_x
 
 PIECE="$QW_WRITING_DIR/Macros.qw"
 QW_FLAGS=macros start_quenwick "$PIECE"
-xdotool key ctrl+k
-sleep 0.3
-xdotool type --delay 200 '+w'
-sleep 0.3
-xdotool type --delay 30 'Watson'
-xdotool key ctrl+k
-sleep 0.3
-xdotool key Return
-sleep 0.3
-xdotool key ctrl+k
-sleep 0.3
-xdotool type 'w'
-sleep 0.3
-xdotool key ctrl+s
+press ctrl+k
+wait_for_screen MacroKey
+type_text '+w' 200
+type_text 'Watson'
+press ctrl+k
+press Return
+wait_for_screen Writing
+press ctrl+k
+wait_for_screen MacroKey
+type_text 'w'
+wait_for_screen Writing
+press ctrl+s
 wait_for_line "$QW_CONFIG_DIR/macros" 10 'macro w'
 for _ in $(seq 1 50); do [ "$(grep -cxF Watson "$PIECE" 2>/dev/null)" = 2 ] && break; sleep 0.1; done
 [ "$(grep -cxF Watson "$PIECE")" = 2 ] || { cat "$PIECE" >&2; fail "the piece does not hold Watson on two lines"; }
-xdotool key ctrl+z
-sleep 0.2
-xdotool key ctrl+s
+press ctrl+z
+press ctrl+s
 for _ in $(seq 1 50); do [ "$(grep -cxF Watson "$PIECE")" = 1 ] && break; sleep 0.1; done
 [ "$(grep -cxF Watson "$PIECE")" = 1 ] || { cat "$PIECE" >&2; fail "undo left Watson twice"; }
 quit_quenwick
@@ -33,13 +30,16 @@ quit_quenwick
 # Holding "e" opens the accent chooser in place of the key's repeats; "2" takes é.
 ACCENT="$QW_WRITING_DIR/Accent.qw"
 start_quenwick "$ACCENT"
+# The hold itself is a time the program measures.
+mark_frames
 xdotool keydown e
 sleep 1
 xdotool keyup e
-sleep 0.2
-xdotool type '2'
-sleep 0.2
-xdotool key ctrl+s
+wait_for_screen Accents
+wait_until_still
+type_text '2'
+wait_for_screen Writing
+press ctrl+s
 wait_for_line "$ACCENT" 10 'é'
 grep -v '^%' "$ACCENT" | grep -q 'ee' && { cat "$ACCENT" >&2; fail "the held key repeated"; }
 quit_quenwick
@@ -49,7 +49,6 @@ quit_quenwick
 LETTER="$QW_WRITING_DIR/Letter.qw"
 printf '%% preset: letter\nSupercalifragilistic\none two three\n' > "$LETTER"
 start_quenwick "$LETTER"
-sleep 0.5
 import -window "$WINDOW" "$WORK/shot.png" || fail "no screenshot"
 # A band is a run of rows above the status line holding dark pixels: the lines of text.
 mapfile -t bands < <(convert "$WORK/shot.png" -crop 1000x640+0+0 +repage -colorspace gray -threshold 50% \
@@ -67,16 +66,17 @@ columns() {  # the first and last column with ink in rows $1..$2
 read -r left1 right1 <<<"$(columns "$top1" "$bottom1")"
 read -r left2 right2 <<<"$(columns "$top2" "$bottom2")"
 xdotool mousemove --window "$WINDOW" $(((left1 + right1) / 2)) $(((top1 + bottom1) / 2))
+# The program counts a click as a repeat by when it takes it: the clicks go to a loop with
+# nothing left to paint.
+wait_until_still
 xdotool click --repeat 2 --delay 80 1
-sleep 0.3
-xdotool type 'X'
-sleep 0.2
+type_text 'X'
+
 xdotool mousemove --window "$WINDOW" $(((left2 + right2) / 2)) $(((top2 + bottom2) / 2))
+wait_until_still
 xdotool click --repeat 3 --delay 80 1
-sleep 0.3
-xdotool type 'Y'
-sleep 0.2
-xdotool key ctrl+s
+type_text 'Y'
+press ctrl+s
 wait_for_line "$LETTER" 10 'Y'
 grep -qxF 'X' "$LETTER" || { cat "$LETTER" >&2; fail "the double click did not choose the word"; }
 quit_quenwick

@@ -6,14 +6,14 @@ start_x
 PIECE="$QW_WRITING_DIR/Menus.qw"
 start_quenwick "$PIECE"
 
-xdotool type --delay 40 'A few words to stand behind the menu.'
-xdotool key ctrl+s
+type_text 'A few words to stand behind the menu.'
+press ctrl+s
 wait_for_line "$PIECE" 10 'A few words to stand behind the menu.'
-sleep 0.5
+wait_until_still
 
 shot writing
-xdotool key Escape
-sleep 1
+press Escape
+wait_for_screen Menu Menu
 shot menu
 # The main menu's column stands at the left: the left third of the window changes a good deal,
 # more than its right third.
@@ -24,14 +24,14 @@ echo "left $left, right $right"
 [ "${left%.*}" -gt "${right%.*}" ] || fail "the left changed less than the right ($left, $right)"
 
 # Down moves the marker: the column is drawn again.
-xdotool key Down
-sleep 0.5
+press Down
+wait_for_screen Menu Menu
 shot moved
 moved=$(differing menu moved 330x640+0+0)
 [ "${moved%.*}" -gt 50 ] || fail "Down did not move the menu's marker ($moved pixels changed)"
 
-xdotool key Escape
-sleep 1
+press Escape
+wait_for_screen Writing
 shot back
 after=$(differing writing back)
 [ "${after%.*}" -lt 2000 ] || fail "Esc did not put the menu away ($after pixels differ)"

@@ -9,20 +9,17 @@ start_x
 PIECE="$QW_WRITING_DIR/Test.qw"
 start_quenwick "$PIECE"
 
-xdotool type --delay 40 'one two three'
-sleep 0.2
-xdotool key Home shift+Right ctrl+x
-sleep 0.3
-xdotool key ctrl+shift+b
-sleep 0.5
+type_text 'one two three' 40
+press Home shift+Right ctrl+x
+press ctrl+shift+b
+wait_for_screen Scrapbook
 import -window "$WINDOW" "$WORK/scrapbook.png" || fail "no screenshot"
 [ -n "${QW_E2E_SHOTS:-}" ] && cp "$WORK/scrapbook.png" "$QW_E2E_SHOTS/"
-xdotool type --delay 40 'zzz'
-sleep 0.2
+type_text 'zzz' 40
 [ -n "${QW_E2E_SHOTS:-}" ] && import -window "$WINDOW" "$QW_E2E_SHOTS/scrapbook-search.png"
-xdotool key Escape Escape End ctrl+shift+v
-sleep 0.3
-xdotool key Return ctrl+s
+press Escape Escape End ctrl+shift+v
+wait_for_screen QuickPaste
+press Return ctrl+s
 wait_for_line "$PIECE" 10 'two three one'
 
 shopt -s nullglob

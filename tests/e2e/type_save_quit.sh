@@ -8,50 +8,41 @@ start_quenwick "$PIECE"
 
 # xdotool types é through a key it maps for the moment: alone and unhurried, so the program
 # reads the key while the mapping still holds.
-xdotool type --delay 40 'Hello, '
-sleep 0.2
-xdotool type --delay 150 'é'
-sleep 0.2
+type_text 'Hello, ' 40
+type_text 'é' 150
+# While xdotool puts its mapping back, a key may go astray: the file says what came.
 xdotool key ctrl+s
 # When the mapping went back before the program read the key, the é never came: once more.
 for _ in $(seq 1 30); do grep -qxF 'Hello, é' "$PIECE" 2>/dev/null && break; sleep 0.1; done
 if ! grep -qxF 'Hello, é' "$PIECE" 2>/dev/null && grep -qxF 'Hello, ' "$PIECE" 2>/dev/null; then
     echo "note: é typed again" >&2
-    xdotool type --delay 150 'é'
-    sleep 0.2
+    type_text 'é' 150
     xdotool key ctrl+s
 fi
 wait_for_line "$PIECE" 10 'Hello, é'
 
-# The window as it settles once the typing has stopped: looked at until the paper, the rule and
-# the cursor all show, for at most ten seconds.
-seen=""
-for _ in $(seq 1 20); do
-    import -window "$WINDOW" "$WORK/shot.png" || fail "no screenshot"
-    size=$(identify -format '%w %h' "$WORK/shot.png")
-    corner=$(convert "$WORK/shot.png" -format '%[fx:int(255*p{0,0}.r)],%[fx:int(255*p{0,0}.g)],%[fx:int(255*p{0,0}.b)]' info:)
-    histogram=$(convert "$WORK/shot.png" -alpha off -format %c histogram:info:-)
-    seen="size $size, corner $corner"
-    if [ "$size" = "1000 700" ] && [ "$corner" = "248,241,227" ] &&
-        echo "$histogram" | grep -q '(150,134,112)' && echo "$histogram" | grep -q '(154,75,30)'; then
-        seen=ok
-        break
-    fi
-    sleep 0.5
-done
-if [ "$seen" != ok ]; then
-    [ "$size" = "1000 700" ] || fail "the window is $size, not 1000 700"
-    [ "$corner" = "248,241,227" ] || fail "the corner is ($corner), not paper"
-    echo "$histogram" | grep -q '(150,134,112)' || fail "no rule colour in the window"
-    fail "no cursor colour in the window"
-fi
+# The window once the typing has stopped (Ctrl+S ends the typing's dimmer status line).
+wait_until_still
+import -window "$WINDOW" "$WORK/shot.png" || fail "no screenshot"
+size=$(identify -format '%w %h' "$WORK/shot.png")
+corner=$(convert "$WORK/shot.png" -format '%[fx:int(255*p{0,0}.r)],%[fx:int(255*p{0,0}.g)],%[fx:int(255*p{0,0}.b)]' info:)
+histogram=$(convert "$WORK/shot.png" -alpha off -format %c histogram:info:-)
+[ "$size" = "1000 700" ] || fail "the window is $size, not 1000 700"
+[ "$corner" = "248,241,227" ] || fail "the corner is ($corner), not paper"
+echo "$histogram" | grep -q '(150,134,112)' || fail "no rule colour in the window"
+echo "$histogram" | grep -q '(154,75,30)' || fail "no cursor colour in the window"
 
 # Another program's text on the clipboard pastes as plain text.
 printf 'From elsewhere' > "$WORK/clip.txt"
 xclip -quiet -selection clipboard -i "$WORK/clip.txt" 2>/dev/null &
 HELPER_PIDS+=($!)
-sleep 0.3
-xdotool key Return ctrl+v ctrl+s
+# xclip holds the clipboard once it answers for it.
+end=$((SECONDS + 30))
+while [ $SECONDS -le $end ]; do
+    [ "$(timeout 2 xclip -o -selection clipboard 2>/dev/null)" = 'From elsewhere' ] && break
+    sleep 0.05
+done
+press Return ctrl+v ctrl+s
 wait_for_line "$PIECE" 10 'From elsewhere'
 
 quit_quenwick

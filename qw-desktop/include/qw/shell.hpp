@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -82,6 +83,13 @@ struct Shell {
     bool headless_window = false;
     // For tests: what the last redraw presented.
     std::optional<Frame> last_presented;
+    // Key presses the window has taken, and whether the last frame presented still moved (then
+    // one more frame follows, so the last one shows everything settled).
+    std::uint64_t keys_taken = 0;
+    bool frame_moving = false;
+    // The screen of the shell's own that the last redraw painted (the splash, the farewell, …);
+    // empty when it painted the App's screen.
+    std::string_view painted_screen;
 };
 
 // When the window exists, asks for a redraw.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <mutex>
+#include <vector>
 
 #include "qw/hash.hpp"
 #include "qw/process.hpp"
@@ -23,9 +24,16 @@ namespace {
 
 std::atomic<std::uint64_t> g_next_token{1};
 
-std::optional<std::string> start_time(pid_t pid, bool portable) {
+// What `ps` prints for the process with the given columns, trimmed; none when it prints nothing.
+std::optional<std::string> ps_columns(pid_t pid, std::vector<std::string> columns, bool portable) {
     ChildCommand ps;
-    ps.argv = {"ps", "-o", "lstart=", "-p", std::to_string(pid)};
+    ps.argv = {"ps"};
+    for (std::string& column : columns) {
+        ps.argv.push_back("-o");
+        ps.argv.push_back(std::move(column));
+    }
+    ps.argv.push_back("-p");
+    ps.argv.push_back(std::to_string(pid));
     if (portable) ps.env = {{"LC_ALL", "C"}, {"TZ", "UTC0"}};
     ps.timeout = std::chrono::seconds(10);
     auto r = run_child(ps);
@@ -34,6 +42,24 @@ std::optional<std::string> start_time(pid_t pid, bool portable) {
     std::string_view t = trim_white_space(out);
     if (t.empty()) return std::nullopt;
     return std::string(t);
+}
+
+std::optional<std::string> start_time(pid_t pid, bool portable) {
+    return ps_columns(pid, {"lstart="}, portable);
+}
+
+// The process's start time, or none when it has ended: a process that has exited but is not yet
+// reaped by its parent still has a start time, and holds nothing. Its state comes from the same
+// `ps` run as the time, so the two describe one process.
+std::optional<std::string> running_start_time(pid_t pid, bool portable) {
+    const std::optional<std::string> out = ps_columns(pid, {"stat=", "lstart="}, portable);
+    if (!out) return std::nullopt;
+    const std::size_t gap = out->find_first_of(" \t");
+    if (gap == std::string::npos) return std::nullopt;
+    if (out->front() == 'Z' || out->front() == 'X') return std::nullopt;
+    std::string_view started = trim_white_space(std::string_view(*out).substr(gap));
+    if (started.empty()) return std::nullopt;
+    return std::string(started);
 }
 
 std::string own_pid_text() {
@@ -123,8 +149,8 @@ bool lock_is_live(std::string_view text) {
     if (*pid > static_cast<std::uint64_t>(INT32_MAX)) return false;
     const auto p = static_cast<pid_t>(*pid);
     // Locks written by copies that recorded the start time in their own zone still count.
-    if (auto utc = process_start_time_utc(p); utc && *utc == recorded) return true;
-    auto local = process_start_time(p);
+    if (auto utc = running_start_time(p, true); utc && *utc == recorded) return true;
+    auto local = running_start_time(p, false);
     return local && *local == recorded;
 }
 
