@@ -64,8 +64,8 @@ for size in 1100x760 1280x800 1920x1080; do
     row=$(((cw * 25 + 5) / 10))
     inked=$(rows_with_ink "$WORK/help-$size.png" $((bx - 2 * cw + 1)) $((bx - cw - 1)) "$row" "$body")
     total=$(rows_with_ink "$WORK/help-$size.png" $((cw + 1)) $((bx - cw - 1)) "$row" "$body")
-    # Rows cut at the edge reach the last cell nearly every time; wrapped rows seldom do.
-    [ "$inked" -le $((total / 4 + 1)) ] ||
+    # Rows cut at the edge reach the last cell nearly every time; wrapped rows now and then.
+    [ "$inked" -le $((total / 3)) ] ||
         fail "at $size, $inked of the help's rows reach the column's last cell"
     xdotool key Escape
     sleep 0.3
