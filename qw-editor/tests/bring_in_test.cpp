@@ -287,6 +287,34 @@ TEST_F(BringIn, AnUnwritableWritingFolderPutsThePieceBesideTheFile) {
               "\u00b7  Keep it a novel (Esc)");
 }
 
+TEST_F(BringIn, AFileOfUnknownKindAsksWhatItIs) {
+    const fs::path source = home / "notes.txt";
+    write_file(source, "INT. HALL - DAY\n\nAnna waits.\n");
+    App app(Document{}, std::nullopt);
+    ASSERT_TRUE(app.open_piece_at(source));
+    ASSERT_TRUE(app.screen.is<Screen::Menu>());
+    ASSERT_TRUE(app.menu);
+    EXPECT_EQ(app.menu->title, "What is it?");
+    ASSERT_FALSE(app.menu_stack.empty());
+    EXPECT_EQ(app.menu_stack.back().title, "Menu");
+    std::optional<std::size_t> screenplay;
+    for (std::size_t i = 0; i < app.menu->entries.size(); ++i) {
+        const MenuEntry& entry = app.menu->entries[i];
+        EXPECT_EQ(entry.command.tag, Command::Tag::SetPreset) << entry.label;
+        EXPECT_EQ(entry.help.find("You'll be asked"), std::string::npos) << entry.help;
+        EXPECT_EQ(entry.section, "Start something new");
+        if (entry.label == "Screenplay") screenplay = i;
+    }
+    EXPECT_EQ(app.menu->entries.at(app.menu->selected).label, "Novel");
+    EXPECT_EQ(app.doc.metadata.at("preset"), "demy");
+
+    // Enter on a kind gives the piece its layout.
+    ASSERT_TRUE(screenplay);
+    app.menu->selected = *screenplay;
+    (void)app.handle_key(KeyEvent{.key = Key::plain(Key::Tag::Enter)});
+    EXPECT_EQ(app.doc.metadata.at("preset"), "bbc-screenplay");
+}
+
 TEST_F(BringIn, BringingInWhileWriting) {
     const fs::path source = home / "old.txt";
     write_file(source, "Words.\n");

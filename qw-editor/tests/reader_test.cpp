@@ -233,6 +233,52 @@ TEST_F(Reader, BesideTheWriting) {
     EXPECT_EQ(full.width, home.chars_per_line);
 }
 
+// Every row of the help page, the release notes and the licences fits the column it is shown
+// in, on the start screen and beside the writing, at the widths the window takes at 1100 × 760,
+// 1280 × 800 and 1920 × 1080 and in narrower ones; re-wrapping loses no word.
+TEST_F(Reader, EveryRowFitsItsColumn) {
+    // The text without its blanks: a word too long for the column is cut, never lost.
+    const auto letters = [](const std::vector<ViewLine>& rows) {
+        std::string out;
+        for (const ViewLine& row : rows)
+            for (const char c : row.text())
+                if (c != ' ') out += c;
+        return out;
+    };
+    for (const std::size_t columns : {91u, 89u, 87u, 60u, 45u, 24u}) {
+        for (const bool home : {true, false}) {
+            for (const char* shown : {"help", "release notes", "licences"}) {
+                SCOPED_TRACE(::testing::Message() << columns << " " << shown << (home ? " home" : ""));
+                App app = home ? App::home() : piece();
+                app.window_columns = columns;
+                const std::string_view what(shown);
+                if (what == "help")
+                    app.screen = Screen::Help{};
+                else
+                    (void)app.run_command(Command::plain(what == "licences" ? Command::Tag::Licences
+                                                                      : Command::Tag::VersionHistory));
+                ASSERT_TRUE(app.screen.is<Screen::Help>() || app.screen.is<Screen::Reader>());
+                const std::size_t room = reader_columns(app);
+                EXPECT_EQ(room, home ? columns : std::min<std::size_t>(columns - 2, 40));
+                // From the top and from the end, so that the long documents are seen through.
+                for (const std::size_t top : {std::size_t{0}, std::numeric_limits<std::size_t>::max()}) {
+                    app.reader_top = top;
+                    const View view = reader_view(app, 40);
+                    const std::vector<ViewLine>& rows = home ? view.rows : view.beside_rows;
+                    ASSERT_FALSE(rows.empty());
+                    for (const ViewLine& row : rows)
+                        EXPECT_LE(char_count(trim_end(row.text())), room) << row.text();
+                }
+                if (what == "help") continue;
+                app.reader_top = 0;
+                const std::vector<ViewLine> narrow = reader_rows(app.reader_document, false, room);
+                EXPECT_EQ(letters(narrow), letters(reader_rows(app.reader_document, false)));
+                for (const ViewLine& row : narrow) EXPECT_LE(char_count(row.text()), room) << row.text();
+            }
+        }
+    }
+}
+
 TEST_F(Reader, OpeningADocument) {
     App app = piece();
     app.show_in_reader({});

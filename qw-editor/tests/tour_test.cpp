@@ -157,6 +157,18 @@ TEST_F(TourTest, AllTickedDoesNotStartButTheCommandRunsItAfresh) {
     EXPECT_TRUE(file_says("tour_away = "));
 }
 
+TEST_F(TourTest, TextCopiedInAnotherProgramTicksPasteIt) {
+    Flags flags("tour");
+    settings_file("tour_met = novel\n");
+    App app = piece();
+    frame(app);
+    ASSERT_TRUE(app.tour);
+    ASSERT_TRUE(app.screen.is<Screen::Writing>());
+    EXPECT_TRUE(app.paste_into_field("From a web page."));
+    EXPECT_TRUE(app.tour->is_ticked("pasted"));
+    EXPECT_NE(settings_text().find("tour_ticked = pasted\n"), std::string::npos);
+}
+
 TEST_F(TourTest, TheLastTickEndsItFourSecondsLater) {
     Flags flags("tour");
     settings_file(

@@ -93,12 +93,18 @@ TEST_F(Help, TablesHoldEveryGroup) {
 TEST_F(Help, PageWidthAndKeyRows) {
     App app = make("demy");
     struct Width {
-        std::size_t columns, w;
+        std::size_t columns, w, beside;
     };
-    for (const Width& c : {Width{70, 60}, {150, 96}, {30, 50}, {0, 50}}) {
+    // On the start screen the page has the whole window; beside the writing, the panel's lines.
+    // A window narrower than the least page gives the page its own width, so nothing is cut.
+    for (const Width& c : {Width{70, 60, 40}, {150, 96, 40}, {30, 30, 28}, {0, 50, 50}}) {
         app.window_columns = c.columns;
+        app.is_home = true;
         EXPECT_EQ(help_page_width(app), c.w) << c.columns;
+        app.is_home = false;
+        EXPECT_EQ(help_page_width(app), c.beside) << c.columns;
     }
+    app.is_home = true;
     app.window_columns = 70;
     const auto rows = keys_help_entries(app);
     EXPECT_EQ(rows.front().line.text(), "Writing a novel");
@@ -123,6 +129,15 @@ TEST_F(Help, PageWidthAndKeyRows) {
     EXPECT_TRUE(has_row_starting(app, keyed("Ctrl+Shift+← / →") + "select a letter"));
     EXPECT_EQ(texts.back().rfind("  ", 0), 0u);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "About Quenwick"), texts.end());
+
+    // Beside the writing the page has the panel's 40 columns: each key on a row of its own, its
+    // description under it.
+    app.is_home = false;
+    const auto beside = row_texts(app);
+    const auto key = std::find(beside.begin(), beside.end(), "  F11");
+    ASSERT_NE(key, beside.end());
+    EXPECT_TRUE((key + 1)->starts_with("    ") && (key + 1)->at(4) != ' ') << *(key + 1);
+    for (const std::string& t : beside) EXPECT_LE(char_count(t), 40u) << t;
 }
 
 TEST_F(Help, RowsThatDependOnTheCopy) {

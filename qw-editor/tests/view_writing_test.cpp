@@ -113,6 +113,12 @@ TEST_F(WritingView, CellsOfALine) {
     EXPECT_EQ(heading[9].offset, 9u);
     EXPECT_EQ(heading[10].offset, 11u);
 
+    // A resumed speaker keeps the space before the continuation mark, as the page prints it.
+    App resumed = make("bbc-screenplay",
+                       {para(K::Character, "MARGARET"), para(K::Dialogue, "Tea?"),
+                        para(K::Action, "She pours."), para(K::Character, "MARGARET")});
+    EXPECT_EQ(cells_text(row_cells(resumed, 3, 0)), "MARGARET (CONT\u2019D)");
+
     App article = make("article", {para(K::Headline, "News"), para(K::Body, "The last words.")});
     const std::size_t last = article.layout->paragraphs.back()->lines.size() - 1;
     EXPECT_EQ(cells_text(row_cells(article, 1, last)).find("\u25A0"), std::string::npos);

@@ -313,7 +313,8 @@ void draw_interface(TuiState& state, TerminalFrame& frame, CellRect area, const 
     const std::vector<ViewLine>& beside = cells::beside_lines(view);
     const bool beside_shows = !beside.empty() && cols >= 2;
     const bool right_shows = !view.side_entries.empty() && cols >= 45;
-    const long beside_width = cols < 30 ? cols : std::min(cols - 2, 40L) + 2;
+    const auto beside_width =
+        static_cast<long>(beside_column_width(static_cast<std::size_t>(std::max(cols, 0L))));
     const unsigned beside_offset = slide_remaining(static_cast<unsigned>(beside_width + 1),
                                                    slide_progress(state, state.slide_c));
     long left = m0;

@@ -17,6 +17,9 @@ namespace {
 constexpr double first_pass_tolerance = 200.0;
 constexpr double second_pass_tolerance = 10000.0;
 constexpr double max_badness = 10000.0;
+// Demerits weigh a line by its uncapped badness, so that the second pass never trades a loose
+// line for a looser one; a line with no glue at all is looser than any that can stretch.
+constexpr double no_glue_badness = 1e18;
 constexpr std::size_t fitness_classes = 4;  // tight, decent, loose, very loose
 constexpr std::uint8_t decent = 1;
 
@@ -183,10 +186,11 @@ std::optional<TotalFit> total_fit(std::span<const BreakItem> items, std::span<co
             if (!forced && ratio >= -1.0) active[kept++] = from;
 
             const double size = std::fabs(ratio);
-            const double badness = std::min(100.0 * size * size * size, max_badness);
+            const double loose = std::min(100.0 * size * size * size, no_glue_badness);
+            const double badness = std::min(loose, max_badness);
             if (ratio < -1.0 || badness > params.tolerance) continue;
 
-            double demerits = (params.line_penalty + badness) * (params.line_penalty + badness);
+            double demerits = (params.line_penalty + loose) * (params.line_penalty + loose);
             demerits += penalty_demerits;
             if (flagged && from.flagged) demerits += params.flagged_demerits;
             if (forced) {

@@ -106,6 +106,34 @@ TEST(TotalFit, FlaggedBreaksInARowAndFitnessJumpsCost) {
     EXPECT_DOUBLE_EQ(fit->demerits, tight + (very_loose + 10000) + (100 + 10000));
 }
 
+TEST(TotalFit, LooseLinesCostTheirUncappedBadness) {
+    // One line of 200 ended by force on a measure of 1000: the feasibility test caps the
+    // badness at 10000, the demerits do not, so a looser line always costs more.
+    struct Case {
+        const char* name;
+        Length stretch;
+        double badness;
+    };
+    const Case cases[] = {
+        {"ratio 4", 200, 6400.0},
+        {"ratio 8", 100, 51200.0},
+        {"ratio 80", 10, 51200000.0},
+        {"no glue", 0, 1e18},
+    };
+    BreakParams second = justified;
+    second.tolerance = 10000;
+    const std::vector<Length> widths{1000};
+    for (const Case& c : cases) {
+        const std::vector<BreakItem> items{box(100), glue(0, c.stretch), box(100),
+                                           penalty(forced_break_penalty)};
+        const auto fit = total_fit(items, widths, second);
+        ASSERT_TRUE(fit) << c.name;
+        // The line starts loose after the start (decent): very loose is two classes away.
+        EXPECT_DOUBLE_EQ(fit->demerits, (10 + c.badness) * (10 + c.badness) + 10000) << c.name;
+        EXPECT_EQ(c.badness <= 200, total_fit(items, widths, justified).has_value()) << c.name;
+    }
+}
+
 TEST(TotalFit, GlueAfterABreakDoesNotCountOnTheNextLine) {
     // If the two spaces after the break counted, line two would be 1200 wide and infeasible.
     const auto items = paragraph({box(600), glue(300), glue(300), penalty(0), box(600)});

@@ -8,6 +8,7 @@
 #include "qw/break_items.hpp"
 #include "qw/breaker.hpp"
 #include "qw/preset.hpp"
+#include "qw/typesetter.hpp"
 #include "qw/unicode.hpp"
 
 namespace qw {
@@ -231,6 +232,28 @@ TEST(LayoutParagraph, FirstLineLeadInSettlesOnTheFirstLine) {
         if (run.tracked) tracked += run.text + " ";
     }
     EXPECT_EQ(tracked, "It is a truth ");
+}
+
+TEST(LayoutParagraph, SecondPassNeverTradesALooseLineForALooserOne) {
+    // The first pass fails on the unhyphenable "Somebody"; ending the first line before it is
+    // loose (ratio 5.24), and leaving "Harriet Smith" alone on it far looser.
+    Document document;
+    document.metadata["preset"] = "demy";
+    document.paragraphs.push_back(
+        Paragraph::make(ParagraphKind::Body, "Emma was not quite sure of it."));
+    document.paragraphs.push_back(Paragraph::make(
+        ParagraphKind::Body,
+        "Harriet Smith was the natural daughter of somebody. Somebody had placed her, several "
+        "years back, at Mrs. Goddard's school, and somebody had lately raised her from the "
+        "condition of scholar to that of parlour-boarder. This was all that was generally known "
+        "of her history. She had no visible friends but what had been acquired at Highbury, and "
+        "was now just returned from a long visit in the country to some young ladies who had "
+        "been at school there with her."));
+    const auto layout = layout_document(document, *Preset::by_name("demy"));
+    const LaidParagraph& harriet = *layout->paragraphs.at(1);
+    EXPECT_EQ(harriet.style.first_indent, 11500);
+    ASSERT_GE(harriet.lines.size(), 2u);
+    EXPECT_EQ(harriet.lines[0].text, "Harriet Smith was the natural daughter of somebody.");
 }
 
 // A paragraph of two runs on one line, with known positions.

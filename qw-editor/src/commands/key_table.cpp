@@ -230,4 +230,8 @@ std::size_t beside_panel_width(std::size_t total, std::size_t writing, bool pane
     return std::max(std::min({total + 2, std::size_t{44}, spare}), half);
 }
 
+std::size_t beside_column_width(std::size_t total) {
+    return total < 30 ? total : std::min(total - 2, std::size_t{40}) + 2;
+}
+
 }  // namespace qw

@@ -268,6 +268,10 @@ void paste(App& app) {
         return;
     }
     paste_paragraphs(app, static_cast<std::size_t>(found - entries.begin()));
+    tick_pasted(app);
+}
+
+void tick_pasted(App& app) {
     if (!app.newer_format && !app.unreadable) app.tick_tour_item("Pasted");
 }
 

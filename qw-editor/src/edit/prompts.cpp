@@ -114,6 +114,7 @@ bool App::paste_into_field(std::string_view clipboard) {
     }
     if (screen.is<Screen::Writing>()) {
         paste_plain_text(*this, clipboard);
+        tick_pasted(*this);
         count_feature_use(Command::plain(Command::Tag::Paste));
         return true;
     }

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "qw/app.hpp"
+#include "qw/commands/settings_rows.hpp"
 #include "qw/import.hpp"
 #include "qw/storage/files.hpp"
 #include "qw/storage/folders.hpp"
@@ -423,8 +424,24 @@ DesktopAction App::brought_in_before_key(const KeyEvent& key) {
     return DesktopAction::none();
 }
 
-// Stand-in until the kind chooser's rows and their preset command exist: the piece stays a
-// novel, as it does when the writer leaves the chooser without a choice.
-void App::ask_what_it_is() {}
+// The kinds of "Start something new", each now giving the brought-in piece its layout; leaving
+// without a choice keeps it a novel.
+void App::ask_what_it_is() {
+    qw::Menu chooser;
+    chooser.title = "What is it?";
+    chooser.entries = new_piece_entries();
+    for (MenuEntry& entry : chooser.entries) {
+        if (entry.command.tag == Command::Tag::NewDocumentAs)
+            entry.command = Command::with_index(Command::Tag::SetPreset, entry.command.index);
+        if (const std::size_t at = entry.help.find(" You'll be asked"); at != std::string::npos)
+            entry.help.erase(at);
+    }
+    const auto novel = std::ranges::find(chooser.entries, std::string_view("Novel"),
+                                         [](const MenuEntry& e) { return std::string_view(e.label); });
+    chooser.selected =
+        novel == chooser.entries.end() ? 0 : static_cast<std::size_t>(novel - chooser.entries.begin());
+    show_menu();
+    install_menu(std::move(chooser));
+}
 
 }  // namespace qw

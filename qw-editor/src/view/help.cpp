@@ -14,6 +14,7 @@
 #include "qw/letters/letters.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/measure.hpp"
+#include "qw/view/reader.hpp"
 #include "qw/view/screens.hpp"
 
 namespace qw {
@@ -25,6 +26,12 @@ constexpr std::size_t kGuideWidth = 35;
 // The key column of the help page, and the two blanks before it.
 constexpr std::size_t kKeyField = 20;
 constexpr std::size_t kKeyIndent = 2;
+// A page narrower than this sets each key on a row of its own with its description under it,
+// two blanks further in, as the guide beside the writing does.
+constexpr std::size_t kKeysBesideWidth = 50;
+constexpr std::size_t kUnderKeyIndent = 2;
+// The narrowest help page: a dozen columns for a description.
+constexpr std::size_t kLeastHelpWidth = kKeyIndent + kUnderKeyIndent + 12;
 
 using KeyPair = std::pair<std::string_view, std::string_view>;
 
@@ -93,7 +100,10 @@ void append(std::vector<ShortcutEntry>& out, std::span<const KeyPair> rows) {
 
 std::size_t help_page_width(const App& app) {
     const std::size_t w = app.window_columns > 10 ? app.window_columns - 10 : 0;
-    return std::clamp<std::size_t>(w, 50, 96);
+    const std::size_t page = std::clamp<std::size_t>(w, 50, 96);
+    // Never wider than the column the page is shown in, so that no row is cut there.
+    const std::size_t column = reader_columns(app);
+    return column == 0 ? page : std::min(page, std::max(column, kLeastHelpWidth));
 }
 
 bool help_group_shown(const App& app, const KindHelp& help, std::size_t g) {
@@ -118,13 +128,15 @@ void push_help_paragraph(const App& app, std::vector<HelpRow>& rows, std::string
 void push_help_key(const App& app, std::vector<HelpRow>& rows, std::string_view key,
                    std::string_view description, HelpPlace place) {
     const std::string shown_key = erase_glyphs(app, key);
-    const bool own_row = char_count(shown_key) >= kKeyField;
-    if (own_row) rows.push_back({block_row(fmt::format("  {}", shown_key)), place});
     const std::size_t w = help_page_width(app);
+    const bool narrow = w < kKeysBesideWidth;
+    const std::size_t field_width = narrow ? kUnderKeyIndent : kKeyField;
+    const bool own_row = narrow || char_count(shown_key) >= kKeyField;
+    if (own_row) rows.push_back({block_row(fmt::format("  {}", shown_key)), place});
     std::vector<std::string> lines =
-        wrap_to_width(erase_glyphs(app, description), w - kKeyIndent - kKeyField);
+        wrap_to_width(erase_glyphs(app, description), w - kKeyIndent - field_width);
     if (lines.empty()) lines.emplace_back();
-    const std::string blank_field(kKeyField, ' ');
+    const std::string blank_field(field_width, ' ');
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string field = i == 0 && !own_row ? padded_key(shown_key) : blank_field;
         rows.push_back({block_row(fmt::format("  {}{}", field, lines[i])), place});

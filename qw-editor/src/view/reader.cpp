@@ -8,11 +8,13 @@
 #include <algorithm>
 
 #include "qw/app.hpp"
+#include "qw/commands/key_table.hpp"
 #include "qw/edit/prompts.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/compose.hpp"
 #include "qw/view/help.hpp"
 #include "qw/view/measure.hpp"
+#include "qw/view/menu_columns.hpp"
 #include "qw/view/view.hpp"
 
 extern "C" const unsigned char qw_licences_text[];
@@ -28,6 +30,9 @@ constexpr std::size_t kItemColumns = 62;
 constexpr std::size_t kSubItemColumns = 60;
 // The fewest body rows: one of text, the blank row and the hint.
 constexpr std::size_t kLeastBodyRows = 3;
+// However narrow the column, rows are wrapped at least this wide: a sliver of a column shows
+// the start of each row rather than a letter or two.
+constexpr std::size_t kLeastColumns = 12;
 // Lines up to this many bytes, all in capitals, are titles standing on their own.
 constexpr std::size_t kTitleBytes = 39;
 
@@ -117,20 +122,22 @@ namespace {
 struct ReaderRowsCache {
     ReaderDocument document;
     bool erase_glyphs = false;
+    std::size_t columns = 0;
     std::vector<ViewLine> rows;
     std::size_t width = 0;
 };
 
-// The document's rows as reader_rows gives them, laid out again only when the document or the
-// switch changed.
-const ReaderRowsCache& laid_out_rows(const App& app) {
+// The document's rows as reader_rows gives them, laid out again only when the document, the
+// switch or the column changed.
+const ReaderRowsCache& laid_out_rows(const App& app, std::size_t columns) {
     thread_local ReaderRowsCache kept;
     thread_local bool filled = false;
-    if (!filled || kept.erase_glyphs != app.erase_symbol_glyphs ||
+    if (!filled || kept.erase_glyphs != app.erase_symbol_glyphs || kept.columns != columns ||
         kept.document != app.reader_document) {
         kept.document = app.reader_document;
         kept.erase_glyphs = app.erase_symbol_glyphs;
-        kept.rows = reader_rows(app.reader_document, app.erase_symbol_glyphs);
+        kept.columns = columns;
+        kept.rows = reader_rows(app.reader_document, app.erase_symbol_glyphs, columns);
         kept.width = reader_rows_width(kept.rows);
         filled = true;
     }
@@ -139,30 +146,47 @@ const ReaderRowsCache& laid_out_rows(const App& app) {
 
 }  // namespace
 
-std::vector<ViewLine> reader_rows(const ReaderDocument& document, bool erase_glyphs) {
+std::vector<ViewLine> reader_rows(const ReaderDocument& document, bool erase_glyphs,
+                                  std::size_t columns) {
+    // A column narrower than the body text narrows every row by as much; headings stand whole
+    // unless the column is narrower than they are.
+    const std::size_t fits = columns == 0 ? 0 : std::max(columns, kLeastColumns);
+    const std::size_t narrower = fits == 0 || fits >= kTextColumns ? 0 : kTextColumns - fits;
     std::vector<ViewLine> rows;
     for (const ReaderBlock& block : document) {
         const std::string text = replace_erase_symbol(erase_glyphs, block.text);
         switch (block.kind) {
             case ReaderBlock::Heading:
                 if (!rows.empty()) rows.push_back(block_row(""));
-                rows.push_back(block_row(text, SpanStyle::bolded()));
+                if (fits == 0 || char_count(text) <= fits) {
+                    rows.push_back(block_row(text, SpanStyle::bolded()));
+                    break;
+                }
+                for (std::string& line : wrap_to_width(text, fits))
+                    rows.push_back(block_row(std::move(line), SpanStyle::bolded()));
                 break;
             case ReaderBlock::Text:
                 if (text.empty())
                     rows.push_back(block_row(""));
                 else
-                    push_wrapped(rows, text, kTextColumns, "", "");
+                    push_wrapped(rows, text, kTextColumns - narrower, "", "");
                 break;
             case ReaderBlock::Item:
-                push_wrapped(rows, text, kItemColumns, "• ", "  ");
+                push_wrapped(rows, text, kItemColumns - narrower, "• ", "  ");
                 break;
             case ReaderBlock::SubItem:
-                push_wrapped(rows, text, kSubItemColumns, "  – ", "    ");
+                push_wrapped(rows, text, kSubItemColumns - narrower, "  – ", "    ");
                 break;
         }
     }
     return rows;
+}
+
+std::size_t reader_columns(const App& app) {
+    if (app.window_columns == 0) return 0;
+    if (app.is_home) return app.window_columns;
+    const std::size_t panel = beside_column_width(app.window_columns);
+    return panel > 2 ? panel - 2 : 1;
 }
 
 std::size_t reader_rows_width(const std::vector<ViewLine>& rows) {
@@ -194,26 +218,31 @@ View reader_view(App& app, std::size_t height) {
     if (help) {
         for (HelpRow& row : keys_help_entries(app)) help_rows.push_back(std::move(row.line));
     }
-    const ReaderRowsCache* laid = help ? nullptr : &laid_out_rows(app);
+    const std::size_t columns = reader_columns(app);
+    const ReaderRowsCache* laid = help ? nullptr : &laid_out_rows(app, columns);
     const std::vector<ViewLine>& rows = help ? help_rows : laid->rows;
 
-    const std::size_t body = std::max(height > 2 ? height - 2 : 0, kLeastBodyRows);
-    const std::size_t window = body - 2;
-    const std::size_t last_top = rows.size() > window ? rows.size() - window : 0;
-    app.reader_top = std::min(app.reader_top, last_top);
-    const std::size_t top = app.reader_top;
-    const bool more = top + window < rows.size();
-
-    std::string hint;
-    if (help) {
+    const auto hint_for = [&](bool more) -> std::string {
+        if (!help) return more ? "Read on (↓) · Carry on (↵)" : "Carry on (↵)";
         std::vector<std::string_view> parts;
         if (more) parts.push_back("Read on (↓)");
         if (!app.is_home) parts.push_back("Beside the writing (⇥)");
         parts.push_back("Back (Esc)");
-        hint = fmt::format("{}", fmt::join(parts, " · "));
-    } else {
-        hint = more ? "Read on (↓) · Carry on (↵)" : "Carry on (↵)";
-    }
+        return fmt::format("{}", fmt::join(parts, " · "));
+    };
+    // A hint wider than the column takes a row for each part that fits; the window is sized
+    // for the longer hint, the one that reads on.
+    const auto hint_lines = [&](const std::string& hint) {
+        if (columns == 0 || char_count(hint) <= columns) return std::vector<std::string>{hint};
+        return wrap_dot_list(hint, columns);
+    };
+    const std::size_t hint_rows = hint_lines(hint_for(true)).size();
+    const std::size_t body = std::max(height > 2 ? height - 2 : 0, kLeastBodyRows + hint_rows - 1);
+    const std::size_t window = body - 1 - hint_rows;
+    const std::size_t last_top = rows.size() > window ? rows.size() - window : 0;
+    app.reader_top = std::min(app.reader_top, last_top);
+    const std::size_t top = app.reader_top;
+    const bool more = top + window < rows.size();
     const std::size_t width = help ? reader_rows_width(rows) : laid->width;
 
     std::vector<ViewLine> shown;
@@ -222,7 +251,8 @@ View reader_view(App& app, std::size_t height) {
     shown.insert(shown.end(), rows.begin() + static_cast<std::ptrdiff_t>(std::min(top, end)),
                  rows.begin() + static_cast<std::ptrdiff_t>(end));
     shown.push_back(block_row(""));
-    shown.push_back(block_row(padded_to_chars(std::move(hint), width)));
+    for (std::string& line : hint_lines(hint_for(more)))
+        shown.push_back(block_row(padded_to_chars(std::move(line), width)));
     while (shown.size() < body) shown.push_back(ViewLine::of("", RowKind::Quiet));
     shown.resize(body);
 

@@ -128,6 +128,7 @@ std::vector<RowCell> row_cells(const App& app, std::size_t p, std::size_t l) {
     const Length measure = preset_measure(app.preset());
     const bool capitals = laid.style.upper_case;
     std::optional<std::size_t> last_end;
+    Length last_right = 0;
     for (const GlyphRun& run : line.runs) {
         const bool ranged = run.end > run.start;
         const Length x = line.x + run.x;
@@ -139,6 +140,11 @@ std::vector<RowCell> row_cells(const App& app, std::size_t p, std::size_t l) {
                 cells.push_back({at, U' ', {}});
         }
         if (run.start >= text.size() && run.text == kEndMark) continue;
+        // A suffix such as a continued cue's " (CONT’D)" stands past the text: its space is
+        // glue on the line, not a byte of the paragraph, so the gap before it shows as a blank.
+        if (last_end && run.start >= text.size() && x > last_right) {
+            cells.push_back({std::nullopt, U' ', {}});
+        }
         if (ranged && run.end <= text.size() && !replaced) {
             for (std::size_t at = run.start; at < run.end;) {
                 const Utf8Char c = decode_utf8_at(text, at);
@@ -150,6 +156,7 @@ std::vector<RowCell> row_cells(const App& app, std::size_t p, std::size_t l) {
             push_chars(cells, run.text, style_of(run));
         }
         if (ranged) last_end = run.end;
+        last_right = x + run.width;
     }
     return cells;
 }

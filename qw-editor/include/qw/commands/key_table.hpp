@@ -63,4 +63,8 @@ std::string key_label(const KeyEvent& event);
 // or for a panel up to 44 columns.
 std::size_t beside_panel_width(std::size_t total, std::size_t writing, bool panel);
 
+// The panel drawn at the left beside the writing, the menu's first column among them: its width
+// in cells with its border, for an interface `total` cells wide. Its lines show two fewer.
+std::size_t beside_column_width(std::size_t total);
+
 }  // namespace qw

@@ -34,6 +34,8 @@ PasteSpacing paste_spacing(std::optional<char32_t> before, std::optional<char32_
 
 // Pastes text from the desktop clipboard: one Body paragraph a line, tidied.
 void paste_plain_text(App& app, std::string_view text);
+// A paste, of a clip or of text copied in another program, ticks the tour's "Paste it".
+void tick_pasted(App& app);
 
 // Line and paragraph separators become line feeds; other control characters go.
 std::string clean_pasted_characters(std::string_view text);

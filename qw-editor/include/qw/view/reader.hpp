@@ -29,10 +29,18 @@ struct ReaderBlock {
 
 using ReaderDocument = std::vector<ReaderBlock>;
 
+struct App;
+
 // The rows of a document, each one Block row of one span: headings bold, a blank row before
 // every heading but the first row, texts wrapped at 64 columns, items at 62 and sub-items at 60
-// behind their marks. With `erase_glyphs` "⌫" becomes the two cells of the key symbol.
-std::vector<ViewLine> reader_rows(const ReaderDocument& document, bool erase_glyphs);
+// behind their marks. With `erase_glyphs` "⌫" becomes the two cells of the key symbol. In a
+// column of fewer than 64 `columns` every row is wrapped to fit it, headings too.
+std::vector<ViewLine> reader_rows(const ReaderDocument& document, bool erase_glyphs,
+                                  std::size_t columns = 64);
+// The characters a row of the reader or the help page may hold where it shows: the whole
+// interface on the start screen, the panel beside the writing otherwise; 0 before the painter
+// has told the interface's width.
+std::size_t reader_columns(const App& app);
 // The widest row, in characters of its spans joined; 0 for none.
 std::size_t reader_rows_width(const std::vector<ViewLine>& rows);
 // The reader's title, told by the document's first heading.
