@@ -140,7 +140,7 @@ int run_quenwick(int argc, char** argv) {
     integrate_with_desktop();
 
     if (std::getenv("QW_TEST_CRASH") != nullptr) {
-        usage_switch().store(Settings::load().usage);
+        load_usage_switch();
         internal_fault("a test crash, inside `words the writer wrote`");
     }
     if (!settle_updates_setting(running_version_text, std::nullopt))
@@ -158,6 +158,7 @@ int run_quenwick(int argc, char** argv) {
         }
     }
 
+    load_usage_switch();
     App app = first_app(args);
     enable_desktop_features(app);
     if (args.place) {

@@ -333,4 +333,19 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     return words;
 }
 
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        Utf8Char c = decode_utf8_at(bytes, i);
+        if (c.code_point == replacement_character && !decode_utf8_strict(bytes.substr(i)))
+            append_utf8(out, replacement_character);
+        else
+            out.append(bytes.substr(i, c.bytes));
+        i += c.bytes;
+    }
+    return out;
+}
+
 }  // namespace qw

@@ -10,6 +10,7 @@
 #include "qw/analytics/usage.hpp"
 #include "qw/fault.hpp"
 #include "test_home.hpp"
+#include "usage_outbox.hpp"
 
 namespace fs = std::filesystem;
 
@@ -21,9 +22,10 @@ namespace qw::crash_test {
 [[gnu::noinline]] void fail_in_thread() {
     std::thread(&throw_boom).join();
 }
-[[gnu::noinline]] std::string report_from_here() {
+// The "$exception" line the crash hook queued.
+[[gnu::noinline]] std::string report_from_here(const test::ReleasedCopy& usage) {
     write_crash_log("9.9", {"at here: oops", "oops", "here.cpp:3"});
-    return last_crash_report().value().frames_json;
+    return usage.outbox_text().value_or("");
 }
 }  // namespace qw::crash_test
 
@@ -109,23 +111,27 @@ TEST_F(CrashLog, NothingWithoutADataFolder) {
         },
         any_death, "");
     EXPECT_FALSE(fs::exists(data));
+    test::ReleasedCopy usage(data);
     ::unsetenv("QW_DATA_DIR");
     ::unsetenv("HOME");
     write_crash_log("1.2.3", {"x", "x", "f:1"});
-    EXPECT_FALSE(last_crash_report().has_value());
+    EXPECT_FALSE(fs::exists(data));
 }
 
 TEST_F(CrashLog, ReportCarriesTheProgramsOwnFrames) {
-    const std::string frames = crash_test::report_from_here();
+    test::ReleasedCopy usage(data);
+    const std::string frames = crash_test::report_from_here(usage);
     EXPECT_NE(
         frames.find(
-            R"j({"function":"qw::crash_test::report_from_here[abi:cxx11]()","platform":"custom","lang":"c++","in_app":true})j"),
+            R"j({"function":"qw::crash_test::report_from_here[abi:cxx11](qw::test::ReleasedCopy const&)","platform":"custom","lang":"c++","in_app":true})j"),
         std::string::npos)
         << frames;
     EXPECT_EQ(frames.find("log_crashes"), std::string::npos) << frames;
-    const auto report = last_crash_report();
-    EXPECT_EQ(report->value, "oops at here.cpp:3");
-    EXPECT_EQ(report->version, "9.9");
+    const std::vector<nlohmann::json> faults = usage.named("$exception");
+    ASSERT_EQ(faults.size(), 1u);
+    const nlohmann::json& properties = faults[0]["properties"];
+    EXPECT_EQ(properties["$exception_list"][0]["value"], "oops at here.cpp:3");
+    EXPECT_EQ(properties["version"], "9.9");
 }
 
 TEST(CrashFrames, FilterAndLimit) {

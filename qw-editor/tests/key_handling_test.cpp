@@ -11,6 +11,7 @@
 #include "qw/storage/open.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/tools/scrapbook.hpp"
+#include "usage_outbox.hpp"
 #include "writing_fixture.hpp"
 
 namespace qw {
@@ -434,6 +435,15 @@ TEST_F(KeyHandling, TheThrowAwayProtocolOnYourWriting) {
 
 class PrintedPage : public KeyHandling {
   protected:
+    void SetUp() override {
+        KeyHandling::SetUp();
+        usage.emplace(data);
+    }
+    void TearDown() override {
+        usage.reset();
+        KeyHandling::TearDown();
+    }
+    std::optional<test::ReleasedCopy> usage;
     // A one-sided piece of exactly four pages.
     App four_pages() {
         for (std::size_t n = 40; n < 400; n += 4) {
@@ -466,20 +476,26 @@ TEST_F(PrintedPage, AVisitCountsTurnsAndStuckKeysAndEndsWithHowItWasLeft) {
     send(app, {key(K::Esc)});
     EXPECT_EQ(app.screen.number(), kWriting);
     EXPECT_FALSE(app.page_visit);
-    const std::optional<PrintedPageEvent> visit = last_printed_page();
-    ASSERT_TRUE(visit);
-    EXPECT_EQ(visit->via, "key");
-    EXPECT_EQ(visit->turns, 3u);
-    EXPECT_EQ(visit->stuck_keys, 1u);
-    EXPECT_EQ(visit->left_by, "esc");
-    EXPECT_EQ(visit->version, "unknown");
+    std::vector<nlohmann::json> visits = usage->named("printed page");
+    ASSERT_EQ(visits.size(), 1u);
+    const nlohmann::json& visit = visits[0]["properties"];
+    EXPECT_EQ(visit["via"], "key");
+    EXPECT_EQ(visit["several_pages"], "yes");
+    EXPECT_EQ(visit["turns"], 3);
+    EXPECT_EQ(visit["wheel_turns"], 0);
+    EXPECT_EQ(visit["turned"], "yes");
+    EXPECT_EQ(visit["stuck_keys"], 1);
+    EXPECT_EQ(visit["left_by"], "esc");
+    EXPECT_EQ(visit["version"], "unknown");
 
     send(app, {with("Ctrl", U'l'), key(K::Right), ch(U'x')});
     EXPECT_EQ(app.settings.pages_turned, 3u) << "later turns leave it";
     EXPECT_EQ(app.page_visit->turns, 1u);
     send(app, {with("Alt", U's')});
     EXPECT_EQ(app.screen.number(), kWriting) << "closed, the key goes on to the writing";
-    EXPECT_EQ(last_printed_page()->left_by, "another key");
+    visits = usage->named("printed page");
+    ASSERT_EQ(visits.size(), 2u);
+    EXPECT_EQ(visits[1]["properties"]["left_by"], "another key");
 }
 
 TEST_F(PrintedPage, CtrlPGoesToPrintAndExportRememberingThePage) {
@@ -488,7 +504,9 @@ TEST_F(PrintedPage, CtrlPGoesToPrintAndExportRememberingThePage) {
     ASSERT_EQ(app.screen.number(), kMenu);
     EXPECT_EQ(app.menu->title, "Print and export");
     EXPECT_EQ(app.return_page, 1u);
-    EXPECT_EQ(last_printed_page()->left_by, "ctrl+p");
+    const std::vector<nlohmann::json> visits = usage->named("printed page");
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0]["properties"]["left_by"], "ctrl+p");
 
     App from_menu = four_pages();
     from_menu.screen = Screen::Page{2};

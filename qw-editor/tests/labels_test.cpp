@@ -80,6 +80,8 @@ TEST(Labels, UtcOffsetFromDate) {
     EXPECT_EQ(parse_utc_offset("+05"), 5 * 3600);
     EXPECT_EQ(parse_utc_offset(""), 0);
     EXPECT_EQ(parse_utc_offset("  -0000 "), 0);
+    EXPECT_EQ(parse_utc_offset("+1345"), 49500);
+    EXPECT_EQ(parse_utc_offset("-0330"), -12600);
 }
 
 class FolderShortText : public test::TestHome {};

@@ -6,6 +6,7 @@
 #include "key_press.hpp"
 #include "qw/analytics/session.hpp"
 #include "qw/storage/save.hpp"
+#include "usage_outbox.hpp"
 #include "writing_fixture.hpp"
 
 namespace qw {
@@ -175,13 +176,20 @@ TEST_F(Tick, TheMinutesSinceSavingFollowTheWallClock) {
 }
 
 TEST_F(Tick, FiveMinutesIdleSendsTheUsageSession) {
+    test::ReleasedCopy usage(data);
     App app = plain();
-    record_session("test");
+    EXPECT_FALSE(usage_session_due(0s)) << "nothing counted yet";
+    count_feature("Save");
     advance(10s);
     app.tick(299s);
     EXPECT_TRUE(usage_session_due(10s)) << "not yet sent";
+    EXPECT_TRUE(usage.named("session").empty());
     app.tick(300s);
-    EXPECT_FALSE(usage_session_due(1s)) << "sent: the session clock started again";
+    EXPECT_FALSE(usage_session_due(1s)) << "sent: no session until the next count";
+    ASSERT_EQ(usage.named("session").size(), 1u);
+    const std::vector<nlohmann::json> used = usage.named("feature used");
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0]["properties"]["feature"], "Save");
 }
 
 // ---- The screen text ----

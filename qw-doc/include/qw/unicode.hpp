@@ -27,6 +27,8 @@ Utf8Char decode_utf8_at(std::string_view text, std::size_t offset_bytes);
 
 // Appends the UTF-8 form of `code_point`; surrogates and values above U+10FFFF become U+FFFD.
 void append_utf8(std::string& out, char32_t code_point);
+// The bytes with every ill-formed sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
 
 // True at 0, at the size, and before any byte that is not a continuation byte; false past the end.
 bool is_char_boundary(std::string_view text, std::size_t offset_bytes);

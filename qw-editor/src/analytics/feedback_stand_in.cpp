@@ -1,5 +1,5 @@
 // Stand-in until notes for the suggestions box have their outbox and sender: a note is not sent
-// yet, and giving a name records nothing.
+// yet.
 #include <system_error>
 
 #include "qw/analytics/feedback.hpp"
@@ -20,8 +20,6 @@ bool feedback_picture_ready(bool can_take_picture) {
     std::error_code ec;
     return picture && std::filesystem::exists(*picture, ec);
 }
-
-void record_named() {}
 
 void App::queue_feedback_note(std::string_view) {}
 

@@ -1,5 +1,6 @@
 #include "qw/analytics/flags.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -10,7 +11,34 @@
 
 namespace qw {
 
+namespace {
+
+// -1: the real marks; otherwise the injected ones, a bit each.
+std::atomic<int>& injected_marks() {
+    static auto* marks = new std::atomic<int>(-1);
+    return *marks;
+}
+
+enum : int { DevelopmentMark = 1, TestRunMark = 2, InternalMark = 4 };
+
+std::optional<bool> injected(int mark) {
+    const int marks = injected_marks().load(std::memory_order_relaxed);
+    if (marks < 0) return std::nullopt;
+    return (marks & mark) != 0;
+}
+
+}  // namespace
+
+void inject_usage_marks(std::optional<UsageMarks> marks) {
+    int bits = -1;
+    if (marks)
+        bits = (marks->development_build ? DevelopmentMark : 0) |
+               (marks->test_run ? TestRunMark : 0) | (marks->internal ? InternalMark : 0);
+    injected_marks().store(bits);
+}
+
 bool is_development_build() {
+    if (auto mark = injected(DevelopmentMark)) return *mark;
 #ifdef QW_DEVELOPMENT_BUILD
     return true;
 #else
@@ -18,7 +46,20 @@ bool is_development_build() {
 #endif
 }
 
+bool is_internal_copy() {
+    if (auto mark = injected(InternalMark)) return *mark;
+    static const bool answer = [] {
+        const char* value = std::getenv("QW_INTERNAL");
+        if (value != nullptr && *value != '\0') return true;
+        std::error_code error;
+        if (std::filesystem::exists("/etc/quenwick/internal", error)) return true;
+        return is_test_run();
+    }();
+    return answer;
+}
+
 bool is_test_run() {
+    if (auto mark = injected(TestRunMark)) return *mark;
     static const bool answer = [] {
         const char* value = std::getenv("QW_TEST_RUN");
         if (value != nullptr && *value != '\0') return true;

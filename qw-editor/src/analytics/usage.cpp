@@ -2,24 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <mutex>
-
+#include "qw/analytics/events.hpp"
 #include "qw/storage/crash_log.hpp"
 
 namespace qw {
-
-namespace {
-
-std::mutex& report_lock() {
-    static auto* m = new std::mutex;
-    return *m;
-}
-std::optional<CrashReport>& report_slot() {
-    static auto* r = new std::optional<CrashReport>;
-    return *r;
-}
-
-}  // namespace
 
 std::string json_quote(std::string_view text) {
     std::string out = "\"";
@@ -46,25 +32,51 @@ std::string json_quote(std::string_view text) {
     return out;
 }
 
-void record_crash(std::string_view version, std::string_view message, std::string_view location,
-                  std::string_view backtrace) {
-    std::string frames = "[";
-    bool first = true;
-    for (const std::string& name : crash_frames(backtrace)) {
-        if (!first) frames += ',';
-        frames += crash_frame_json(name);
-        first = false;
+std::string shortened_fault_message(std::string_view message) {
+    std::string out;
+    for (std::size_t at = 0; at < message.size();) {
+        const char c = message[at];
+        if (c == '"' || c == '\'' || c == '`') {
+            const std::size_t close = message.find(c, at + 1);
+            out += c;
+            if (close == std::string_view::npos) break;
+            out += "…";
+            out += c;
+            at = close + 1;
+            continue;
+        }
+        out += c;
+        ++at;
     }
-    frames += ']';
-    CrashReport report{std::string(version), fmt::format("{} at {}", message, location),
-                       std::move(frames)};
-    std::lock_guard guard(report_lock());
-    report_slot() = std::move(report);
+    // At most 300 characters, cut on a character boundary.
+    std::size_t chars = 0;
+    for (std::size_t at = 0; at < out.size(); ++at) {
+        if ((static_cast<unsigned char>(out[at]) & 0xC0) == 0x80) continue;
+        if (chars == 300) {
+            out.resize(at);
+            break;
+        }
+        ++chars;
+    }
+    return out;
 }
 
-std::optional<CrashReport> last_crash_report() {
-    std::lock_guard guard(report_lock());
-    return report_slot();
+void record_crash(std::string_view version, std::string_view message, std::string_view location,
+                  std::string_view backtrace) {
+    if (!usage_recording()) return;
+    std::string frames;
+    for (const std::string& name : crash_frames(backtrace)) {
+        if (!frames.empty()) frames += ',';
+        frames += crash_frame_json(name);
+    }
+    const std::string value =
+        json_quote(fmt::format("{} at {}", shortened_fault_message(message), location));
+    const std::string list = fmt::format(
+        R"([{{"type":"panic","value":{},"mechanism":{{"handled":false,"type":"panic"}},"stacktrace":{{"type":"raw","frames":[{}]}}}}])",
+        value, frames);
+    // The program is ending: wait for the outbox and the ids only briefly.
+    record_event_within(std::chrono::milliseconds(200), "$exception", version,
+                        {{"$exception_level", "fatal"}}, RawProperty{"$exception_list", list});
 }
 
 }  // namespace qw

@@ -1,4 +1,4 @@
-// The usage-statistics switch and the counting of feature uses.
+// The usage-statistics switch.
 #include "qw/analytics/usage_switch.hpp"
 
 namespace qw {
@@ -7,7 +7,5 @@ std::atomic<bool>& usage_switch() {
     static std::atomic<bool>* on = new std::atomic<bool>(false);
     return *on;
 }
-
-void count_feature_use(const Command& /*command*/) {}
 
 }  // namespace qw

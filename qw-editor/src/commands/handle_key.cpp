@@ -406,7 +406,7 @@ DesktopAction App::handle_key(const KeyEvent& key) {
     }
     offer_lessons();
 
-    if (before.usage_screen) note_screen(usage_screen_name());
+    if (before.usage_screen) note_screen(*before.usage_screen, usage_screen_name());
     return leave(std::move(result));
 }
 

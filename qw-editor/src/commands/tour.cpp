@@ -335,7 +335,7 @@ void App::end_tour(std::string_view how) {
     Tour ended = std::move(*tour);
     tour.reset();
     const std::optional<TourStep> next = ended.next_item();
-    record_tour_ended(how, next ? next->id : std::string_view());
+    record_tour_ended(version.value_or("unknown"), how, next ? next->id : std::string_view());
     bool grew = false;
     switch (ended.kind) {
         case TourKind::Novel:

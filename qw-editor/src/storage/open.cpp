@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "qw/analytics/events.hpp"
 #include "qw/app.hpp"
 #include "qw/import.hpp"
 #include "qw/letters/pending_reply.hpp"
@@ -315,6 +316,9 @@ std::expected<void, std::string> App::open_piece_at(const fs::path& file) {
         if (settings.author && !is_blank(*settings.author))
             doc.metadata["author"] = std::string(trim_white_space(*settings.author));
     }
+    std::string kind = ascii_lower(file.extension().string());
+    if (!kind.empty()) kind.erase(0, 1);  // the dot
+    record_document_started(version.value_or("unknown"), fmt::format("import {}", kind));
 
     const std::string piece_text = doc.to_text();
     if (std::expected<void, std::string> fits = brought_in_text_fits(file, piece_text); !fits)

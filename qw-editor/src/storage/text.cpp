@@ -14,21 +14,6 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        Utf8Char c = decode_utf8_at(bytes, i);
-        if (c.code_point == replacement_character && !decode_utf8_strict(bytes.substr(i)))
-            append_utf8(out, replacement_character);
-        else
-            out.append(bytes.substr(i, c.bytes));
-        i += c.bytes;
-    }
-    return out;
-}
-
 std::string path_text(const std::filesystem::path& path) {
     return utf8_lossy(path.native());
 }

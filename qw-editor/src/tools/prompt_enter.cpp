@@ -281,7 +281,7 @@ void App::new_piece_author(std::string_view text) {
         const bool changed = settings.author != name;
         settings.author = name;
         save_setting_if(*this, "author", name);
-        if (changed) record_named();
+        if (changed) record_named(version.value_or("unknown"));
     }
     // 6 and 7.
     if (preset != nullptr && preset->article)
@@ -300,7 +300,7 @@ void App::your_name_entered(std::string_view text) {
     if (saves_settings) {
         (void)set_setting("author", name);
         (void)set_setting("name_asked", "on");
-        record_named();
+        record_named(version.value_or("unknown"));
     }
     settings.name_asked = true;
     if (name.empty())

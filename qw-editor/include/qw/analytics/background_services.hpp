@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "qw/analytics/identity.hpp"  // copy_id
+
 namespace qw {
 
-// This copy's random identifier, made and kept on first use.
-std::string copy_id();
 // This copy's signed thank-you text, fetched within `seconds`; none when none came or it isn't
 // signed.
 std::optional<std::string> fetch_thanks(std::string_view copy, std::uint64_t seconds);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace qw {
 
@@ -19,7 +20,7 @@ std::optional<std::filesystem::path> feedback_picture_path();
 // Whether a picture of the screen can go with the note: the window can take one and its file is
 // there.
 bool feedback_picture_ready(bool can_take_picture);
-// The usage event of the writer giving their name.
-void record_named();
+// The usage event of the writer giving their name (never the name itself).
+void record_named(std::string_view version);
 
 }  // namespace qw

@@ -18,6 +18,18 @@ struct FlagFromEnv {
     std::optional<std::string> variant;  // the text after the first ':' of its entry
 };
 
+// "QW_INTERNAL" set and not empty, "/etc/quenwick/internal" present, or a test run; decided once.
+bool is_internal_copy();
+
+// For tests: the three marks above as the next calls give them, so that recording and sending
+// can be tried as a released copy does them; none goes back to the real marks.
+struct UsageMarks {
+    bool development_build = false;
+    bool test_run = false;
+    bool internal = false;
+};
+void inject_usage_marks(std::optional<UsageMarks> marks);
+
 FlagFromEnv flags_from_env(std::string_view name);
 
 // Whether a feature flag is on, and its variant. "QW_FLAGS" decides first; otherwise every flag

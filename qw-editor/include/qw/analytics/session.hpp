@@ -3,18 +3,21 @@
 // events the key handling counts.
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace qw {
 
-// Sends the session's counters and starts counting afresh; the session clock starts again.
+// Records the session's counters ("session", then "screen" and "feature used" events in name
+// order) and clears them; nothing when nothing was counted.
 void record_session(std::string_view version);
-// Whether at least `after` has passed since the session clock was last set.
+// Whether counters exist and their session started at least `after` ago.
 bool usage_session_due(std::chrono::nanoseconds after);
-// Counts a visit to the screen of that usage name when it differs from the last one noted.
-void note_screen(std::string_view name);
+// Counts a visit to each screen entered: `before` when it isn't the one last noted, `after`
+// when the key changed the screen.
+void note_screen(std::string_view before, std::string_view after);
+// Counts one use of the feature of that name; an empty name counts nothing.
+void count_feature(std::string_view feature);
 
 // A visit to the printed-page view, as recorded when it ends.
 struct PrintedPageEvent {
@@ -26,9 +29,7 @@ struct PrintedPageEvent {
     std::uint32_t stuck_keys = 0;
     std::string left_by;  // "esc", "enter", "ctrl+l", "ctrl+p", "a letter" or "another key"
 };
+// The "printed page" event of the visit.
 void record_printed_page(PrintedPageEvent event);
-// The last visit recorded in this process, and the last screen noted.
-std::optional<PrintedPageEvent> last_printed_page();
-std::optional<std::string> last_noted_screen();
 
 }  // namespace qw

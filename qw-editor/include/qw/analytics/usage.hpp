@@ -1,26 +1,21 @@
 #pragma once
-// Usage statistics. For now only what the crash hook hands on: the report is built and kept
-// in memory until the statistics have a queue to send it from.
-#include <optional>
+// The JSON string writer every outgoing message shares, and the usage event of a fatal fault.
 #include <string>
 #include <string_view>
 
 namespace qw {
 
-// The text as a JSON string literal.
+// The text as a JSON string literal: quote, backslash and line feed escaped, other control
+// characters as \u00XX, everything else copied.
 std::string json_quote(std::string_view text);
 
-// The "$exception" event of a fault: the message and location joined as "{} at {}", and the
-// crash frames of the backtrace as a JSON list.
-struct CrashReport {
-    std::string version;
-    std::string value;
-    std::string frames_json;
-};
+// A fault message shortened for privacy: each quotation replaced by its quote marks around "…"
+// (an unclosed one drops the rest), then at most 300 characters.
+std::string shortened_fault_message(std::string_view message);
 
+// The "$exception" event of a fatal fault: its shortened message " at " its location, and the
+// program's frames of the backtrace. Gives up rather than hang the ending program.
 void record_crash(std::string_view version, std::string_view message, std::string_view location,
                   std::string_view backtrace);
-// The last report record_crash made in this process.
-std::optional<CrashReport> last_crash_report();
 
 }  // namespace qw

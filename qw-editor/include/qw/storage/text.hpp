@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "qw/text_format.hpp"  // split_lines
+#include "qw/unicode.hpp"      // utf8_lossy
 
 namespace qw {
 
 bool is_valid_utf8(std::string_view bytes);
-// The bytes with every ill-formed sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 // A path as text for settings, lock files and messages.
 std::string path_text(const std::filesystem::path& path);
 
