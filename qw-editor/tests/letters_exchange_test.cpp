@@ -7,6 +7,7 @@
 
 #include "fake_http_server.hpp"
 #include "letters_fixture.hpp"
+#include "qw/analytics/identity.hpp"
 #include "qw/analytics/usage.hpp"
 #include "qw/letters/base64.hpp"
 #include "qw/letters/exchange.hpp"
@@ -208,8 +209,10 @@ TEST_F(LettersFetch, SignaturesFirstAndNoLettersMeansNotReached) {
     ASSERT_TRUE(server.running());
     ::setenv("QW_LETTERS_URL", (server.url() + "//").c_str(), 1);
     EXPECT_EQ(sync_letters(5), (std::pair<bool, std::size_t>{false, 0}));
+    // The copy's own address is asked after the writer's, with the id the copy keeps.
     EXPECT_EQ(request_paths(server),
-              (std::vector<std::string>{"/signatures/ilvane", "/letters-for/ilvane"}));
+              (std::vector<std::string>{"/signatures/ilvane", "/letters-for/ilvane",
+                                        "/letters-for/" + copy_id()}));
     EXPECT_EQ(read_file(signatures_dir().value() / "corran.png"), png_of(4, 2));
     EXPECT_FALSE(fs::exists(posted()));
 }
@@ -305,7 +308,13 @@ TEST_F(LettersFetch, WithoutCurlNothingIsReachedOrWritten) {
     const auto result = sync_letters(5);
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(result, (std::pair<bool, std::size_t>{false, 0}));
-    EXPECT_FALSE(fs::exists(data));
+    // Nothing of the letters is written; the copy's id may be, as on any start.
+    std::vector<std::string> written;
+    if (fs::exists(data))
+        for (const auto& e : fs::recursive_directory_iterator(data))
+            written.push_back(fs::relative(e.path(), data).string());
+    EXPECT_TRUE(written.empty() || written == std::vector<std::string>{"copy-id"})
+        << written.size() << " files, first " << (written.empty() ? "" : written.front());
     EXPECT_TRUE(server.requests().empty());
 }
 
