@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "novel_pieces.hpp"
+#include "novel_texts.hpp"
 #include "qw/preset.hpp"
 #include "qw/shared_caches.hpp"
 #include "qw/typesetter.hpp"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.hpp"
-#include "qw/storage/piece_shape.hpp"
+#include "qw/storage/shape_limits.hpp"
 #include "qw/view/counts.hpp"
 
 namespace qw {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "layout_fixtures.hpp"
-#include "novel_pieces.hpp"
+#include "novel_texts.hpp"
 #include "qw/typesetter.hpp"
 
 namespace qw {

@@ -11,7 +11,7 @@
 #include "qw/edit/protocol.hpp"
 #include "qw/edit/typing.hpp"
 #include "qw/edit/utilities.hpp"
-#include "qw/storage/piece_shape.hpp"
+#include "qw/storage/shape_limits.hpp"
 #include "qw/text_format.hpp"
 #include "qw/tools/words.hpp"
 #include "qw/unicode.hpp"

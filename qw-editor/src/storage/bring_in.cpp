@@ -22,7 +22,7 @@
 #include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
 #include "qw/storage/open_lock.hpp"
-#include "qw/storage/piece_shape.hpp"
+#include "qw/storage/shape_limits.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/text_format.hpp"
 #include "qw/unicode.hpp"

@@ -18,7 +18,7 @@
 #include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
 #include "qw/storage/open_lock.hpp"
-#include "qw/storage/piece_shape.hpp"
+#include "qw/storage/shape_limits.hpp"
 #include "qw/storage/recovery.hpp"
 #include "qw/storage/save.hpp"
 #include "qw/storage/sync.hpp"

@@ -1,6 +1,6 @@
 // Pieces within the size limit whose shape would take more memory than a piece may: counted on
 // the text, refused before layout with the sentence that says why, and passed over at start-up.
-#include "qw/storage/piece_shape.hpp"
+#include "qw/storage/shape_limits.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "qw/storage/piece_shape.hpp"
+#include "qw/storage/shape_limits.hpp"
 
 #include <fmt/format.h>
 
