@@ -43,9 +43,10 @@ E2E_WAIT=${E2E_WAIT:-300}
 export ASAN_OPTIONS=detect_leaks=0
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY WAYLAND_SOCKET
 
-# An X server on a display it chooses itself, so tests can run side by side.
+# An X server on a display it chooses itself, so tests can run side by side; its screen is
+# 1280x1024 unless a size is given.
 start_x() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
         [ -s "$WORK/display" ] && break

@@ -4,14 +4,7 @@
 . "$(dirname "$0")/e2e_lib.sh"
 
 # A screen large enough for the widest window.
-Xvfb -displayfd 3 -screen 0 2000x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.05
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+start_x 2000x1200
 
 PIECE="$QW_WRITING_DIR/Test.qw"
 printf '%% preset: demy\n%% title: Test\nOnce upon a time.\n' > "$PIECE"
