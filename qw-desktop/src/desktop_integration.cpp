@@ -10,6 +10,7 @@
 #include "qw/analytics/own_program.hpp"
 #include "qw/background_threads.hpp"
 #include "qw/process.hpp"
+#include "qw/storage/files.hpp"
 #include "qw/text_format.hpp"
 #include "window_icon.hpp"
 
@@ -56,15 +57,7 @@ std::optional<std::string> exec_line(std::string_view path) {
 bool write_whole_file(const fs::path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool ok = true;
-    while (ok && !bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    bool ok = write_all(fd, bytes);
     if (::close(fd) != 0) ok = false;
     return ok;
 }

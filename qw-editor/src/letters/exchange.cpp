@@ -50,16 +50,7 @@ bool append_lines(const fs::path& path, std::string text) {
     char last = '\n';
     if (size > 0 && ::pread(fd, &last, 1, size - 1) != 1) last = '\n';
     if (last != '\n') text.insert(text.begin(), '\n');
-    std::string_view rest = text;
-    bool ok = true;
-    while (ok && !rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    bool ok = write_all(fd, text);
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     return ok;

@@ -27,18 +27,6 @@ bool injected(AtomicWriteStep step) {
     return true;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Opens the temporary without truncating it and holds its lock; reopens when another writer
 // renamed or removed the file between our open and our lock.
 int open_locked_temporary(const fs::path& tmp) {
@@ -82,6 +70,18 @@ long name_limit(const fs::path& folder) {
 }
 
 }  // namespace
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 void inject_atomic_write_failure(AtomicWriteStep step, int errnum) {
     g_fail_errno = errnum;

@@ -12,6 +12,9 @@
 
 namespace qw {
 
+// Writes every byte to the descriptor, going on after interruptions; false when a write fails.
+bool write_all(int fd, std::string_view bytes);
+
 // The file's text, or its errno (EILSEQ when the bytes are not UTF-8).
 std::expected<std::string, int> read_utf8_file(const std::filesystem::path& path);
 
