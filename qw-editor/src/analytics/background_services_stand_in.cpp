@@ -7,6 +7,8 @@ std::optional<std::string> fetch_thanks(std::string_view, std::uint64_t) {
     return std::nullopt;
 }
 
+void refresh_flags(std::uint64_t) {}
+
 void refresh_flags_background() {}
 
 void start_feedback_sender() {}

@@ -18,6 +18,8 @@ std::optional<std::string> fetch_thanks(std::string_view copy, std::uint64_t sec
 void record_opened(std::string_view version);
 // Sends the queued usage events.
 void send_outbox();
+// Asks the flags service for this copy's flags within `seconds` and keeps the answer.
+void refresh_flags(std::uint64_t seconds);
 // Refreshes the feature flags within 15 seconds.
 void refresh_flags_background();
 // The one-time notice that usage statistics are on, or none.
