@@ -344,6 +344,38 @@ TEST_F(SaveTest, ASaveThatKeptNoVersionSaysSo) {
     EXPECT_FALSE(app.version_failure);
 }
 
+// A save that kept the piece but not the copy kept as the writer types, or the piece's lock,
+// says which; once they can be kept again, everything is safe again.
+TEST_F(SaveTest, ASaveThatKeptNoRecoveryCopyOrLockSaysSo) {
+    const fs::path piece = writing / "Unguarded.qw";
+    App app = edited(piece, "Old\n", " words");
+    flush_recovery_copies();
+    const std::optional<fs::path> copy = recovery_copy_path(piece);
+    ASSERT_TRUE(copy);
+    inject_atomic_write_failure(AtomicWriteStep::Write, ENOSPC);
+    write_recovery_copy(RecoveryJob{RecoveryJob::Write{*copy, app.doc}});
+    inject_atomic_write_failure(AtomicWriteStep::None, 0);
+    app.run_save_command();
+    EXPECT_EQ(app.status,
+              "Saved, but no recovery copy could be kept as you write: no space left on device");
+
+    write_recovery_copy(RecoveryJob{RecoveryJob::Write{*copy, app.doc}});
+    type(app, " more");
+    app.run_save_command();
+    ASSERT_TRUE(app.status);
+    EXPECT_TRUE(app.status->ends_with(". Everything's safe")) << *app.status;
+
+    ASSERT_TRUE(app.piece_lock);
+    const std::optional<fs::path> lock = open_lock_path(piece);
+    ASSERT_TRUE(lock);
+    ASSERT_TRUE(fs::remove(*lock));
+    type(app, " again");
+    app.run_save_command();
+    EXPECT_EQ(app.status,
+              "Saved, but it couldn't be marked as open here, so another window could open it");
+    EXPECT_EQ(Document::parse(read_file(piece)).paragraphs[0].text(), "Old words more again");
+}
+
 // A new piece in a folder that never was: not "isn't there any more".
 TEST_F(SaveTest, AFolderThatWasNeverThereIsNotGone) {
     App app = open(root / "never" / "New.qw");

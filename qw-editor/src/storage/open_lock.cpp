@@ -198,17 +198,32 @@ std::expected<std::uint64_t, std::string> claim_open_lock(const fs::path& piece)
     return token;
 }
 
-void release_open_lock(const fs::path& piece, std::uint64_t token) {
+namespace {
+
+// The lock file of the piece when it still names this process and token.
+std::optional<fs::path> own_lock_file(const fs::path& piece, std::uint64_t token) {
     auto path = open_lock_path(piece);
-    if (!path) return;
+    if (!path) return std::nullopt;
     auto text = read_utf8_file(*path);
-    if (!text) return;
+    if (!text) return std::nullopt;
     auto lines = split_lines(*text);
     if (lines.size() < 4 || trim_white_space(lines[0]) != own_pid_text() ||
         trim_white_space(lines[3]) != std::to_string(token))
-        return;
-    std::error_code ec;
-    fs::remove(*path, ec);
+        return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+void release_open_lock(const fs::path& piece, std::uint64_t token) {
+    if (std::optional<fs::path> path = own_lock_file(piece, token)) {
+        std::error_code ec;
+        fs::remove(*path, ec);
+    }
+}
+
+bool holds_open_lock(const PieceLock& lock) {
+    return lock.path && lock.token != 0 && own_lock_file(*lock.path, lock.token).has_value();
 }
 
 std::expected<void, std::string> move_piece_lock(PieceLock& lock, const fs::path& new_path) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "qw/app.hpp"
 #include "qw/edit/protocol.hpp"
@@ -113,11 +114,45 @@ void flush_recovery_copies(std::chrono::milliseconds limit) {
     (void)reply.wait_for(limit);
 }
 
+namespace {
+
+// Why each copy's last write failed, by the copy's path; a write that goes clears its entry.
+struct CopyFailures {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::string> by_file;
+};
+
+CopyFailures& copy_failures() {
+    static auto* failures = new CopyFailures;
+    return *failures;
+}
+
+void note_copy_written(const fs::path& file, const std::expected<void, std::string>& written) {
+    CopyFailures& failures = copy_failures();
+    std::lock_guard lock(failures.mutex);
+    if (written)
+        failures.by_file.erase(file.native());
+    else
+        failures.by_file.insert_or_assign(file.native(), written.error());
+}
+
+}  // namespace
+
+std::optional<std::string> recovery_copy_failure(const fs::path& piece) {
+    std::optional<fs::path> file = recovery_copy_path(piece);
+    if (!file) return std::nullopt;
+    CopyFailures& failures = copy_failures();
+    std::lock_guard lock(failures.mutex);
+    auto found = failures.by_file.find(file->native());
+    if (found == failures.by_file.end()) return std::nullopt;
+    return found->second;
+}
+
 void write_recovery_copy(RecoveryJob job) {
     if (auto* write = std::get_if<RecoveryJob::Write>(&job.value)) {
         std::error_code ec;
         fs::create_directories(write->file.parent_path(), ec);
-        (void)write_atomically(write->file, write->doc.to_text());
+        note_copy_written(write->file, write_atomically(write->file, write->doc.to_text()));
     } else if (auto* remove = std::get_if<RecoveryJob::Remove>(&job.value)) {
         std::error_code ec;
         if (fs::remove(remove->file, ec)) sync_parent_dir(remove->file);

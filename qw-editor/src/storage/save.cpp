@@ -390,6 +390,15 @@ void App::run_save_command() {
                              lower_first(error_text(*version_failure)));
         return;
     }
+    if (std::optional<std::string> why = path ? recovery_copy_failure(*path) : std::nullopt) {
+        status = fmt::format("Saved, but no recovery copy could be kept as you write: {}",
+                             lower_first(error_text(*why)));
+        return;
+    }
+    if (piece_lock && !holds_open_lock(*piece_lock)) {
+        status = "Saved, but it couldn't be marked as open here, so another window could open it";
+        return;
+    }
     const std::int64_t now = unix_seconds_now().value_or(0);
     status = fmt::format("Saved at {}. Everything's safe", when_label(now, now));
 }

@@ -50,6 +50,8 @@ bool write_lock_file(const std::filesystem::path& lock, std::string_view content
 std::expected<std::uint64_t, std::string> claim_open_lock(const std::filesystem::path& piece);
 // Removes the lock when it still records this process and this token.
 void release_open_lock(const std::filesystem::path& piece, std::uint64_t token);
+// Whether the piece's lock file still names this process and the lock's token.
+bool holds_open_lock(const PieceLock& lock);
 
 // Claims the new path first; only then the lock moves and the old one is released.
 std::expected<void, std::string> move_piece_lock(PieceLock& lock,

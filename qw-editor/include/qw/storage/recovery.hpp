@@ -35,6 +35,10 @@ void clear_recovery_copy(const std::filesystem::path& piece);
 inline constexpr std::chrono::seconds kRecoveryFlushLimit{10};
 void flush_recovery_copies(std::chrono::milliseconds limit = kRecoveryFlushLimit);
 
+// Why the last recovery copy written for the piece failed; none when it was written, or none
+// was tried in this run.
+std::optional<std::string> recovery_copy_failure(const std::filesystem::path& piece);
+
 void send_recovery_job(RecoveryJob job);
 // Carries out one job on the calling thread; failures are silent.
 void write_recovery_copy(RecoveryJob job);
