@@ -43,14 +43,6 @@ std::atomic<std::uint8_t>& letters_sender_state() {
     return *state;
 }
 
-bool is_letter_id(std::string_view id) {
-    if (id.empty() || id.size() > 60) return false;
-    return std::all_of(id.begin(), id.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '-';
-    });
-}
-
 std::string short_date(std::int64_t moment, std::int64_t offset) {
     std::string heading = date_heading(moment, offset);
     if (auto comma = heading.find(", "); comma != std::string::npos) heading.erase(0, comma + 2);
