@@ -204,28 +204,17 @@ std::uint64_t size_so_far(const fs::path& file) {
 std::expected<OwnedFd, std::string> fetch_package(const ListEntry& entry, std::string_view url,
                                                   const fs::path& file,
                                                   const DownloadProgress& progress,
-                                                  const DownloadLimits& limits) {
+                                                  const CurlLimits& limits) {
     const std::string failed = fmt::format("couldn't fetch {}", entry.location);
-    std::optional<std::vector<std::string>> protocols = update_protocol_arguments(url);
-    if (!protocols) return std::unexpected(failed);
-    ChildCommand curl;
-    curl.argv = {"curl",
-                 "-fsSL",
-                 "--connect-timeout",
-                 fmt::format("{}", limits.connect_seconds),
-                 "--max-time",
-                 fmt::format("{}", limits.max_seconds),
-                 "-o",
-                 file.string()};
-    curl.argv.insert(curl.argv.end(), protocols->begin(), protocols->end());
-    curl.argv.emplace_back(url);
+    std::optional<ChildCommand> curl = update_curl_command(url, limits, {"-o", file.string()});
+    if (!curl) return std::unexpected(failed);
     // `curl`'s own complaint reaches the program's standard error.
-    curl.out = ChildStream{ChildOutput::Inherit};
-    curl.err = ChildStream{ChildOutput::Inherit};
-    std::expected<pid_t, std::string> pid = spawn_child(curl);
+    curl->out = ChildStream{ChildOutput::Inherit};
+    curl->err = ChildStream{ChildOutput::Inherit};
+    std::expected<pid_t, std::string> pid = spawn_child(*curl);
     if (!pid) return std::unexpected(pid.error());
-    // `curl` keeps its own limit; this one only ends a `curl` that hangs past it.
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(limits.max_seconds + 5);
+    // A spawned child has no time-out of the helper's, so the same limit is kept here.
+    const Clock::time_point deadline = Clock::now() + *curl->timeout;
     std::optional<ChildResult> ended;
     for (;;) {
         std::expected<std::optional<ChildResult>, std::string> polled = poll_child(*pid);
@@ -294,7 +283,7 @@ std::expected<void, std::string> download_with_progress_within(const ListEntry& 
                                                                std::string_view url,
                                                                const fs::path& file,
                                                                const DownloadProgress& progress,
-                                                               const DownloadLimits& limits) {
+                                                               const CurlLimits& limits) {
     std::expected<OwnedFd, std::string> package = fetch_package(entry, url, file, progress, limits);
     if (!package) return std::unexpected(package.error());
     return {};
@@ -303,7 +292,8 @@ std::expected<void, std::string> download_with_progress_within(const ListEntry& 
 std::expected<void, std::string> download_with_progress(const ListEntry& entry,
                                                         const fs::path& file,
                                                         const DownloadProgress& progress) {
-    return download_with_progress_within(entry, package_url(entry.location), file, progress, {});
+    return download_with_progress_within(entry, package_url(entry.location), file, progress,
+                                         package_download_limits);
 }
 
 std::expected<void, std::string> install_update(const fs::path& file, const fs::path& location,
@@ -321,7 +311,7 @@ InstallRoad& installation_road() {
 
 std::expected<void, InstallFailure> install_release(
     InstallRoad& road, const SemanticVersion& version, const ListEntry& entry,
-    const fs::path& location, const DownloadProgress& progress, const DownloadLimits& limits) {
+    const fs::path& location, const DownloadProgress& progress, const CurlLimits& limits) {
     using Step = InstallFailure::Step;
     std::lock_guard lock(road.mutex);
     if (road.installed && compare_update_order(version, *road.installed) <= 0) return {};

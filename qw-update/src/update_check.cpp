@@ -28,9 +28,9 @@ bool newer_than(const SemanticVersion& listed, std::string_view running) {
 }  // namespace
 
 UpdatePlaces update_places(std::uint64_t list_seconds) {
-    return UpdatePlaces{update_servers(),         exe_location(),
-                        platform_key(),           CurlLimits{20, list_seconds},
-                        DownloadLimits{20, 1800}, nullptr};
+    return UpdatePlaces{update_servers(),        exe_location(),
+                        platform_key(),          CurlLimits{20, list_seconds},
+                        package_download_limits, nullptr};
 }
 
 CheckOutcome check_and_fetch_update_over(std::string_view version, bool beta,

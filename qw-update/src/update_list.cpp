@@ -76,13 +76,6 @@ std::optional<std::uint64_t> list_size(std::string_view text) {
     return value;
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::expected<UpdateList, std::string> read_list(std::string_view text) {
     std::optional<SemanticVersion> version;
     UpdateList list;
@@ -109,7 +102,7 @@ std::expected<UpdateList, std::string> read_list(std::string_view text) {
         const std::optional<std::uint64_t> size = list_size(parts[2]);
         if (!size) continue;
         list.entries[std::string(key)] =
-            ListEntry{std::string(parts[0]), ascii_lower(parts[1]), *size};
+            ListEntry{std::string(parts[0]), to_lower(parts[1]), *size};
     }
     if (!version) return std::unexpected(std::string("no version"));
     list.version = std::move(*version);
@@ -154,11 +147,10 @@ std::optional<std::string> last_good_server() {
     return r.base;
 }
 
-std::expected<std::string, std::string> curl_fetch_within(std::string_view url,
-                                                          const CurlLimits& limits) {
-    const std::string refused = fmt::format("couldn't fetch {}", url);
+std::optional<ChildCommand> update_curl_command(std::string_view url, const CurlLimits& limits,
+                                                std::vector<std::string> more) {
     std::optional<std::vector<std::string>> protocols = update_protocol_arguments(url);
-    if (!protocols) return std::unexpected(refused);
+    if (!protocols) return std::nullopt;
     ChildCommand command;
     command.argv = {"curl",
                     "-fsSL",
@@ -166,14 +158,23 @@ std::expected<std::string, std::string> curl_fetch_within(std::string_view url,
                     fmt::format("{}", limits.connect_seconds),
                     "--max-time",
                     fmt::format("{}", limits.max_seconds)};
+    command.argv.insert(command.argv.end(), more.begin(), more.end());
     command.argv.insert(command.argv.end(), protocols->begin(), protocols->end());
     command.argv.emplace_back(url);
-    command.out = ChildStream{ChildOutput::Capture};
-    command.err = ChildStream{ChildOutput::Discard};
-    command.capture_limit = curl_fetch_limit_bytes;
     // `curl` keeps its own limit; this one only ends a `curl` that hangs past it.
     command.timeout = std::chrono::seconds(limits.max_seconds + 5);
-    std::expected<ChildResult, std::string> ran = run_child(command);
+    return command;
+}
+
+std::expected<std::string, std::string> curl_fetch_within(std::string_view url,
+                                                          const CurlLimits& limits) {
+    const std::string refused = fmt::format("couldn't fetch {}", url);
+    std::optional<ChildCommand> command = update_curl_command(url, limits);
+    if (!command) return std::unexpected(refused);
+    command->out = ChildStream{ChildOutput::Capture};
+    command->err = ChildStream{ChildOutput::Discard};
+    command->capture_limit = curl_fetch_limit_bytes;
+    std::expected<ChildResult, std::string> ran = run_child(*command);
     if (!ran) return std::unexpected(ran.error());
     if (!ran->ok()) return std::unexpected(refused);
     return std::move(ran->out);

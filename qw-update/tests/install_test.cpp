@@ -64,7 +64,7 @@ struct Installing : ::testing::Test {
                                                 std::string_view version = "9.0.0",
                                                 const DownloadProgress& progress = nullptr) {
         return install_release(road, parse_semantic_version(version).value(), entry, program,
-                               progress, DownloadLimits{2, 3});
+                               progress, CurlLimits{2, 3});
     }
 
     // Nothing but the program folder's own files were written, and no staging is left.
@@ -88,7 +88,7 @@ TEST_F(Installing, AnAppImageReplacesTheOneNamedThroughABesideFile) {
     std::vector<float> fractions;
     const auto installed = install_release(
         road, parse_semantic_version("9.0.0").value(), entry, image,
-        [&](float f) { fractions.push_back(f); }, DownloadLimits{5, 10});
+        [&](float f) { fractions.push_back(f); }, CurlLimits{5, 10});
     ASSERT_TRUE(installed) << installed.error().text;
     EXPECT_EQ(testing::read_bytes(image), fresh);
     EXPECT_EQ(mode_of(image), 0755u);
@@ -136,7 +136,7 @@ TEST_F(Installing, APackedFolderReplacesTheProgramAndTheSecondOneOnlyWhereItIs) 
         // A road of its own each time, so each installs.
         InstallRoad fresh_road;
         const auto installed = install_release(fresh_road, parse_semantic_version("9.0.0").value(),
-                                               entry, program, nullptr, DownloadLimits{5, 10});
+                                               entry, program, nullptr, CurlLimits{5, 10});
         if (c.error.empty()) {
             ASSERT_TRUE(installed) << c.what << ": " << installed.error().text;
             EXPECT_EQ(testing::read_bytes(program), "new program") << c.what;
@@ -237,7 +237,7 @@ TEST_F(Installing, PathsFromTheListStayInsideTheStagingFolder) {
         const auto installed =
             install_release(fresh_road, parse_semantic_version("9.0.0").value(),
                             serve_archive(fmt::format("q{}.tar.gz", ++round), c.members), program,
-                            nullptr, DownloadLimits{5, 10});
+                            nullptr, CurlLimits{5, 10});
         if (c.error.empty()) {
             EXPECT_TRUE(installed) << c.what << ": " << installed.error().text;
             EXPECT_EQ(testing::read_bytes(program), "new program") << c.what;
@@ -302,8 +302,7 @@ TEST_F(Installing, ThePartsOfTheRoadOneByOne) {
     const fs::path file = *staging / "Q.AppImage";
     std::vector<float> fractions;
     ASSERT_TRUE(download_with_progress_within(
-        entry, entry.location, file, [&](float f) { fractions.push_back(f); },
-        DownloadLimits{5, 10}));
+        entry, entry.location, file, [&](float f) { fractions.push_back(f); }, CurlLimits{5, 10}));
     EXPECT_EQ(fractions.front(), 0.0f);
     // A location without an extension gets one.
     ASSERT_TRUE(install_update(file, program, *staging));

@@ -54,8 +54,8 @@ struct Checking : ::testing::Test {
     }
 
     UpdatePlaces places() {
-        return UpdatePlaces{{server.url()},        program, "linux-x86_64", CurlLimits{5, 10},
-                            DownloadLimits{5, 10}, &road};
+        return UpdatePlaces{{server.url()},    program,           "linux-x86_64",
+                            CurlLimits{5, 10}, CurlLimits{5, 10}, &road};
     }
 };
 

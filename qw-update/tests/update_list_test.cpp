@@ -154,9 +154,12 @@ TEST(UpdateKey, TheTestKeyCountsOnlyInATestRun) {
         return update_key_text();
     }();
     EXPECT_EQ(built_in.size(), 44u);
-    // The build's key is a real key, so a list meets the signature check and fails there.
+    // The build's key is a real key whose private half nobody has, so every list meets the
+    // signature check and fails there.
     EXPECT_TRUE(decode_update_key(built_in));
     const TestKey key = testing::make_test_key();
+    EXPECT_EQ(parse_signed_list(good_list, key.sign(good_list), built_in).error(),
+              "the list isn't signed by Quenwick");
     ScopedEnv given("QW_UPDATE_PUBLIC_KEY", " " + key.public_text + "\n");
     {
         ScopedEnv no_test("QW_TEST_RUN", std::nullopt);
@@ -186,6 +189,22 @@ TEST(UpdateServers, TheTestBaseAloneOrTheBuiltInOnes) {
     EXPECT_EQ(update_servers(), std::vector<std::string>{"http://127.0.0.1:9"});
     ScopedEnv only_slashes("QW_UPDATE_URL", "///");
     EXPECT_EQ(update_servers(), std::vector<std::string>{""});
+}
+
+TEST(UpdateServers, CurlIsToldTheLimitsAndNeverToLeaveTheAddresssScheme) {
+    const std::optional<ChildCommand> download =
+        update_curl_command("https://quenwick.example/p/Q.AppImage", CurlLimits{20, 1800},
+                            {"-o", "/tmp/x/Q.AppImage"});
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->argv,
+              (std::vector<std::string>{"curl", "-fsSL", "--connect-timeout", "20", "--max-time",
+                                        "1800", "-o", "/tmp/x/Q.AppImage", "--proto", "=https",
+                                        "--proto-redir", "=https",
+                                        "https://quenwick.example/p/Q.AppImage"}));
+    // The helper's own limit only backs up curl's.
+    EXPECT_EQ(download->timeout, std::chrono::seconds(1805));
+    for (const std::string_view url : {"file:///etc/hostname", "ftp://x/p", "HTTPS://x/p", "/p"})
+        EXPECT_FALSE(update_curl_command(url, CurlLimits{})) << url;
 }
 
 TEST(UpdateServers, PackageAddressesKeepFullOnesAndTakeTheRememberedBase) {

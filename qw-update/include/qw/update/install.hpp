@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "qw/update/semantic_version.hpp"
+#include "qw/update/update_list.hpp"
 #include "qw/update/update_services.hpp"
 
 namespace qw {
@@ -27,10 +28,8 @@ std::expected<std::filesystem::path, std::string> make_staging_folder(
 // file can safely take.
 std::expected<std::string, std::string> package_file_name(std::string_view path);
 
-struct DownloadLimits {
-    std::uint64_t connect_seconds = 20;
-    std::uint64_t max_seconds = 1800;
-};
+// A package may take half an hour to arrive.
+inline constexpr CurlLimits package_download_limits{20, 1800};
 
 // The fraction a download has reached: the bytes so far over the size the list gives (over 1
 // when it gives none), at most 1.
@@ -47,7 +46,7 @@ std::expected<void, std::string> download_with_progress_within(const ListEntry& 
                                                                std::string_view url,
                                                                const std::filesystem::path& file,
                                                                const DownloadProgress& progress,
-                                                               const DownloadLimits& limits);
+                                                               const CurlLimits& limits);
 
 // Puts the package's program in place of the one at `location`: an AppImage as it is, any other
 // package unpacked into the staging folder first.
@@ -73,11 +72,9 @@ struct InstallFailure {
 // Staging folder, download, installation and removal of the staging folder, under the road's
 // lock. A version no newer than the one already installed in this run installs nothing and
 // succeeds.
-std::expected<void, InstallFailure> install_release(InstallRoad& road,
-                                                    const SemanticVersion& version,
-                                                    const ListEntry& entry,
-                                                    const std::filesystem::path& location,
-                                                    const DownloadProgress& progress,
-                                                    const DownloadLimits& limits = {});
+std::expected<void, InstallFailure> install_release(
+    InstallRoad& road, const SemanticVersion& version, const ListEntry& entry,
+    const std::filesystem::path& location, const DownloadProgress& progress,
+    const CurlLimits& limits = package_download_limits);
 
 }  // namespace qw

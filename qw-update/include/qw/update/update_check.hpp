@@ -19,7 +19,7 @@ struct UpdatePlaces {
     std::optional<std::filesystem::path> location;
     std::string platform;
     CurlLimits list;
-    DownloadLimits download;
+    CurlLimits download;
     InstallRoad* road = nullptr;  // none: the process's own
 };
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qw/process.hpp"
 #include "qw/update/semantic_version.hpp"
 #include "qw/update/update_services.hpp"
 
@@ -43,6 +44,11 @@ struct CurlLimits {
     std::uint64_t connect_seconds = 20;
     std::uint64_t max_seconds = 30;
 };
+
+// The `curl` command for an address of the updater: its limits, then `more`, then the address;
+// none when the address may not be asked.
+std::optional<ChildCommand> update_curl_command(std::string_view url, const CurlLimits& limits,
+                                                std::vector<std::string> more = {});
 
 // The reply's bytes, held whole in memory: at most `curl_fetch_limit_bytes`, past which the
 // fetch fails as any other.
