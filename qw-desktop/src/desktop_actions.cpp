@@ -7,7 +7,6 @@
 
 #include "qw/analytics/background_services.hpp"
 #include "qw/analytics/feedback.hpp"
-#include "qw/analytics/own_program.hpp"
 #include "qw/app.hpp"
 #include "qw/background_threads.hpp"
 #include "qw/edit/clock.hpp"
@@ -17,6 +16,7 @@
 #include "qw/status_texts.hpp"
 #include "qw/storage/files.hpp"
 #include "qw/storage/folders.hpp"
+#include "qw/update/own_program.hpp"
 #include "qw/update/update_status.hpp"
 #include "qw/window_keys.hpp"
 

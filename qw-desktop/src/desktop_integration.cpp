@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "qw/analytics/own_program.hpp"
 #include "qw/background_threads.hpp"
 #include "qw/process.hpp"
 #include "qw/storage/files.hpp"
 #include "qw/text_format.hpp"
+#include "qw/update/own_program.hpp"
 #include "window_icon.hpp"
 
 namespace qw {

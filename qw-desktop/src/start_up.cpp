@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "qw/analytics/background_services.hpp"
-#include "qw/analytics/own_program.hpp"
 #include "qw/analytics/usage_switch.hpp"
 #include "qw/app.hpp"
 #include "qw/background_threads.hpp"
@@ -24,6 +23,7 @@
 #include "qw/status_texts.hpp"
 #include "qw/storage/settings.hpp"
 #include "qw/storage/text.hpp"
+#include "qw/update/own_program.hpp"
 #include "qw/view/last_version.hpp"
 #include "qw/window_loop.hpp"
 

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "qw/analytics/own_program.hpp"
 #include "qw/background_threads.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/status_texts.hpp"
+#include "qw/update/own_program.hpp"
 
 namespace qw {
 

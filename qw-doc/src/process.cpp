@@ -364,4 +364,18 @@ ChildResult wait_child(pid_t pid) {
     return r;
 }
 
+std::expected<std::optional<ChildResult>, std::string> poll_child(pid_t pid) {
+    int status = 0;
+    for (;;) {
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == 0) return std::optional<ChildResult>();
+        if (got == pid) {
+            ChildResult r;
+            fill_status(r, status);
+            return std::optional<ChildResult>(std::move(r));
+        }
+        if (errno != EINTR) return std::unexpected(os_error_text(errno));
+    }
+}
+
 }  // namespace qw

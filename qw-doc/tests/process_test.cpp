@@ -229,4 +229,34 @@ TEST(SpawnChild, WaitChildGivesTheStatus) {
     EXPECT_EQ(r.exit_code, 7);
 }
 
+TEST(SpawnChild, PollChildAnswersAtOnceUntilTheChildEndsAndReapsIt) {
+    // The child waits for its input to close, so it runs exactly as long as the test says.
+    int p[2];
+    ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+    qw::ChildCommand c = sh("cat >/dev/null; exit 3");
+    c.in = qw::ChildInput::of_descriptor(p[0]);
+    auto pid = qw::spawn_child(c);
+    ::close(p[0]);
+    ASSERT_TRUE(pid);
+    for (int i = 0; i < 3; ++i) {
+        auto running = qw::poll_child(*pid);
+        ASSERT_TRUE(running);
+        EXPECT_FALSE(running->has_value());
+    }
+    ::close(p[1]);
+    std::optional<qw::ChildResult> ended;
+    for (int i = 0; i < 5000 && !ended; ++i) {
+        auto polled = qw::poll_child(*pid);
+        ASSERT_TRUE(polled);
+        ended = *polled;
+        if (!ended) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->exited);
+    EXPECT_EQ(ended->exit_code, 3);
+    // Reaped: the pid is nobody's child any more.
+    auto again = qw::poll_child(*pid);
+    EXPECT_FALSE(again);
+}
+
 }  // namespace

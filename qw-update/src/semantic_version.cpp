@@ -1,5 +1,7 @@
 #include "qw/update/semantic_version.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <tuple>
@@ -56,10 +58,10 @@ std::strong_ordering compare_identifiers(const std::vector<std::string>& a,
         if (xn && yn) {
             // Without leading zeros a longer number is the larger; numbers in build metadata may
             // carry them, so those are set aside first.
-            const std::string_view xs = std::string_view(x).substr(
-                std::min(x.find_first_not_of('0'), x.size()));
-            const std::string_view ys = std::string_view(y).substr(
-                std::min(y.find_first_not_of('0'), y.size()));
+            const std::string_view xs =
+                std::string_view(x).substr(std::min(x.find_first_not_of('0'), x.size()));
+            const std::string_view ys =
+                std::string_view(y).substr(std::min(y.find_first_not_of('0'), y.size()));
             c = xs.size() != ys.size() ? xs.size() <=> ys.size() : xs <=> ys;
         } else if (xn != yn) {
             c = xn ? std::strong_ordering::less : std::strong_ordering::greater;
@@ -80,31 +82,47 @@ void append_joined(std::string& out, char lead, const std::vector<std::string>& 
 
 }  // namespace
 
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
+std::expected<SemanticVersion, std::string> parse_semantic_version_or_reason(
+    std::string_view text) {
+    const std::string_view whole = text;
+    const auto refuse = [&](std::string_view why) {
+        return std::unexpected(fmt::format("\"{}\" isn't a version: {}", whole, why));
+    };
     SemanticVersion v;
     if (const std::size_t plus = text.find('+'); plus != std::string_view::npos) {
         auto build = identifiers(text.substr(plus + 1), false);
-        if (!build) return std::nullopt;
+        if (!build)
+            return refuse("after \"+\" it needs words of letters, digits and \"-\" between dots");
         v.build = std::move(*build);
         text = text.substr(0, plus);
     }
     if (const std::size_t dash = text.find('-'); dash != std::string_view::npos) {
         auto pre = identifiers(text.substr(dash + 1), true);
-        if (!pre) return std::nullopt;
+        if (!pre)
+            return refuse(
+                "after \"-\" it needs words of letters, digits and \"-\" between dots, numbers "
+                "without leading zeros");
         v.pre = std::move(*pre);
         text = text.substr(0, dash);
     }
     const std::size_t a = text.find('.');
     const std::size_t b = a == std::string_view::npos ? a : text.find('.', a + 1);
-    if (b == std::string_view::npos) return std::nullopt;
+    if (b == std::string_view::npos) return refuse("it needs three numbers, as in 1.2.3");
     const auto major = version_number(text.substr(0, a));
     const auto minor = version_number(text.substr(a + 1, b - a - 1));
     const auto patch = version_number(text.substr(b + 1));
-    if (!major || !minor || !patch) return std::nullopt;
+    if (!major || !minor || !patch)
+        return refuse("its three numbers must be whole numbers without leading zeros");
     v.major = *major;
     v.minor = *minor;
     v.patch = *patch;
     return v;
+}
+
+std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
+    std::expected<SemanticVersion, std::string> parsed = parse_semantic_version_or_reason(text);
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed);
 }
 
 std::strong_ordering compare_versions(const SemanticVersion& a, const SemanticVersion& b) {
@@ -122,8 +140,8 @@ std::strong_ordering compare_update_order(const SemanticVersion& a, const Semant
 }
 
 std::string version_text(const SemanticVersion& v) {
-    std::string out = std::to_string(v.major) + '.' + std::to_string(v.minor) + '.' +
-                      std::to_string(v.patch);
+    std::string out =
+        std::to_string(v.major) + '.' + std::to_string(v.minor) + '.' + std::to_string(v.patch);
     append_joined(out, '-', v.pre);
     append_joined(out, '+', v.build);
     return out;

@@ -1,6 +1,7 @@
+#include "qw/update/semantic_version.hpp"
+
 #include <gtest/gtest.h>
 
-#include "qw/update/semantic_version.hpp"
 #include "qw/update/update_services.hpp"
 #include "qw/update/update_status.hpp"
 
@@ -42,8 +43,7 @@ TEST(SemanticVersions, PrecedenceIgnoresTheBuildAndTheUpdateOrderComparesItLast)
         EXPECT_EQ(compare_versions(v(c.a), v(c.b)), c.precedence) << c.a << " vs " << c.b;
         EXPECT_EQ(compare_update_order(v(c.a), v(c.b)), c.update) << c.a << " vs " << c.b;
         // Both orders are antisymmetric.
-        EXPECT_EQ(compare_update_order(v(c.b), v(c.a)), 0 <=> c.update)
-            << c.b << " vs " << c.a;
+        EXPECT_EQ(compare_update_order(v(c.b), v(c.a)), 0 <=> c.update) << c.b << " vs " << c.a;
     }
 }
 
@@ -53,8 +53,25 @@ TEST(SemanticVersions, KeepTheBuildIdentifiersAndWriteThemBack) {
     EXPECT_EQ(built.build, (std::vector<std::string>{"exp", "sha", "5114f85"}));
     EXPECT_EQ(version_text(built), "1.0.0-rc.1+exp.sha.5114f85");
     EXPECT_EQ(version_text(v("1.29.1")), "1.29.1");
-    for (std::string_view bad : {"1.2", "1.2.3+", "1.2.3+a..b", "99999999999999999999.0.0", "1.2.x"})
+    for (std::string_view bad :
+         {"1.2", "1.2.3+", "1.2.3+a..b", "99999999999999999999.0.0", "1.2.x"})
         EXPECT_FALSE(parse_semantic_version(bad)) << bad;
+    // The reasons a list's version line fails with.
+    const std::pair<std::string_view, std::string_view> reasons[] = {
+        {"1.2", "\"1.2\" isn't a version: it needs three numbers, as in 1.2.3"},
+        {"01.2.3",
+         "\"01.2.3\" isn't a version: its three numbers must be whole numbers without "
+         "leading zeros"},
+        {"1.2.3-",
+         "\"1.2.3-\" isn't a version: after \"-\" it needs words of letters, digits "
+         "and \"-\" between dots, numbers without leading zeros"},
+        {"1.2.3+a..b",
+         "\"1.2.3+a..b\" isn't a version: after \"+\" it needs words of letters, "
+         "digits and \"-\" between dots"},
+    };
+    for (const auto& [text, reason] : reasons)
+        EXPECT_EQ(parse_semantic_version_or_reason(text).error(), reason);
+    EXPECT_EQ(parse_semantic_version_or_reason("1.2.3-rc.1").value(), v("1.2.3-rc.1"));
 }
 
 TEST(UpdateChannels, TheSettingNamesTheChannel) {
@@ -65,6 +82,8 @@ TEST(UpdateChannels, TheSettingNamesTheChannel) {
         EXPECT_EQ(channel_of_setting(off), std::nullopt) << off;
     // Only the stable channel says the running version is newer, in the update order.
     EXPECT_TRUE(running_is_newer(false, "1.29.1+b2", "1.29.1"));
+    EXPECT_TRUE(running_is_newer(false, "1.30.0-beta.1", "1.29.1"));
+    EXPECT_FALSE(running_is_newer(true, "1.30.0-beta.1", "1.29.1"));
     EXPECT_FALSE(running_is_newer(true, "1.30.0", "1.29.1"));
     EXPECT_FALSE(running_is_newer(false, "1.29.1", "1.29.1"));
     EXPECT_FALSE(running_is_newer(false, "1.29.1", "not a version"));
@@ -79,6 +98,8 @@ TEST(UpdateStatusTexts, EachStateWordedForTheWriter) {
          "This beta (1.30.0-beta.1) is newer than the approved one: choose betas, above, for the "
          "next"},
         {UpdateStatus{UpdateStatus::Getting{"1.30.0", 0.425f}}, "Getting 1.30.0… 43%"},
+        {UpdateStatus{UpdateStatus::Getting{"9.0.0", 0.456f}}, "Getting 9.0.0… 46%"},
+        {UpdateStatus{UpdateStatus::Getting{"9.0.0", 0.004f}}, "Getting 9.0.0… 0%"},
         {UpdateStatus{UpdateStatus::Ready{"1.30.0"}}, "Restart into 1.30.0"},
         {UpdateStatus{UpdateStatus::Message{"Please download 2.0 by hand"}},
          "Please download 2.0 by hand"},

@@ -86,6 +86,10 @@ std::expected<pid_t, std::string> spawn_child(const ChildCommand& command);
 // Waits for a child from spawn_child to end (output other than Capture, no time-out).
 ChildResult wait_child(pid_t pid);
 
+// Looks at a child from spawn_child without waiting: none while it runs, its result (and it is
+// reaped) once it has ended, the system's text when it cannot be asked.
+std::expected<std::optional<ChildResult>, std::string> poll_child(pid_t pid);
+
 // The system's standard text for an errno value, without its number.
 std::string os_error_text(int errnum);
 

@@ -4,6 +4,7 @@
 // identifiers last and decides what counts as newer for the updater.
 #include <compare>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,9 @@ struct SemanticVersion {
     bool operator==(const SemanticVersion&) const = default;
 };
 
-// "1.29.1", "2.0.0-rc.1+build.5"; none for anything else.
+// "1.29.1", "2.0.0-rc.1+build.5"; for anything else a sentence that says what is wrong with it.
+std::expected<SemanticVersion, std::string> parse_semantic_version_or_reason(std::string_view text);
+// The same, when the reason doesn't matter.
 std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
 
 // Precedence: build metadata ignored, a pre-release before its release.

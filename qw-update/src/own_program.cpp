@@ -1,4 +1,4 @@
-#include "qw/analytics/own_program.hpp"
+#include "qw/update/own_program.hpp"
 
 #include <cstdlib>
 
