@@ -60,8 +60,8 @@ TEST(LettersRequests, CurlArgumentVectors) {
                  "--proto-redir", "=https", "https://h/x"}));
     EXPECT_EQ(curl_post_file_arguments("/d/letter 1.json", "https://h/letters-in"),
               (V{"curl", "-sf", "--connect-timeout", "10", "-m", "60", "-X", "POST", "-H",
-                 "Content-Type: application/json", "--data-binary", "@/d/letter 1.json",
-                 "--proto", "=https", "--proto-redir", "=https", "https://h/letters-in"}));
+                 "Content-Type: application/json", "--data-binary", "@/d/letter 1.json", "--proto",
+                 "=https", "--proto-redir", "=https", "https://h/letters-in"}));
     // An address of any other kind (a file, an empty base) is never handed to curl.
     for (const char* url : {"u", "/letters-for/corran", "file:///etc/passwd", "ftp://h/x"}) {
         EXPECT_EQ(curl_get_arguments(url, 3), std::nullopt) << url;

@@ -1,5 +1,7 @@
 // The letters loop's passes on clocks of the test's own: when it sends, when it fetches, what it
 // tells the window, and how it waits.
+#include "qw/letters/letters_loop.hpp"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -11,7 +13,6 @@
 #include "qw/analytics/usage.hpp"
 #include "qw/letters/exchange.hpp"
 #include "qw/letters/letters.hpp"
-#include "qw/letters/letters_loop.hpp"
 
 namespace qw {
 namespace {
@@ -28,12 +29,18 @@ TEST(LettersLoop, WhenAFetchIsDue) {
         bool due;
     };
     const Case cases[] = {
-        {30s, false, true, 300, false},  {61s, false, true, 300, true},
-        {60s, false, true, 300, true},   {30s, true, true, 300, false},
-        {30s, true, false, 300, true},   {29s, true, false, 300, false},
-        {299s, false, false, 300, false}, {300s, false, false, 300, true},
-        {300s, true, true, 300, true},   {5s, false, true, 5, true},
-        {4s, true, false, 5, false},     {nanoseconds::max(), false, false, UINT64_MAX, true},
+        {30s, false, true, 300, false},
+        {61s, false, true, 300, true},
+        {60s, false, true, 300, true},
+        {30s, true, true, 300, false},
+        {30s, true, false, 300, true},
+        {29s, true, false, 300, false},
+        {299s, false, false, 300, false},
+        {300s, false, false, 300, true},
+        {300s, true, true, 300, true},
+        {5s, false, true, 5, true},
+        {4s, true, false, 5, false},
+        {nanoseconds::max(), false, false, UINT64_MAX, true},
         {std::chrono::hours(24 * 365 * 200), false, false, UINT64_MAX, false},
         {60s, false, true, UINT64_MAX, true},
     };
@@ -54,9 +61,9 @@ TEST(LettersLoop, ElapsedOnTheWallClock) {
 
 TEST(LettersLoop, ThePause) {
     const std::pair<const char*, nanoseconds> cases[] = {
-        {"0", 0s},      {"+30", 30s},   {"180", 180s}, {nullptr, 180s},
-        {"", 180s},     {"x", 180s},    {"-5", 180s},  {" 30", 180s},
-        {"18446744073709551616", 180s},
+        {"0", 0s},       {"+30", 30s},  {"180", 180s},
+        {nullptr, 180s}, {"", 180s},    {"x", 180s},
+        {"-5", 180s},    {" 30", 180s}, {"18446744073709551616", 180s},
     };
     for (const auto& [value, pause] : cases)
         EXPECT_EQ(letters_pause_of(value), pause) << (value ? value : "(unset)");
@@ -90,7 +97,9 @@ struct LoopBench {
     std::vector<std::uint64_t> timeouts;
     int posts = 0;
 
-    std::int64_t seconds() const { return std::chrono::duration_cast<std::chrono::seconds>(now).count(); }
+    std::int64_t seconds() const {
+        return std::chrono::duration_cast<std::chrono::seconds>(now).count();
+    }
 
     std::pair<bool, std::size_t> fetch() {
         fetched.push_back(seconds());
@@ -255,8 +264,8 @@ TEST_F(FirstLettersSync, FetchesForThisCopy) {
     EXPECT_EQ(first_letters_sync(), (std::pair<bool, std::size_t>{true, 0}));
     const std::string letters =
         letter_json_line({"a-1", "Ilvane", "Dear Corran,\n"}) + letter_json_line({"b-2", "", "x"});
-    testing::FakeHttpServer server(
-        "{" + json_quote("/letters-for/corran") + ":{\"body\":" + json_quote(letters) + "}}");
+    testing::FakeHttpServer server("{" + json_quote("/letters-for/corran") +
+                                   ":{\"body\":" + json_quote(letters) + "}}");
     ASSERT_TRUE(server.running());
     ::setenv("QW_LETTERS_URL", server.url().c_str(), 1);
     copy_of("letters:corran", "Corran Smith");

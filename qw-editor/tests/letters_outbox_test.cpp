@@ -1,9 +1,8 @@
 // The letters outbox: the two queues and their files, and the sender posting them through real
 // `curl` to the fake server.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include "fake_http_server.hpp"
 #include "letters_fixture.hpp"
@@ -75,8 +74,8 @@ TEST_F(LettersOutbox, NewIdsOfOneSecondDiffer) {
 }
 
 TEST_F(LettersOutbox, RefusedLetters) {
-    for (const std::string& id : {std::string(61, 'a'), std::string("two words"),
-                                  std::string(""), std::string("../x"), std::string("a_b")}) {
+    for (const std::string& id : {std::string(61, 'a'), std::string("two words"), std::string(""),
+                                  std::string("../x"), std::string("a_b")}) {
         const auto queued = queue_letter(id, "Corran Smith", ilvane(), letter(), "1.29.1");
         ASSERT_FALSE(queued) << id;
         EXPECT_EQ(queued.error(), "not a letter's id") << id;
@@ -121,9 +120,9 @@ TEST_F(LettersOutbox, AWaitingLetterIsNotRewrittenAndTheSenderStillStarts) {
 
 TEST_F(LettersOutbox, Receipts) {
     queue_opened_receipt("x", 1772496000, "corran");
-    EXPECT_EQ(read_file(receipts() / "x.json"),
-              R"({"id":"x","opened":1772496000,"copy":")" + std::string(kCopyId) +
-                  R"(","who":"corran"})" + "\n");
+    EXPECT_EQ(read_file(receipts() / "x.json"), R"({"id":"x","opened":1772496000,"copy":")" +
+                                                    std::string(kCopyId) + R"(","who":"corran"})" +
+                                                    "\n");
     EXPECT_EQ(letters_sender_state().load(), 2);
 
     // One that waits already, or went already, is not queued again.
@@ -235,7 +234,8 @@ TEST_F(LettersSender, ARefusedLetterHoldsBackTheLettersNotTheReceipts) {
     send_waiting_letters();
     ASSERT_TRUE(wait_for_letters_sender());
     EXPECT_EQ(letters_sender_state().load(), 2);
-    EXPECT_EQ(json_files_in(out()), (std::vector<fs::path>{out() / "a-1.json", out() / "b-2.json"}));
+    EXPECT_EQ(json_files_in(out()),
+              (std::vector<fs::path>{out() / "a-1.json", out() / "b-2.json"}));
     // The first receipt was taken and noted; the second was refused and the third not tried.
     EXPECT_EQ(read_file(data / "letters-opened-sent"), "r1\n");
     EXPECT_EQ(json_files_in(receipts()),

@@ -43,7 +43,8 @@ bool reaches(nanoseconds elapsed, std::uint64_t seconds) {
 }
 
 // An internal fault in a fetch counts as a server not reached; the loop goes on.
-std::pair<bool, std::size_t> fetch_caught(const std::function<std::pair<bool, std::size_t>()>& fetch) {
+std::pair<bool, std::size_t> fetch_caught(
+    const std::function<std::pair<bool, std::size_t>()>& fetch) {
     try {
         return fetch();
     } catch (...) {
@@ -127,15 +128,14 @@ void letters_loop_pass(LettersLoop& loop, const LettersLoopWorld& world) {
 
 void run_letters_loop(std::optional<std::uint64_t> period, const LettersWake& wake,
                       const LettersChangedPost& changed) {
-    const LettersLoopWorld world{
-        [] { return std::chrono::system_clock::now(); },
-        [] { return std::chrono::steady_clock::now(); },
-        wake,
-        [](nanoseconds d) { std::this_thread::sleep_for(d); },
-        changed,
-        first_letters_sync,
-        [](std::uint64_t timeout) { return sync_letters(timeout); },
-        send_waiting_letters};
+    const LettersLoopWorld world{[] { return std::chrono::system_clock::now(); },
+                                 [] { return std::chrono::steady_clock::now(); },
+                                 wake,
+                                 [](nanoseconds d) { std::this_thread::sleep_for(d); },
+                                 changed,
+                                 first_letters_sync,
+                                 [](std::uint64_t timeout) { return sync_letters(timeout); },
+                                 send_waiting_letters};
     LettersLoop loop = begin_letters_loop(period, world);
     while (true) letters_loop_pass(loop, world);
 }

@@ -1,8 +1,7 @@
 // Stand-ins until the makers' letters text is kept: it never is, and letters shown at once are
 // the ones a reload finds.
-#include "qw/letters/letters_loop.hpp"
-
 #include "qw/app.hpp"
+#include "qw/letters/letters_loop.hpp"
 
 namespace qw {
 

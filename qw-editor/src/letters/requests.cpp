@@ -72,8 +72,8 @@ std::optional<std::vector<std::string>> curl_get_arguments(std::string_view url,
     return argv;
 }
 
-std::optional<std::vector<std::string>> curl_post_file_arguments(
-    const std::filesystem::path& file, std::string_view url) {
+std::optional<std::vector<std::string>> curl_post_file_arguments(const std::filesystem::path& file,
+                                                                 std::string_view url) {
     std::optional<std::vector<std::string>> protocols = curl_protocol_arguments(url);
     if (!protocols) return std::nullopt;
     std::vector<std::string> argv{"curl",

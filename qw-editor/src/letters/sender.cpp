@@ -75,7 +75,8 @@ void send_waiting_letters() {
     }
 }
 
-void send_letters_thread(const std::vector<fs::path>& letters, const std::vector<fs::path>& receipts,
+void send_letters_thread(const std::vector<fs::path>& letters,
+                         const std::vector<fs::path>& receipts,
                          const std::optional<std::string>& letters_url) {
     const std::vector<std::string> bases =
         letter_servers(letters_url ? std::optional<std::string_view>(*letters_url) : std::nullopt);

@@ -20,14 +20,12 @@ namespace qw {
 
 // "{seconds}-{pid}-{n}", then queued as `queue_letter` does.
 std::expected<std::string, std::string> new_letter_id(std::string_view from,
-                                                      const Correspondent& to,
-                                                      const Document& doc,
+                                                      const Correspondent& to, const Document& doc,
                                                       std::string_view version);
 // Writes the letter into "letters-out" (unless its file is there already) and starts the
 // sender; the id, or the text to show the writer.
 std::expected<std::string, std::string> queue_letter(std::string_view id, std::string_view from,
-                                                     const Correspondent& to,
-                                                     const Document& doc,
+                                                     const Correspondent& to, const Document& doc,
                                                      std::string_view version);
 
 // Today as the long date heading without its weekday: "3 March 2026".

@@ -38,8 +38,8 @@ std::vector<std::string> letter_urls(std::string_view segment);
 std::optional<std::vector<std::string>> curl_get_arguments(std::string_view url,
                                                            std::uint64_t timeout_seconds);
 // `curl`'s arguments for posting the file's bytes as JSON to `url`, under the same rule.
-std::optional<std::vector<std::string>> curl_post_file_arguments(
-    const std::filesystem::path& file, std::string_view url);
+std::optional<std::vector<std::string>> curl_post_file_arguments(const std::filesystem::path& file,
+                                                                 std::string_view url);
 
 // The reply's bytes when `curl` ends well within the time-out and the reply stays within the
 // cap; none on any failure (an address not allowed, no `curl`, an HTTP error, a time-out, a
