@@ -3,7 +3,6 @@
 // for the next turn.
 #include <pthread.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -55,8 +54,7 @@ void send_waiting_letters() {
     if (letters.empty() && receipts.empty()) return;
     std::atomic<std::uint8_t>& state = letters_sender_state();
     if (state.exchange(kRunning) == kRunning) return;
-    std::optional<std::string> letters_url;
-    if (const char* value = std::getenv("QW_LETTERS_URL")) letters_url = value;
+    std::optional<std::string> letters_url = letters_url_value();
     if (sender_refused().load()) {
         state.store(kFailed);
         return;

@@ -24,6 +24,8 @@ inline constexpr std::size_t kOpenedReplyCap = std::size_t{1} << 20;
 std::vector<std::string> letter_servers(std::optional<std::string_view> letters_url);
 // The same from this process's "QW_LETTERS_URL".
 std::vector<std::string> letter_servers();
+// The text of "QW_LETTERS_URL"; none when it is unset.
+std::optional<std::string> letters_url_value();
 
 // "{base}/{segment}/{who}" for every base, then "{base}/{segment}/{copy id}" for every base when
 // the copy id is not empty.
