@@ -53,13 +53,20 @@ std::string line_of(std::string_view id, std::string_view from, std::string_view
 TEST(LettersRequests, CurlArgumentVectors) {
     using V = std::vector<std::string>;
     EXPECT_EQ(curl_get_arguments("http://h/x", 30),
-              (V{"curl", "-sf", "--connect-timeout", "5", "-m", "30", "http://h/x"}));
-    EXPECT_EQ(curl_get_arguments("u", 3),
-              (V{"curl", "-sf", "--connect-timeout", "3", "-m", "3", "u"}));
+              (V{"curl", "-sf", "--connect-timeout", "5", "-m", "30", "--proto", "=http,https",
+                 "--proto-redir", "=http,https", "http://h/x"}));
+    EXPECT_EQ(curl_get_arguments("https://h/x", 3),
+              (V{"curl", "-sf", "--connect-timeout", "3", "-m", "3", "--proto", "=https",
+                 "--proto-redir", "=https", "https://h/x"}));
     EXPECT_EQ(curl_post_file_arguments("/d/letter 1.json", "https://h/letters-in"),
               (V{"curl", "-sf", "--connect-timeout", "10", "-m", "60", "-X", "POST", "-H",
-                 "Content-Type: application/json", "--data-binary", "@/d/letter 1.json",
-                 "https://h/letters-in"}));
+                 "Content-Type: application/json", "--data-binary", "@/d/letter 1.json", "--proto",
+                 "=https", "--proto-redir", "=https", "https://h/letters-in"}));
+    // An address of any other kind (a file, an empty base) is never handed to curl.
+    for (const char* url : {"u", "/letters-for/corran", "file:///etc/passwd", "ftp://h/x"}) {
+        EXPECT_EQ(curl_get_arguments(url, 3), std::nullopt) << url;
+        EXPECT_EQ(curl_post_file_arguments("/d/a.json", url), std::nullopt) << url;
+    }
 }
 
 TEST(LettersRequests, ServersAndUrls) {

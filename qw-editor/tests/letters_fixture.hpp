@@ -3,11 +3,14 @@
 // and the small pieces of the letters server's replies.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "qw/letters/outbox.hpp"
 #include "test_home.hpp"
 
 namespace qw::test {
@@ -17,12 +20,22 @@ class LettersTest : public TestHome {
     void SetUp() override {
         TestHome::SetUp();
         ::unsetenv("QW_FLAGS");
-        ::unsetenv("QW_LETTERS_URL");
     }
     void TearDown() override {
+        wait_for_letters_sender();
         ::unsetenv("QW_FLAGS");
         ::unsetenv("QW_LETTERS_URL");
         TestHome::TearDown();
+    }
+
+    // Waits (a minute at most) until no sender thread runs; false when one still does.
+    static bool wait_for_letters_sender() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (letters_sender_state().load() == 1) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
 
     // This copy: the "letters" flag as given (null: unset) and the writer's name (null: none).

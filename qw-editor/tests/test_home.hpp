@@ -32,6 +32,9 @@ class TestHome : public ::testing::Test {
         ::setenv("QW_CONFIG_DIR", config.c_str(), 1);
         ::setenv("QW_WRITING_DIR", writing.c_str(), 1);
         ::setenv("QW_TEST_RUN", "1", 1);
+        // A closed port: a letter queued by a test starts a sender that never reaches a real
+        // server.
+        ::setenv("QW_LETTERS_URL", "http://127.0.0.1:9", 1);
     }
     void TearDown() override {
         std::error_code ec;

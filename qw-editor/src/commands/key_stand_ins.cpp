@@ -1,9 +1,6 @@
 // Stand-ins for what the key handling and the tick call of parts built later: they answer as
 // though nothing were there to do.
-#include <chrono>
-
 #include "qw/analytics/feedback.hpp"
-#include "qw/letters/letters.hpp"
 #include "qw/view/sheet_camera.hpp"
 
 namespace qw {
@@ -16,11 +13,6 @@ bool SheetCamera::scroll_page(int) {
 
 bool SheetCamera::zoom_step(int) {
     return false;
-}
-
-// The letters: looked for again after a minute of idling, until their loop sets its own pause.
-std::chrono::nanoseconds letters_pause() {
-    return std::chrono::seconds(60);
 }
 
 // The feedback sender: until notes are sent, none is ever on its way.

@@ -41,21 +41,6 @@ void make_folder(const fs::path& folder) {
     fs::create_directories(folder, ec);
 }
 
-// Appends `text` to the file (made when missing) and flushes it to disk, starting on a line of
-// its own when the file's last line was cut short. False when any step fails.
-bool append_lines(const fs::path& path, std::string text) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    char last = '\n';
-    if (size > 0 && ::pread(fd, &last, 1, size - 1) != 1) last = '\n';
-    if (last != '\n') text.insert(text.begin(), '\n');
-    bool ok = write_all(fd, text);
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    return ok;
-}
-
 std::vector<ReceivedLetter> letters_of(std::string_view text) {
     std::vector<ReceivedLetter> letters;
     for (std::string_view line : split_lines(text))
@@ -97,6 +82,19 @@ std::optional<std::string> first_reply_within(const std::vector<std::string>& ur
 }
 
 }  // namespace
+
+bool append_lines(const fs::path& path, std::string text) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    char last = '\n';
+    if (size > 0 && ::pread(fd, &last, 1, size - 1) != 1) last = '\n';
+    if (last != '\n') text.insert(text.begin(), '\n');
+    bool ok = write_all(fd, text);
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
 
 bool is_letter_id(std::string_view id) {
     if (id.empty() || id.size() > 60) return false;

@@ -3,10 +3,10 @@
 // of one.
 #include "qw/letters/outbox.hpp"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fmt/format.h>
 #include <string>
 #include <system_error>
 
@@ -54,8 +54,7 @@ std::string today_short_date() {
 }
 
 std::expected<std::string, std::string> new_letter_id(std::string_view from,
-                                                      const Correspondent& to,
-                                                      const Document& doc,
+                                                      const Correspondent& to, const Document& doc,
                                                       std::string_view version) {
     const std::string id =
         fmt::format("{}-{}-{}", std::max<std::int64_t>(wall_seconds_now(), 0),
@@ -64,8 +63,7 @@ std::expected<std::string, std::string> new_letter_id(std::string_view from,
 }
 
 std::expected<std::string, std::string> queue_letter(std::string_view id, std::string_view from,
-                                                     const Correspondent& to,
-                                                     const Document& doc,
+                                                     const Correspondent& to, const Document& doc,
                                                      std::string_view version) {
     if (!is_letter_id(id)) return std::unexpected(std::string("not a letter's id"));
     const auto data = data_dir();
@@ -77,10 +75,10 @@ std::expected<std::string, std::string> queue_letter(std::string_view id, std::s
     const fs::path file = folder / fmt::format("{}.json", id);
     if (!regular_file_at(file)) {
         const std::string line =
-            fmt::format(R"({{"id":{},"copy":{},"from":{},"to":{},"version":{},"sent":{},"text":{}}})",
-                        json_quote(id), json_quote(copy_id()), json_quote(from),
-                        json_quote(to.id), json_quote(version), json_quote(today_short_date()),
-                        json_quote(doc.to_text())) +
+            fmt::format(
+                R"({{"id":{},"copy":{},"from":{},"to":{},"version":{},"sent":{},"text":{}}})",
+                json_quote(id), json_quote(copy_id()), json_quote(from), json_quote(to.id),
+                json_quote(version), json_quote(today_short_date()), json_quote(doc.to_text())) +
             "\n";
         if (auto written = write_atomically(file, line); !written)
             return std::unexpected(written.error());
@@ -106,10 +104,10 @@ void queue_opened_receipt(std::string_view id, std::int64_t opened, std::string_
             rest.remove_prefix(end + 1);
         }
     }
-    const std::string line = fmt::format(R"({{"id":{},"opened":{},"copy":{},"who":{}}})",
-                                         json_quote(id), opened, json_quote(copy_id()),
-                                         json_quote(who)) +
-                             "\n";
+    const std::string line =
+        fmt::format(R"({{"id":{},"opened":{},"copy":{},"who":{}}})", json_quote(id), opened,
+                    json_quote(copy_id()), json_quote(who)) +
+        "\n";
     fs::create_directories(folder, ec);
     if (ec) return;
     if (write_atomically(file, line)) send_waiting_letters();

@@ -34,6 +34,11 @@ std::string letter_json_line(const ReceivedLetter& letter);
 // Every letter of "letters-posted" in file order; lines that don't read are skipped.
 std::vector<ReceivedLetter> read_received_letters();
 
+// The letters' one way of appending to their files: `text` added to the file (made when missing)
+// and flushed to disk, starting on a line of its own when the file's last line was cut short.
+// False when any step fails.
+bool append_lines(const std::filesystem::path& path, std::string text);
+
 std::optional<std::filesystem::path> opened_elsewhere_path();
 // The whole of "letters-opened-elsewhere"; empty when it can't be read.
 std::string read_opened_elsewhere();

@@ -24,6 +24,8 @@ inline constexpr std::size_t kOpenedReplyCap = std::size_t{1} << 20;
 std::vector<std::string> letter_servers(std::optional<std::string_view> letters_url);
 // The same from this process's "QW_LETTERS_URL".
 std::vector<std::string> letter_servers();
+// The text of "QW_LETTERS_URL"; none when it is unset.
+std::optional<std::string> letters_url_value();
 
 // "{base}/{segment}/{who}" for every base, then "{base}/{segment}/{copy id}" for every base when
 // the copy id is not empty.
@@ -33,17 +35,20 @@ std::vector<std::string> letter_urls(const std::vector<std::string>& bases,
 // The same for this copy: its own correspondent's id, its copy id and its bases.
 std::vector<std::string> letter_urls(std::string_view segment);
 
-// `curl`'s arguments for fetching `url` within `timeout_seconds`.
-std::vector<std::string> curl_get_arguments(std::string_view url, std::uint64_t timeout_seconds);
-// `curl`'s arguments for posting the file's bytes as JSON to `url`.
-std::vector<std::string> curl_post_file_arguments(const std::filesystem::path& file,
-                                                  std::string_view url);
+// `curl`'s arguments for fetching `url` within `timeout_seconds`, held to the protocols the
+// address allows; none for an address that is not asked at all (not "http://" or "https://").
+std::optional<std::vector<std::string>> curl_get_arguments(std::string_view url,
+                                                           std::uint64_t timeout_seconds);
+// `curl`'s arguments for posting the file's bytes as JSON to `url`, under the same rule.
+std::optional<std::vector<std::string>> curl_post_file_arguments(const std::filesystem::path& file,
+                                                                 std::string_view url);
 
 // The reply's bytes when `curl` ends well within the time-out and the reply stays within the
-// cap; none on any failure (no `curl`, an HTTP error, a time-out, a reply past the cap).
+// cap; none on any failure (an address not allowed, no `curl`, an HTTP error, a time-out, a
+// reply past the cap).
 std::optional<std::string> curl_get(std::string_view url, std::uint64_t timeout_seconds,
                                     std::size_t reply_cap);
-// Posts the file's bytes; true when `curl` ends well.
+// Posts the file's bytes; true when `curl` ends well (never for an address not allowed).
 bool curl_post_file(const std::filesystem::path& file, std::string_view url);
 
 // A request as the fetch makes it: URL, time-out in whole seconds and reply cap.

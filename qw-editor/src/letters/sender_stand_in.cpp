@@ -1,8 +1,0 @@
-// Until the sender thread lands, queued letters and receipts simply wait in their folders.
-#include "qw/letters/outbox.hpp"
-
-namespace qw {
-
-void send_waiting_letters() {}
-
-}  // namespace qw
