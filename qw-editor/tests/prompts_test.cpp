@@ -136,26 +136,46 @@ TEST_F(Prompts, TheLettersAsAStack) {
     EXPECT_FALSE(app.stack_entry_app(1));
 }
 
-TEST_F(Prompts, ClosingALetterKeepsItAsTheOneBeingAnswered) {
+TEST_F(Prompts, ClosingAnUnsealedLetterHandsItToTheClosingTransition) {
     App app = make_app({body("")});
-    app.letter_app = std::make_unique<App>(App::from_doc(letter("Dear you")));
+    App* answered =
+        (app.answered_app = std::make_unique<App>(App::from_doc(letter("Answered")))).get();
     app.answered_overlay = true;
+    app.closing_letter = std::make_unique<App>(App::from_doc(letter("Earlier")));
+    app.closing_to_beside = true;
+    app.letter_app = std::make_unique<App>(App::from_doc(letter("Dear you")));
     app.close_open_letter();
-    ASSERT_TRUE(app.answered_app);
-    EXPECT_EQ(app.answered_app->doc.paragraphs[0].text(), "Dear you");
-    EXPECT_FALSE(app.answered_overlay);
+    EXPECT_FALSE(app.letter_app);
+    ASSERT_TRUE(app.closing_letter);
+    EXPECT_EQ(app.closing_letter->doc.paragraphs[0].text(), "Dear you");
+    EXPECT_FALSE(app.closing_to_beside);
 
-    app.letter_app = std::make_unique<App>(App::from_doc(letter("Later")));
-    app.letter_app->letter_marker.kind = LetterMarker::Kind::Second;
+    // Sealed or broken: dropped, and the letter already closing stays.
+    for (const LetterMarker::Kind kind : {LetterMarker::Kind::Second, LetterMarker::Kind::At}) {
+        app.closing_to_beside = true;
+        app.letter_app = std::make_unique<App>(App::from_doc(letter("Later")));
+        app.letter_app->letter_marker.kind = kind;
+        app.close_open_letter();
+        EXPECT_FALSE(app.letter_app);
+        ASSERT_TRUE(app.closing_letter);
+        EXPECT_EQ(app.closing_letter->doc.paragraphs[0].text(), "Dear you");
+        EXPECT_FALSE(app.closing_to_beside);
+    }
+    // A letter App not built from a document is not carried off either.
+    app.letter_app = std::make_unique<App>(make_app({body("Own piece")}));
     app.close_open_letter();
-    EXPECT_FALSE(app.answered_app);
+    EXPECT_EQ(app.closing_letter->doc.paragraphs[0].text(), "Dear you");
+
+    // The letter beside the writing is not this rule's to touch.
+    EXPECT_EQ(app.answered_app.get(), answered);
+    EXPECT_TRUE(app.answered_overlay);
 
     app.letter_app = std::make_unique<App>(App::from_doc(letter("Again")));
     app.letter_app->letter_marker.kind = LetterMarker::Kind::Second;
-    app.answered_app = std::make_unique<App>(App::from_doc(letter("Old")));
     app.close_side_app();
-    EXPECT_FALSE(app.answered_app);
+    EXPECT_FALSE(app.closing_letter);
     EXPECT_EQ(app.letter_app->letter_marker.kind, LetterMarker::Kind::Initial);
+    EXPECT_EQ(app.answered_app.get(), answered);
 }
 
 TEST_F(Prompts, ThePendingLetterArrives) {

@@ -218,11 +218,31 @@ TEST(PostedLetterRows, HeadingThenLettersInTheirOrder) {
     EXPECT_EQ(open[2].help, "Posted to Corran, kept here just as it went.  ·  Read it (↵)");
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(paths[0], "/w/Posted letters/new.qw");
+}
 
-    // Same day: the later file first, then the smaller path.
-    EXPECT_TRUE(posted_letter_order(letter("/b", 5, 9, "", ""), letter("/a", 5, 8, "", "")));
-    EXPECT_TRUE(posted_letter_order(letter("/a", 5, 8, "", ""), letter("/b", 5, 8, "", "")));
-    EXPECT_FALSE(posted_letter_order(letter("/b", 5, 8, "", ""), letter("/a", 5, 8, "", "")));
+TEST(PostedLetterOrder, DayThenTimeThenPathByComponents) {
+    auto letter = [](std::string path, std::int64_t posted, std::int64_t seconds,
+                     std::int64_t nanos) {
+        PostedLetter l;
+        l.path = path;
+        l.posted = posted;
+        l.modified_seconds = seconds;
+        l.modified_nanos = nanos;
+        return l;
+    };
+    // In the list's order: the later day, the later second, the later nanosecond, then the
+    // path by its components ("a" before "a b.qw", though ' ' sorts before '/' byte by byte);
+    // an undated letter (day 0) after every dated one, however new its file.
+    const std::vector<PostedLetter> ordered = {
+        letter("/w/x.qw", 20515, 2, 0),   letter("/w/y.qw", 20515, 1, 5),
+        letter("/w/a/b.qw", 20515, 1, 0), letter("/w/a b.qw", 20515, 1, 0),
+        letter("/w/z.qw", 0, 99, 99),
+    };
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        for (std::size_t j = 0; j < ordered.size(); ++j) {
+            SCOPED_TRACE(ordered[i].path.string() + " / " + ordered[j].path.string());
+            EXPECT_EQ(posted_letter_order(ordered[i], ordered[j]), i < j);
+        }
 }
 
 TEST(TitleCut, CountsCharactersNotBytes) {

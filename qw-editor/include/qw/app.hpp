@@ -491,6 +491,7 @@ struct App {
     bool letter_arriving = false;         // the arrival animation is showing a letter
     bool answered_overlay = false;        // the letter being answered is drawn over the writing
     std::size_t pending_letter_page = 0;  // the page of the pending letter to show first
+    std::optional<SteadyTime> last_page_at;  // the writer tried to turn past a letter's end
 
     // Of the painters.
     bool pages_side_by_side = false;  // the page view last drew two pages side by side
@@ -925,6 +926,10 @@ struct App {
     void open_posted_letter(std::size_t row, std::vector<qw::Menu> stack);
     std::optional<DesktopAction> reply_to_letter(const KeyEvent& key);
     DesktopAction letter_preview_key(const KeyEvent& key);
+    // Who signs the letter being written: the "author" setting unless blank, else the last Your
+    // name line, trimmed.
+    std::string letter_from_name() const;
+    void close_letter_preview();
     DesktopAction answered_letter_key(const KeyEvent& key);
     void turn_letter_page(bool on);
     void return_from_letter();

@@ -178,7 +178,7 @@ App App::start() {
 
     std::vector<fs::path> folders{qw::writing_dir(scratch.settings)};
     folders.insert(folders.end(), scratch.settings.earlier.begin(), scratch.settings.earlier.end());
-    file_posted_letters(folders);
+    (void)file_posted_letters(folders, scratch.settings.author, std::nullopt);
 
     struct Found {
         fs::path path;

@@ -190,17 +190,17 @@ std::optional<std::pair<App, std::string>> App::open_pending_letter() {
     return std::pair{std::move(shown), other_correspondent_name(settings.author)};
 }
 
+// A letter put down unsealed goes to the closing transition, which carries it off the screen;
+// a sealed or broken one simply goes.
 void App::close_open_letter() {
     std::unique_ptr<App> closed = std::move(letter_app);
-    if (closed &&
-        !(closed->letter_doc && closed->letter_marker.kind == LetterMarker::Kind::Initial))
-        closed.reset();
-    answered_app = std::move(closed);
-    answered_overlay = false;
+    if (closed && closed->letter_doc && closed->letter_marker.kind == LetterMarker::Kind::Initial)
+        closing_letter = std::move(closed);
+    closing_to_beside = false;
 }
 
 void App::close_side_app() {
-    answered_app.reset();
+    closing_letter.reset();
     if (letter_app) letter_app->letter_marker = LetterMarker{};
 }
 

@@ -11,8 +11,6 @@ SeenLetters& letters_seen_this_run() {
     return *seen;
 }
 
-void file_posted_letters(const std::vector<std::filesystem::path>& /*folders*/) {}
-
 std::vector<Letter> App::load_letters() {
     return {};
 }
@@ -35,7 +33,5 @@ void App::put_letters_away() {
     letters_read.clear();
     letter_view.reset();
 }
-
-void App::pick_up_waiting_letter() {}
 
 }  // namespace qw

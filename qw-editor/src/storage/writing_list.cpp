@@ -234,7 +234,7 @@ std::optional<std::string> writing_list_at(App& app, std::int64_t now, std::int6
     // pieces go to their own folder first.
     app.preview.reset();
     const std::optional<fs::path> open = app.is_home ? std::nullopt : app.path;
-    file_posted_letters(letter_folders(app));
+    (void)file_posted_letters(letter_folders(app), app.settings.author, open);
 
     // 4-5. The list's own folder, then the others not already taken.
     const fs::path own = app.folder_of_piece();

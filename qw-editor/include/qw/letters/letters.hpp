@@ -1,7 +1,9 @@
 #pragma once
 // The letters the editor keeps and shows.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -48,8 +50,23 @@ struct SeenLetters {
 };
 SeenLetters& letters_seen_this_run();
 
-// On a correspondent's copy, moves the posted letters of these folders into their own folder.
-void file_posted_letters(const std::vector<std::filesystem::path>& folders);
+// A piece in a letter preset whose "posted" holds more than white space.
+bool letter_is_posted(const Document& doc);
+// An unposted letter that is, or may be, to `name`: its first salutation "Dear {name}" with
+// the first words alike in any case, or no "Dear" salutation at all.
+bool unposted_letter_to(const Document& doc, std::string_view name);
+// Moves the piece (and its hidden backup) into "Posted letters" beside it under a free name;
+// the new path, or the reason it stays.
+std::expected<std::filesystem::path, std::string> posted_letters_path(
+    const std::filesystem::path& piece);
+// On a correspondent's copy, moves the posted letters lying in these folders (not their
+// sub-folders) into their "Posted letters", leaving the open piece and pieces open in other
+// windows; how many went.
+std::size_t file_posted_letters(const std::vector<std::filesystem::path>& folders,
+                                const std::optional<std::string>& writer,
+                                const std::optional<std::filesystem::path>& open);
+// The day "posted" names ("3 March 2026", read by its last three words), as days since 1970.
+std::optional<std::int64_t> posted_date(const Document& doc);
 
 struct App;
 // Where letters are looked for: the open piece's folder (made when missing), the writing folder,
@@ -57,9 +74,27 @@ struct App;
 std::vector<std::filesystem::path> letter_folders(const App& app);
 // A file of a "Posted letters" folder; none when it can't be read as text.
 std::optional<PostedLetter> read_posted_letter(const std::filesystem::path& path);
-// To whom the letter went and, when its posted date reads, when.
+// To whom the letter went and, when its posted date reads, when: "Tuesday 3 March", with the
+// year added when it isn't this one.
 std::pair<std::string, std::optional<std::string>> posted_to_and_when(
     const Document& letter, const std::optional<std::string>& writer);
+
+// The letter just posted, waiting for the App that shows the piece it names (none: the start
+// screen) to play its arrival from the page the preview showed.
+struct WaitingLetter {
+    Document letter;
+    std::optional<std::filesystem::path> path;
+    std::size_t page = 0;
+};
+// The one slot of the UI thread: a keep replaces what it held; a take gives the letter up only
+// to the App it names.
+void keep_waiting_letter(WaitingLetter waiting);
+std::optional<WaitingLetter> take_waiting_letter(const std::optional<std::filesystem::path>& path);
+
+// After posting, the piece to show next: the newest ".qw" file of the folders, in order, that
+// is not open in another window; none when there is none.
+std::optional<std::filesystem::path> next_piece_after_posting(
+    const std::vector<std::filesystem::path>& folders);
 
 // The letters already read, newest first, for the words of the writer's name.
 std::vector<Document> read_letters_newest_first(
