@@ -1,5 +1,5 @@
 // Stand-ins until letters come from the letters server: the loop waits on its wakes and finds
-// nothing, the text is never kept, and letters shown at once are the ones a reload finds.
+// nothing, and letters shown at once are the ones a reload finds.
 #include "qw/letters/letters_loop.hpp"
 
 #include <algorithm>
@@ -7,10 +7,6 @@
 #include "qw/app.hpp"
 
 namespace qw {
-
-bool store_letters_text(std::string_view) {
-    return false;
-}
 
 void run_letters_loop(std::optional<std::uint64_t> period, const LettersWake& wake,
                       const LettersChangedPost&) {

@@ -66,12 +66,6 @@ std::optional<Letter> App::letter_being_answered() const {
     return std::nullopt;
 }
 
-std::vector<Document> read_letters_newest_first(const std::optional<std::vector<std::string>>&) {
-    return {};
-}
-
-void mark_letter_opened(std::string_view) {}
-
 }  // namespace qw
 
 // Posted letters are filed and dated by the letters themselves; until then a posted letter is
