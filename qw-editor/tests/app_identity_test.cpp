@@ -128,8 +128,12 @@ TEST_F(AppIdentity, FolderChoicesListEachFolderOnce) {
 TEST_F(AppIdentity, AuthorWordsAndEndpapers) {
     App app = piece_at(std::nullopt);
     EXPECT_EQ(app.author_words(), std::nullopt);
-    app.settings.author = "  Ann\tMarie  Writer ";
-    EXPECT_EQ(app.author_words(), (std::vector<std::string>{"Ann", "Marie", "Writer"}));
+    app.settings.author = "  Ann  Test";
+    EXPECT_EQ(app.author_words(), "Ann");
+    app.settings.author = "\u00a0Ann\tMarie Writer ";  // any white space parts the words
+    EXPECT_EQ(app.author_words(), "Ann");
+    app.settings.author = " \t ";
+    EXPECT_EQ(app.author_words(), std::nullopt);
     EXPECT_EQ(endpapers_path(), data / "endpapers");
 }
 

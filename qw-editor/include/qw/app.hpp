@@ -658,7 +658,8 @@ struct App {
     std::vector<std::pair<std::string, std::filesystem::path>> folder_choices() const;
     std::size_t index_of_current_folder(
         const std::vector<std::pair<std::string, std::filesystem::path>>& rows) const;
-    std::optional<std::vector<std::string>> author_words() const;
+    // The first word of the writer's name; none without one.
+    std::optional<std::string> author_words() const;
     void save_now();
     Screen close_requested();
     Screen letters_or_screen(Screen requested);

@@ -6,6 +6,7 @@
 
 #include "qw/app.hpp"
 #include "qw/fault.hpp"
+#include "qw/letters/records.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
@@ -156,23 +157,11 @@ std::size_t App::index_of_current_folder(
     return 0;
 }
 
-std::optional<std::vector<std::string>> App::author_words() const {
+std::optional<std::string> App::author_words() const {
     if (!settings.author) return std::nullopt;
-    std::vector<std::string> words;
-    std::string_view text = *settings.author;
-    std::string word;
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Char c = decode_utf8_at(text, i);
-        if (is_white_space(c.code_point)) {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word.append(text.substr(i, c.bytes));
-        }
-        i += c.bytes;
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    return words;
+    const std::vector<std::string_view> words = split_white_space(*settings.author);
+    if (words.empty()) return std::nullopt;
+    return std::string(words.front());
 }
 
 std::optional<fs::path> endpapers_path() {
@@ -231,11 +220,7 @@ Screen App::letters_or_screen(Screen requested) {
         letter_app || pending_letter)
         return requested;
     std::vector<Letter> letters = load_letters();
-    {
-        SeenLetters& seen = letters_seen_this_run();
-        std::lock_guard guard(seen.mutex);
-        std::erase_if(letters, [&](const Letter& l) { return seen.ids.contains(l.id); });
-    }
+    std::erase_if(letters, [](const Letter& l) { return seen_this_run(l.id); });
     if (letters.empty()) return requested;
     screen = Screen::Writing{};
     open_letters(std::move(letters));

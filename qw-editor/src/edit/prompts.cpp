@@ -8,6 +8,7 @@
 #include "qw/edit/clipboard.hpp"
 #include "qw/edit/running_version.hpp"
 #include "qw/letters/correspondents.hpp"
+#include "qw/letters/records.hpp"
 #include "qw/storage/full_name.hpp"
 
 namespace qw {
@@ -150,11 +151,7 @@ void App::set_running_version(std::string_view running) {
 
 bool App::reload_letters() {
     std::vector<Letter> letters = load_letters();
-    {
-        SeenLetters& seen = letters_seen_this_run();
-        std::lock_guard guard(seen.mutex);
-        std::erase_if(letters, [&](const Letter& l) { return seen.ids.contains(l.id); });
-    }
+    std::erase_if(letters, [](const Letter& l) { return seen_this_run(l.id); });
     if (letters.empty()) return false;
     open_letters(std::move(letters));
     return true;

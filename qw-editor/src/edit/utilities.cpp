@@ -36,8 +36,7 @@ std::atomic<bool>& desktop_switch() {
 }
 
 void remove_all(std::string& text, std::string_view what) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
-        text.erase(at, what.size());
+    text = replace_all(text, what, "");
 }
 
 std::optional<std::size_t> position_of_command(const std::vector<MenuEntry>& entries,
@@ -94,6 +93,19 @@ std::string os_str_to_string(std::optional<std::string_view> os, std::string_vie
 
 std::string string_from_os_or(std::optional<std::string_view> os, const fs::path& folder) {
     return os ? utf8_lossy(*os) : folder_display_name(folder);
+}
+
+std::string replace_all(std::string_view text, std::string_view pattern,
+                        std::string_view replacement) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = text.find(pattern); at != std::string_view::npos;
+         at = text.find(pattern)) {
+        out.append(text.substr(0, at)).append(replacement);
+        text.remove_prefix(at + pattern.size());
+    }
+    out.append(text);
+    return out;
 }
 
 std::string desktop_text(std::string_view text) {

@@ -2,6 +2,7 @@
 #include "qw/letters/letters.hpp"
 
 #include "qw/app.hpp"
+#include "qw/letters/records.hpp"
 
 namespace qw {
 
@@ -17,11 +18,7 @@ std::vector<Letter> App::load_letters() {
 
 void App::open_letters(std::vector<Letter> letters) {
     if (letters.empty()) return;
-    {
-        SeenLetters& seen = letters_seen_this_run();
-        std::lock_guard guard(seen.mutex);
-        for (const Letter& letter : letters) seen.ids.insert(letter.id);
-    }
+    for (const Letter& letter : letters) note_seen_this_run(letter.id);
     letter_app = std::make_unique<App>(App::from_doc(std::move(letters.front().doc)));
     letters.erase(letters.begin());
     letters_waiting = std::move(letters);

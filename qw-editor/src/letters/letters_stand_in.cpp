@@ -53,10 +53,4 @@ std::optional<Letter> App::letter_being_answered() const {
     return std::nullopt;
 }
 
-std::vector<Document> read_letters_newest_first(const std::optional<std::vector<std::string>>&) {
-    return {};
-}
-
-void mark_letter_opened(std::string_view) {}
-
 }  // namespace qw

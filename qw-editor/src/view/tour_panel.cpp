@@ -25,13 +25,6 @@ constexpr std::size_t kBesideBookUnknown = 53;
 constexpr std::string_view kTourTitle = "Things to try as you write";
 constexpr std::string_view kPutAway = "Put it away (in the menu, under Help)";
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 std::string padded(std::string_view text, std::size_t w) {
     std::string out(text);
     const std::size_t n = char_count(text);
@@ -92,8 +85,8 @@ std::int64_t panel_left_edge(const App& app, std::size_t beside) {
 }  // namespace
 
 std::string desktop_key_text(std::string_view text) {
-    if (desktop_mode()) return replace_all(std::string(text), "Ctrl+?", "Ctrl+H");
-    return replace_all(std::string(text), "Ctrl+Enter", "Alt+N");
+    if (desktop_mode()) return replace_all(text, "Ctrl+?", "Ctrl+H");
+    return replace_all(text, "Ctrl+Enter", "Alt+N");
 }
 
 std::string protect_bracketed_spaces(std::string_view text) {
@@ -115,7 +108,7 @@ std::string protect_bracketed_spaces(std::string_view text) {
 
 std::vector<std::string> wrap_keeping_brackets(std::string_view text, std::size_t width) {
     std::vector<std::string> lines = wrap_to_width(protect_bracketed_spaces(text), width);
-    for (std::string& line : lines) line = replace_all(std::move(line), kPlaceholder, " ");
+    for (std::string& line : lines) line = replace_all(line, kPlaceholder, " ");
     return lines;
 }
 

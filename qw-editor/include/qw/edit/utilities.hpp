@@ -36,6 +36,10 @@ std::string os_str_to_string(std::optional<std::string_view> os, std::string_vie
 // The OS string as text, else the folder as the writer is shown it.
 std::string string_from_os_or(std::optional<std::string_view> os,
                               const std::filesystem::path& folder);
+// Every occurrence of the pattern replaced, left to right, without overlaps (the pattern is not
+// empty; an empty replacement removes it).
+std::string replace_all(std::string_view text, std::string_view pattern,
+                        std::string_view replacement);
 // With the desktop switch on, a help text without its terminal and Android asides.
 std::string desktop_text(std::string_view text);
 // The shortcut list's (key label, description) pairs as shown: "Ctrl+Enter" is "Alt+N" outside

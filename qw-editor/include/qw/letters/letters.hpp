@@ -96,11 +96,17 @@ std::optional<WaitingLetter> take_waiting_letter(const std::optional<std::filesy
 std::optional<std::filesystem::path> next_piece_after_posting(
     const std::vector<std::filesystem::path>& folders);
 
-// The letters already read, newest first, for the words of the writer's name.
-std::vector<Document> read_letters_newest_first(
-    const std::optional<std::vector<std::string>>& name);
-// Records a letter as opened, once.
-void mark_letter_opened(std::string_view id);
+// The editor's letters, read afresh from the data folder: the makers' letters of the "letters"
+// text, then the letters from the letters server in the order they came. `only_read` off gives
+// those not yet read (makers' letters only up to the running `version`), on those already read,
+// each with its "opened" label. `name` is how the writer is greeted (none: "Hello,").
+std::vector<Letter> read_letters(std::string_view version, const std::optional<std::string>& name,
+                                 bool only_read);
+// The letters not yet read, the letters from the server first.
+std::vector<Letter> unread_letters(std::string_view version,
+                                   const std::optional<std::string>& name);
+// The letters already read, the last first.
+std::vector<Document> read_letters_newest_first(const std::optional<std::string>& name);
 // How long the window must be left idle, after the last look, before letters are looked for
 // again.
 std::chrono::nanoseconds letters_pause();
