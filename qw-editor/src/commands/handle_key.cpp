@@ -67,7 +67,7 @@ DesktopAction letter_key(App& app, const KeyEvent& key) {
         return DesktopAction::none();
     }
     if (!key.ctrl && !key.alt && (keys::is(key, Tag::Up) || keys::is(key, Tag::Down))) {
-        if (letter.sheet_camera.scroll_page(keys::is(key, Tag::Up) ? -1 : 1))
+        if (letter.sheet_camera.scroll_page(keys::is(key, Tag::Down)))
             return DesktopAction::none();
     }
     if (key.ctrl && !key.alt && app.zoomable && keys::is_char(key)) {
@@ -76,10 +76,11 @@ DesktopAction letter_key(App& app, const KeyEvent& key) {
             letter.sheet_camera.zoom = 1.0;
             letter.sheet_camera.pan_x = 0.0;
             letter.sheet_camera.pan_y = 0.0;
+            letter.sheet_camera.animate = true;
             return DesktopAction::none();
         }
         if ((c == U'+' || c == U'=' || c == U'-') &&
-            letter.sheet_camera.zoom_step(c == U'-' ? -1 : 1))
+            letter.sheet_camera.zoom_step(c != U'-'))
             return DesktopAction::none();
     }
     if (std::optional<DesktopAction> replied = app.reply_to_letter(key)) return *replied;
