@@ -15,20 +15,11 @@
 
 namespace {
 
-qw::App& letter() {
-    static qw::App* app = [] {
-        qw::bench::use_scratch_home();
-        qw::Document doc = qw::bench::novel("letter");
-        doc.paragraphs.resize(12);
-        return new qw::App(qw::App::from_doc(std::move(doc)));
-    }();
-    return *app;
-}
-
 // A deck of `sheets` copies of the letter's page, resting in the middle of the window.
 qw::LetterStack deck(std::uint32_t w, std::uint32_t h, std::uint64_t sheets) {
     qw::Painter painter(24.0f, false);
-    std::optional<qw::LetterStack> page = qw::render_opening_snapshot(painter, letter(), w, h);
+    std::optional<qw::LetterStack> page =
+        qw::render_opening_snapshot(painter, qw::bench::novel_letter(), w, h);
     qw::LetterStack stack(qw::StackIdentity{w, h, {}, {}, 1}, 0);
     stack.anchor_x = page->anchor_x;
     stack.anchor_y = page->anchor_y;

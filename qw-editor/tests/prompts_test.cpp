@@ -208,8 +208,9 @@ TEST_F(Prompts, ZoomAndPanOnlyWhileALetterIsOpen) {
         bool snapped;
         float to;
     };
-    for (const Snap c : {Snap{1.05f, 0, true, 1}, Snap{0.95f, 0, true, 1}, Snap{1.2f, 0, false, 1.2f},
-                         Snap{1.25f, 1.3f, true, 1.3f}, Snap{1.2f, 1.3f, false, 1.2f}}) {
+    for (const Snap c :
+         {Snap{1.05f, 0, true, 1}, Snap{0.95f, 0, true, 1}, Snap{1.2f, 0, false, 1.2f},
+          Snap{1.25f, 1.3f, true, 1.3f}, Snap{1.2f, 1.3f, false, 1.2f}}) {
         app.sheet_camera.reset();
         if (c.fit > 0) app.set_view_geometry({400, 600, 500, 400, 1000, 800, c.fit});
         app.sheet_camera.zoom = c.zoom;

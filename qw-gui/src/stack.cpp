@@ -72,7 +72,8 @@ void fill_background_rows(const LetterStack& stack, Frame& frame, const Frame* p
     }
     weight = std::min<std::uint32_t>(weight, 256);
     const std::span<const std::uint32_t> from = previous->words().subspan(first * width, to.size());
-    for (std::size_t i = 0; i < to.size(); ++i) to[i] = mix_words(bg, from[i], weight) | opaque_alpha;
+    for (std::size_t i = 0; i < to.size(); ++i)
+        to[i] = mix_words(bg, from[i], weight) | opaque_alpha;
 }
 
 // A coordinate in 16.16 fixed point; 64 bits carry the steps along a row without overflow.
@@ -194,8 +195,8 @@ LetterStack::LetterStack(const StackIdentity& identity_, float start)
     : created(monotonic_now()), identity(identity_), glide{start, 0, start, never_seconds} {}
 
 float stack_seconds(const LetterStack& stack) {
-    const auto elapsed = std::max(monotonic_now() - stack.created,
-                                  std::chrono::steady_clock::duration::zero());
+    const auto elapsed =
+        std::max(monotonic_now() - stack.created, std::chrono::steady_clock::duration::zero());
     const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - whole);
     return static_cast<float>(whole.count()) + static_cast<float>(nanos.count()) / 1e9f;
@@ -294,8 +295,12 @@ std::vector<SheetPlacement> animated_deck(const LetterStack& stack,
             continue;
         }
         const float weight = depth == 0 ? fade_out : depth == 1 ? fade_in : 0.0f;
-        const DeckRecord r{k, p->x + (q->x - p->x) * t, p->y + (q->y - p->y) * t,
-                           p->angle + (q->angle - p->angle) * t, 1, weight};
+        const DeckRecord r{k,
+                           p->x + (q->x - p->x) * t,
+                           p->y + (q->y - p->y) * t,
+                           p->angle + (q->angle - p->angle) * t,
+                           1,
+                           weight};
         shown.push_back({r, static_cast<float>(depth) - t});
     }
     std::stable_sort(shown.begin(), shown.end(), [](const Keyed& x, const Keyed& y) {

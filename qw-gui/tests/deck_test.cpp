@@ -191,10 +191,8 @@ TEST_F(Deck, TheSheetsToPrepareNextAndTheDeckInOrder) {
         std::uint64_t current;
         std::vector<SheetKey> order;
     };
-    for (const Case& c : {Case{{5}, 0, {{0, 1}, {0, 4}, {0, 2}, {0, 3}}},
-                          Case{{1, 1}, 0, {{1, 0}}},
-                          Case{{1}, 0, {}},
-                          Case{{}, 3, {}},
+    for (const Case& c : {Case{{5}, 0, {{0, 1}, {0, 4}, {0, 2}, {0, 3}}}, Case{{1, 1}, 0, {{1, 0}}},
+                          Case{{1}, 0, {}}, Case{{}, 3, {}},
                           Case{{2, 2, 2}, 5, {{0, 0}, {2, 0}, {0, 1}, {1, 0}, {1, 1}}}})
         EXPECT_EQ(preload_order(c.groups, c.current), c.order) << c.groups.size();
 

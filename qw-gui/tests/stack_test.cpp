@@ -147,25 +147,29 @@ TEST_F(DrawSheetsTest, BandsOfRowsGiveThePixelsOfTheWholeScene) {
     Frame grain = solid(37, 53, {});
     for (std::uint32_t y = 0; y < grain.height(); ++y)
         for (std::uint32_t x = 0; x < grain.width(); ++x)
-            grain.set_pixel(x, y, {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
-                                   static_cast<std::uint8_t>(x * y), 255});
-    stack.pictures.insert_or_assign(SheetKey{0, 0},
-                                    SheetTexture{std::make_shared<const Frame>(grain), 0, 0, 37, 53});
+            grain.set_pixel(x, y,
+                            {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
+                             static_cast<std::uint8_t>(x * y), 255});
+    stack.pictures.insert_or_assign(
+        SheetKey{0, 0}, SheetTexture{std::make_shared<const Frame>(grain), 0, 0, 37, 53});
     Frame previous = solid(64, 48, {});
     for (std::uint32_t y = 0; y < 48; ++y)
         for (std::uint32_t x = 0; x < 64; ++x)
-            previous.set_pixel(x, y, {static_cast<std::uint8_t>(x * 3), 90, static_cast<std::uint8_t>(y * 4), 255});
-    for (const auto& [angle, weight] : {std::pair{-4.8f, 0u}, std::pair{-0.8f, 77u}, std::pair{6.0f, 0u},
-                                        std::pair{31.0f, 200u}}) {
+            previous.set_pixel(
+                x, y,
+                {static_cast<std::uint8_t>(x * 3), 90, static_cast<std::uint8_t>(y * 4), 255});
+    for (const auto& [angle, weight] : {std::pair{-4.8f, 0u}, std::pair{-0.8f, 77u},
+                                        std::pair{6.0f, 0u}, std::pair{31.0f, 200u}}) {
         const std::array placements{SheetPlacement{{0, 0}, 31.3f, 22.7f, angle, 0.83f, 1},
                                     SheetPlacement{{2, 1}, 12.5f, 40.2f, 17.0f, 1.7f, 1}};
         Frame whole = solid(64, 48, {});
         draw_sheets(stack, whole, placements, nullptr, &previous, weight, BandPlan{0, 0});
-        for (const BandPlan plan : {BandPlan{2, 24}, BandPlan{3, 17}, BandPlan{8, 7}, BandPlan{4, 1}}) {
+        for (const BandPlan plan :
+             {BandPlan{2, 24}, BandPlan{3, 17}, BandPlan{8, 7}, BandPlan{4, 1}}) {
             Frame banded = solid(64, 48, {});
             draw_sheets(stack, banded, placements, nullptr, &previous, weight, plan);
-            EXPECT_EQ(banded, whole) << plan.rows_per_band << " rows a band, weight " << weight
-                                     << ", turned " << angle;
+            EXPECT_EQ(banded, whole)
+                << plan.rows_per_band << " rows a band, weight " << weight << ", turned " << angle;
         }
     }
 }
@@ -175,8 +179,11 @@ Frame grained(std::uint32_t w, std::uint32_t h) {
     Frame f = solid(w, h, {});
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x)
-            f.set_pixel(x, y, {static_cast<std::uint8_t>(20 + 31 * x), static_cast<std::uint8_t>(200 - 17 * y),
-                               static_cast<std::uint8_t>(7 * x * y + 3), static_cast<std::uint8_t>((x + y) % 3 ? 255 : 0)});
+            f.set_pixel(
+                x, y,
+                {static_cast<std::uint8_t>(20 + 31 * x), static_cast<std::uint8_t>(200 - 17 * y),
+                 static_cast<std::uint8_t>(7 * x * y + 3),
+                 static_cast<std::uint8_t>((x + y) % 3 ? 255 : 0)});
     return f;
 }
 
@@ -193,8 +200,8 @@ Rgba mix(Rgba p, Rgba q, std::uint32_t f) {
 
 TEST_F(DrawSheetsTest, AnUprightSheetIsCopiedExactlyOnWholePixelsAndMixedByHalvesBetween) {
     const Frame picture = grained(7, 5);
-    stack.pictures.insert_or_assign(SheetKey{0, 0},
-                                    SheetTexture{std::make_shared<const Frame>(picture), 0, 0, 7, 5});
+    stack.pictures.insert_or_assign(
+        SheetKey{0, 0}, SheetTexture{std::make_shared<const Frame>(picture), 0, 0, 7, 5});
     const Rgba ground{200, 100, 50, 255};
 
     // Centred on (10.5, 8.5): the picture's corner on (7, 6).
@@ -255,18 +262,17 @@ TEST_F(DrawSheetsTest, WhatCannotBeDrawnLeavesTheOthersAsIfItWereAbsent) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     // A key without a picture, and placements holding what is not a number or no size at all.
-    for (const SheetPlacement odd : {SheetPlacement{{9, 9}, 25, 18, 0, 4, 1},
-                                     SheetPlacement{{0, 0}, nan, 18, 0, 1, 1},
-                                     SheetPlacement{{0, 0}, 25, 18, nan, 1, 1},
-                                     SheetPlacement{{0, 0}, 25, 18, 0, 0, 1},
-                                     SheetPlacement{{0, 0}, 25, inf, 0, 1, 1},
-                                     SheetPlacement{{0, 0}, 25, 18, 0, 1e-30f, 1}}) {
+    for (const SheetPlacement odd :
+         {SheetPlacement{{9, 9}, 25, 18, 0, 4, 1}, SheetPlacement{{0, 0}, nan, 18, 0, 1, 1},
+          SheetPlacement{{0, 0}, 25, 18, nan, 1, 1}, SheetPlacement{{0, 0}, 25, 18, 0, 0, 1},
+          SheetPlacement{{0, 0}, 25, inf, 0, 1, 1}, SheetPlacement{{0, 0}, 25, 18, 0, 1e-30f, 1}}) {
         for (std::size_t at = 0; at <= drawn.size(); ++at) {
             std::vector<SheetPlacement> with(drawn.begin(), drawn.end());
             with.insert(with.begin() + static_cast<std::ptrdiff_t>(at), odd);
             Frame frame = solid(64, 48, {});
             draw_sheets(stack, frame, with, nullptr, nullptr, 0);
-            EXPECT_EQ(frame, expected) << odd.x << " " << odd.angle << " " << odd.scale << " at " << at;
+            EXPECT_EQ(frame, expected)
+                << odd.x << " " << odd.angle << " " << odd.scale << " at " << at;
         }
     }
 }
@@ -292,7 +298,8 @@ TEST_F(DrawSheetsTest, ASheetUnderALargerOneShowsOnlyPastItsEdgeTexels) {
             for (std::uint32_t px = 0; px < 64; ++px) {
                 if (frame.pixel(px, y) == alone.pixel(px, y)) continue;
                 ++differ;
-                const ColumnSpan hides = sheet_span(*job, static_cast<std::int32_t>(y), occluding_margin);
+                const ColumnSpan hides =
+                    sheet_span(*job, static_cast<std::int32_t>(y), occluding_margin);
                 EXPECT_FALSE(static_cast<std::int32_t>(px) >= hides.start &&
                              static_cast<std::int32_t>(px) < hides.end)
                     << x << ": " << px << "," << y;
@@ -332,10 +339,10 @@ class DeckPicture : public testing::Test {
         stack.anchor_x = 150;
         stack.anchor_y = 96;
         for (std::uint64_t i = 0; i < 5; ++i)
-            stack.pictures.emplace(
-                SheetKey{0, i},
-                SheetTexture{std::make_shared<const Frame>(letter_sheet(96, 128, static_cast<std::uint32_t>(i))),
-                             0, 0, 96, 128});
+            stack.pictures.emplace(SheetKey{0, i},
+                                   SheetTexture{std::make_shared<const Frame>(letter_sheet(
+                                                    96, 128, static_cast<std::uint32_t>(i))),
+                                                0, 0, 96, 128});
     }
     Frame draw(std::size_t processors) const {
         const std::array<std::uint64_t, 1> groups{5};

@@ -6,9 +6,9 @@ namespace qw {
 
 // The sheet and the area it may fill, as the painter measures them each frame.
 struct SheetGeometry {
-    float page_width = 0;     // the sheet's picture at zoom 1
+    float page_width = 0;  // the sheet's picture at zoom 1
     float page_height = 0;
-    float centre_x = 0;       // the sheet's centre in the window while the pan is 0
+    float centre_x = 0;  // the sheet's centre in the window while the pan is 0
     float centre_y = 0;
     float window_width = 0;   // the area the zoomed sheet may fill
     float window_height = 0;  // (the window less the band of the letter lines)
