@@ -23,6 +23,17 @@ inline App& novel_book() {
     return *app;
 }
 
+// The novel's opening, a dozen paragraphs, as a letter.
+inline App& novel_letter() {
+    static App* app = [] {
+        use_scratch_home();
+        Document doc = novel("letter");
+        doc.paragraphs.resize(12);
+        return new App(App::from_doc(std::move(doc)));
+    }();
+    return *app;
+}
+
 // Draws the book at the index until both marbled sheets have come (rendered on their own
 // threads, which would otherwise run beside the timing).
 inline void wait_for_endpapers(Painter& painter, App& app, std::size_t index, std::uint32_t width,

@@ -12,16 +12,6 @@
 
 namespace {
 
-qw::App& letter() {
-    static qw::App* app = [] {
-        qw::bench::use_scratch_home();
-        qw::Document doc = qw::bench::novel("letter");
-        doc.paragraphs.resize(12);
-        return new qw::App(qw::App::from_doc(std::move(doc)));
-    }();
-    return *app;
-}
-
 qw::SteadyTime seconds_ago(double seconds) {
     return qw::monotonic_now() - std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::duration<double>(seconds));
@@ -31,11 +21,12 @@ qw::SteadyTime seconds_ago(double seconds) {
 // quarter the size as the picture beside the writing.
 qw::ScreenTransition transition(qw::Painter& painter, std::uint32_t w, std::uint32_t h,
                                 bool flight) {
-    std::optional<qw::LetterStack> snapshot = qw::render_opening_snapshot(painter, letter(), w, h);
+    std::optional<qw::LetterStack> snapshot =
+        qw::render_opening_snapshot(painter, qw::bench::novel_letter(), w, h);
     std::optional<qw::BesidePlace> place;
     if (flight) {
         std::optional<qw::LetterStack> small =
-            qw::render_opening_snapshot(painter, letter(), w / 4, h / 4);
+            qw::render_opening_snapshot(painter, qw::bench::novel_letter(), w / 4, h / 4);
         const qw::SheetTexture beside = small->pictures.at(qw::SheetKey{0, 0});
         snapshot->pictures.emplace(qw::SheetKey{1, 0}, beside);
         const float scale = static_cast<float>(beside.width) /
@@ -58,7 +49,7 @@ void FlightFrame(benchmark::State& state) {
     const auto h = static_cast<std::uint32_t>(state.range(1));
     qw::Painter painter(24.0f, false);
     painter.transition = transition(painter, w, h, true);
-    qw::App& app = letter();
+    qw::App& app = qw::bench::novel_letter();
     for (auto _ : state) {
         painter.transition->started_at = seconds_ago(0.2);
         std::optional<qw::Frame> f = qw::draw_transition(painter, app, w, h);

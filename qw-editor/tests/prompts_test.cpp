@@ -195,30 +195,63 @@ TEST_F(Prompts, ThePendingLetterArrives) {
 TEST_F(Prompts, ZoomAndPanOnlyWhileALetterIsOpen) {
     App app = make_app({body("")});
     app.zoom_by(2.0, 0, 0);
-    EXPECT_EQ(app.sheet_camera.zoom, 1.0);
+    EXPECT_EQ(app.sheet_camera.zoom, 1.0f);
+    app.scroll_by(true, 0, -50);
+    app.sheet_camera.animate = false;
+    EXPECT_FALSE(app.zoom_snap().first);
     app.letter_app = std::make_unique<App>(App::from_doc(letter("x")));
 
-    const std::pair<double, bool> snaps[] = {{1.05, true}, {0.95, true}, {1.2, false}};
-    for (const auto& [zoom, snapped] : snaps) {
-        app.sheet_camera.zoom = zoom;
-        app.sheet_camera.snapped = false;
-        EXPECT_EQ(app.zoom_snap().first, snapped) << zoom;
-        if (snapped) {
-            EXPECT_EQ(app.sheet_camera.zoom, 1.0);
-        }
+    // Near 1 or near the fit (either way) snaps there, eased; between them nothing moves.
+    struct Snap {
+        float zoom;
+        float fit;
+        bool snapped;
+        float to;
+    };
+    for (const Snap c :
+         {Snap{1.05f, 0, true, 1}, Snap{0.95f, 0, true, 1}, Snap{1.2f, 0, false, 1.2f},
+          Snap{1.25f, 1.3f, true, 1.3f}, Snap{1.2f, 1.3f, false, 1.2f}}) {
+        app.sheet_camera.reset();
+        if (c.fit > 0) app.set_view_geometry({400, 600, 500, 400, 1000, 800, c.fit});
+        app.sheet_camera.zoom = c.zoom;
+        app.sheet_camera.animate = false;
+        const auto [acted, zoom] = app.zoom_snap();
+        EXPECT_EQ(acted, c.snapped) << c.zoom;
+        EXPECT_EQ(zoom, c.to) << c.zoom;
+        EXPECT_EQ(app.sheet_camera.zoom, c.to) << c.zoom;
+        EXPECT_EQ(app.sheet_camera.animate, c.snapped) << c.zoom;
     }
-    app.sheet_camera.zoom = 1.05;
-    app.sheet_camera.snapped = true;  // already snapped: left alone
+    app.sheet_camera.reset();
+    app.sheet_camera.zoom = 1.05f;
+    EXPECT_TRUE(app.sheet_camera.animate);  // still easing: the snap waits
     EXPECT_FALSE(app.zoom_snap().first);
+    EXPECT_EQ(app.sheet_camera.zoom, 1.05f);
 
-    app.zoom_by(std::numeric_limits<double>::quiet_NaN(), 0, 0);
-    app.zoom_by(-1.0, 0, 0);
-    EXPECT_EQ(app.sheet_camera.zoom, 1.05);
+    // A pinch's factor must be a positive, normal number (1e-40 is below normal as a float).
+    for (const double factor : {std::numeric_limits<double>::quiet_NaN(), -1.0, 0.0, 1e-40,
+                                std::numeric_limits<double>::infinity()})
+        app.zoom_by(factor, 0, 0);
+    EXPECT_EQ(app.sheet_camera.zoom, 1.05f);
+    EXPECT_TRUE(app.sheet_camera.animate);
     app.zoom_by(2.0, 0, 0);
-    EXPECT_FALSE(app.sheet_camera.snapped);
-    EXPECT_GT(app.sheet_camera.zoom, 1.05);
-    const auto pan = app.scroll_by(true, std::numeric_limits<double>::infinity(), 1.0);
-    EXPECT_EQ(pan, (std::pair{app.sheet_camera.pan_x, app.sheet_camera.pan_y}));
+    EXPECT_FALSE(app.sheet_camera.animate);  // a pinch follows the fingers
+    EXPECT_EQ(app.sheet_camera.zoom, 2.1f);
+
+    // A sheet 1000 high in an area 600 high at zoom 1, resting at its centre 300: it pans from
+    // -200 to 200. A wheel's pan glides; a drag's follows at once; one that moves nothing
+    // leaves the flag.
+    app.sheet_camera.reset();
+    app.set_view_geometry({400, 1000, 500, 300, 1000, 600, 1});
+    app.sheet_camera.animate = false;
+    EXPECT_EQ(app.scroll_by(true, 0, -150), (std::pair<double, double>{0, -150}));
+    EXPECT_TRUE(app.sheet_camera.animate);
+    EXPECT_EQ(app.scroll_by(false, 30, -150), (std::pair<double, double>{0, -200}));
+    EXPECT_FALSE(app.sheet_camera.animate);
+    app.sheet_camera.animate = true;
+    EXPECT_EQ(app.scroll_by(false, 0, -10), (std::pair<double, double>{0, -200}));
+    EXPECT_TRUE(app.sheet_camera.animate);
+    EXPECT_EQ(app.scroll_by(false, 0, std::numeric_limits<double>::infinity()),
+              (std::pair<double, double>{0, -200}));
 }
 
 TEST_F(Prompts, TheLetterGuide) {

@@ -90,7 +90,7 @@ void Painter::set_scale_factor(float factor) {
 bool Painter::is_animating() const {
     if (page_turn || paper_pending || marble_pending || arrow_pulse) return true;
     if (page_arrival && !arrival_settled) return true;
-    if (letter_stack && seconds_since(letter_stack->started_at) < letter_stack->busy_until)
+    if (letter_stack && stack_seconds(*letter_stack) < letter_stack->busy_until)
         return true;
     if (letter_effect_at && seconds_since(*letter_effect_at) < 0.85f) return true;
     if (hint_shown_at && seconds_since(*hint_shown_at) < 0.85f) return true;

@@ -1,95 +1,156 @@
 #include "qw/stack.hpp"
 
-#include <cairo.h>
-
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
-#include "qw/canvas.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/fault.hpp"
 #include "qw/fnv1a.hpp"
-#include "qw/row_bands.hpp"
+#include "qw/length.hpp"
 
 namespace qw {
 namespace {
 
-// One channel of the background mixed with one of the previous frame.
-constexpr std::uint32_t mix_channel(std::uint32_t background, std::uint32_t previous,
-                                    std::uint32_t weight) {
-    return (background * (256 - weight) + previous * weight) >> 8;
+constexpr float glide_seconds = 0.55f;
+
+// The cubic Hermite from `from` (leaving with m, the velocity over the whole ease) to `to`,
+// at t of 0 … 1: the value and its rate per unit of t.
+struct Hermite {
+    float value;
+    float slope;
+};
+Hermite hermite(float from, float m, float to, float t) {
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    return {(2 * t3 - 3 * t2 + 1) * from + (t3 - 2 * t2 + t) * m + (3 * t2 - 2 * t3) * to,
+            (6 * t2 - 6 * t) * from + (3 * t2 - 4 * t + 1) * m + (6 * t - 6 * t2) * to};
 }
 
-// The rows [first, end) of the frame's background.
+// The deck's tables: (dx, dy, angle) for the groups after the top sheet's, and for the depth of
+// a sheet within its group.
+constexpr std::array<std::array<float, 3>, 4> group_table{
+    {{0, 0, 0}, {6, 5, -1.3f}, {-4, 9, 1.1f}, {3, 13, -0.6f}}};
+constexpr std::array<std::array<float, 3>, 4> depth_table{
+    {{0, 0, 0}, {6, -1, 0.45f}, {11, 0, -0.3f}, {15, -1, 0.25f}}};
+// Where a sheet that is not shown waits, under the deck.
+constexpr std::array<float, 3> hidden_offset{3, 13, -0.6f};
+
+// A float's bits as a key whose integer order is the floats' total order.
+std::int32_t total_order_key(float f) {
+    const auto i = std::bit_cast<std::int32_t>(f);
+    return i ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(i >> 31) >> 1);
+}
+
+float smooth(float x) {
+    return x * x * (3 - 2 * x);
+}
+
+// One channel lane per byte kept apart: red and blue in 0x00ff00ff, green in 0x0000ff00; every
+// lane's sum stays below 65536, so (p × (256 − f) + q × f) >> 8 comes out exactly per channel.
+// The alpha byte is never read.
+inline std::uint32_t mix_words(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
+    const std::uint32_t g = 256 - f;
+    const std::uint32_t rb = ((p & 0x00ff00ffu) * g + (q & 0x00ff00ffu) * f) >> 8 & 0x00ff00ffu;
+    const std::uint32_t gg = ((p & 0x0000ff00u) * g + (q & 0x0000ff00u) * f) >> 8 & 0x0000ff00u;
+    return rb | gg;
+}
+
+constexpr std::uint32_t opaque_alpha = 0xff000000u;
+
+// The rows [first, end) of the frame's ground: the background, or its mix with `previous`.
 void fill_background_rows(const LetterStack& stack, Frame& frame, const Frame* previous,
                           std::uint32_t weight, std::size_t first, std::size_t end) {
-    const Rgb bg = stack.background;
+    const std::uint32_t bg = Frame::opaque(stack.background);
     const std::size_t width = frame.width();
     const std::span<std::uint32_t> to = frame.words().subspan(first * width, (end - first) * width);
     if (previous == nullptr || weight == 0 || previous->width() != frame.width() ||
         previous->height() != frame.height()) {
-        std::fill(to.begin(), to.end(), Frame::pack({bg.r, bg.g, bg.b, 255}));
+        std::fill(to.begin(), to.end(), bg);
         return;
     }
     weight = std::min<std::uint32_t>(weight, 256);
     const std::span<const std::uint32_t> from = previous->words().subspan(first * width, to.size());
-    for (std::size_t i = 0; i < to.size(); ++i) {
-        const std::uint32_t p = from[i];
-        to[i] = Frame::pack({static_cast<std::uint8_t>(mix_channel(bg.r, Frame::red(p), weight)),
-                             static_cast<std::uint8_t>(mix_channel(bg.g, Frame::green(p), weight)),
-                             static_cast<std::uint8_t>(mix_channel(bg.b, Frame::blue(p), weight)),
-                             255});
+    for (std::size_t i = 0; i < to.size(); ++i)
+        to[i] = mix_words(bg, from[i], weight) | opaque_alpha;
+}
+
+// A coordinate in 16.16 fixed point; 64 bits carry the steps along a row without overflow.
+std::int64_t fixed(float v) {
+    return saturating_cast<std::int32_t>(v * 65536.0f);
+}
+
+// Where the centre of pixel (x, y) lies in the job's picture, in texels, in fixed point.
+struct TexelPoint {
+    std::int64_t tx;
+    std::int64_t ty;
+};
+TexelPoint texel_point(const SheetJob& job, std::int32_t x, std::int32_t y) {
+    const float w = static_cast<float>(job.picture->width());
+    const float h = static_cast<float>(job.picture->height());
+    const float dx = static_cast<float>(x) + 0.5f - job.cx;
+    const float dy = static_cast<float>(y) + 0.5f - job.cy;
+    return {fixed(w / 2 + job.a * dx + job.b * dy - 0.5f),
+            fixed(h / 2 + job.c * dx + job.d * dy - 0.5f)};
+}
+
+std::int64_t clamp_index(std::int64_t i, std::int64_t last) {
+    return std::clamp<std::int64_t>(i, 0, last);
+}
+
+// The bilinear sample at a fixed-point texel position.
+inline std::uint32_t sample(const Frame& picture, std::int64_t tx, std::int64_t ty) {
+    const std::int64_t last_x = picture.width() - 1;
+    const std::int64_t last_y = picture.height() - 1;
+    const std::int64_t ix = tx >> 16;
+    const std::int64_t iy = ty >> 16;
+    const std::int64_t x0 = clamp_index(ix, last_x);
+    const std::int64_t x1 = clamp_index(ix + 1, last_x);
+    const std::uint32_t* r0 = picture.row(static_cast<std::uint32_t>(clamp_index(iy, last_y)));
+    const std::uint32_t* r1 = picture.row(static_cast<std::uint32_t>(clamp_index(iy + 1, last_y)));
+    const auto fx = static_cast<std::uint32_t>((tx >> 8) & 255);
+    const auto fy = static_cast<std::uint32_t>((ty >> 8) & 255);
+    const std::uint32_t top = mix_words(r0[x0], r0[x1], fx);
+    const std::uint32_t bottom = mix_words(r1[x0], r1[x1], fx);
+    return mix_words(top, bottom, fy);
+}
+
+// The interior of a row, where every sample lies inside the picture: replaced outright.
+void draw_interior_span(const SheetJob& job, std::uint32_t* row_pixels, std::int32_t row,
+                        std::int32_t x0, std::int32_t x1) {
+    if (x0 >= x1) return;
+    const Frame& picture = *job.picture;
+    const std::int64_t step_x = fixed(job.a);
+    const std::int64_t step_y = fixed(job.c);
+    auto [tx, ty] = texel_point(job, x0, row);
+    const std::uint32_t last_x = picture.width() - 1;
+    const std::uint32_t last_y = picture.height() - 1;
+    for (std::int32_t x = x0; x < x1; ++x, tx += step_x, ty += step_y) {
+        const auto ix = static_cast<std::uint32_t>(std::clamp<std::int64_t>(tx >> 16, 0, last_x));
+        const auto iy = static_cast<std::uint32_t>(std::clamp<std::int64_t>(ty >> 16, 0, last_y));
+        const std::uint32_t nx = std::min(ix + 1, last_x);
+        const std::uint32_t* r0 = picture.row(iy);
+        const std::uint32_t* r1 = picture.row(std::min(iy + 1, last_y));
+        const auto fx = static_cast<std::uint32_t>((tx >> 8) & 255);
+        const auto fy = static_cast<std::uint32_t>((ty >> 8) & 255);
+        const std::uint32_t top = mix_words(r0[ix], r0[nx], fx);
+        const std::uint32_t bottom = mix_words(r1[ix], r1[nx], fx);
+        row_pixels[x] = mix_words(top, bottom, fy) | opaque_alpha;
     }
 }
 
-// The picture as an opaque source: the rasteriser reads its words and leaves their alpha.
-struct OpaqueSource {
-    explicit OpaqueSource(const Frame& picture) {
-        // The rasteriser only reads a source surface; it never writes through this pointer.
-        auto* data = const_cast<unsigned char*>(picture.bytes());
-        surface = cairo_image_surface_create_for_data(
-            data, CAIRO_FORMAT_RGB24, static_cast<int>(picture.width()),
-            static_cast<int>(picture.height()), static_cast<int>(picture.stride_bytes()));
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(surface);
-            surface = nullptr;
-        }
-    }
-    ~OpaqueSource() {
-        if (surface) cairo_surface_destroy(surface);
-    }
-    OpaqueSource(const OpaqueSource&) = delete;
-    OpaqueSource& operator=(const OpaqueSource&) = delete;
-
-    cairo_surface_t* surface = nullptr;
+// The span along a row where lo ≤ v0 + step × x ≤ hi, as a range of real x.
+struct Range {
+    float lo;
+    float hi;
 };
-
-void draw_one(cairo_t* cr, const SheetTexture& texture, const SheetPlacement& placement) {
-    const Frame& picture = *texture.picture;
-    const double cx = double{placement.x} + double{texture.offset_x};
-    const double cy = double{placement.y} + double{texture.offset_y};
-    const double angle = double{placement.angle} * std::numbers::pi / 180.0;
-    const double scale = placement.scale;
-    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(angle) ||
-        !std::isfinite(scale) || !(scale > 0))
-        return;
-    OpaqueSource source(picture);
-    if (!source.surface) return;
-    const double w = picture.width();
-    const double h = picture.height();
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_rotate(cr, angle);
-    cairo_scale(cr, scale, scale);
-    cairo_translate(cr, -w / 2, -h / 2);
-    cairo_set_source_surface(cr, source.surface, 0, 0);
-    cairo_pattern_t* pattern = cairo_get_source(cr);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_fill(cr);
-    cairo_restore(cr);
+Range solve_axis(float v0, float step, float lo, float hi) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    if (std::fabs(step) < 1e-6f) return lo <= v0 && v0 <= hi ? Range{-inf, inf} : Range{inf, -inf};
+    const float a = (lo - v0) / step;
+    const float b = (hi - v0) / step;
+    return step > 0 ? Range{a, b} : Range{b, a};
 }
 
 }  // namespace
@@ -102,8 +163,204 @@ std::size_t SheetKeyHash::operator()(const SheetKey& key) const noexcept {
     return static_cast<std::size_t>(h.value());
 }
 
-LetterStack::LetterStack(const StackIdentity& identity_, float start_)
-    : created(monotonic_now()), identity(identity_), start(start_) {}
+Glide::Sample Glide::at(float time) const {
+    const float t = std::clamp((time - start) / glide_seconds, 0.0f, 1.0f);
+    // A time that is not a number counts as long after: the glide has arrived.
+    if (!(t < 1)) return {to, 0};
+    const Hermite h = hermite(from, glide_seconds * velocity, to, t);
+    return {h.value, h.slope / glide_seconds};
+}
+
+void Glide::retarget(float time, float target) {
+    const Sample now = at(time);
+    from = now.value;
+    velocity = now.velocity;
+    to = target;
+    start = time;
+}
+
+Glide3::Sample Glide3::at(float time) const {
+    const float t = std::max(0.0f, (time - start) / duration);
+    if (!(duration > 0) || !(t < 1)) return {to, {0, 0, 0}};
+    Sample s;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Hermite h = hermite(from[i], duration * velocity[i], to[i], t);
+        s.value[i] = h.value;
+        s.velocity[i] = h.slope / duration;
+    }
+    return s;
+}
+
+LetterStack::LetterStack(const StackIdentity& identity_, float start)
+    : created(monotonic_now()), identity(identity_), glide{start, 0, start, never_seconds} {}
+
+float stack_seconds(const LetterStack& stack) {
+    const auto elapsed =
+        std::max(monotonic_now() - stack.created, std::chrono::steady_clock::duration::zero());
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - whole);
+    return static_cast<float>(whole.count()) + static_cast<float>(nanos.count()) / 1e9f;
+}
+
+std::vector<SheetKey> flatten_groups(std::span<const std::uint64_t> group_sizes) {
+    std::vector<SheetKey> keys;
+    for (std::uint64_t g = 0; g < group_sizes.size(); ++g)
+        for (std::uint64_t i = 0; i < group_sizes[g]; ++i) keys.push_back({g, i});
+    return keys;
+}
+
+std::vector<DeckEntry> deck_layout(std::span<const std::uint64_t> group_sizes, std::uint64_t top,
+                                   float base_x, float base_y) {
+    const std::vector<SheetKey> keys = flatten_groups(group_sizes);
+    const std::size_t n = keys.size();
+    std::vector<DeckEntry> entries(n);
+    if (n == 0) return entries;
+    const std::size_t a = top % n;
+    entries[a] = {true, base_x, base_y, 0, 1};
+    std::size_t j = 0;
+    std::size_t k = 0;
+    for (std::size_t step = 1; step < n; ++step) {
+        const std::size_t sheet = (a + step) % n;
+        const std::size_t before = (a + step - 1) % n;
+        if (keys[sheet].group == keys[before].group) {
+            ++k;
+        } else {
+            if (j == 3) break;
+            ++j;
+            k = 0;
+        }
+        const std::array<float, 3>& g = group_table[j];
+        const std::array<float, 3>& d = depth_table[std::min<std::size_t>(k, 3)];
+        entries[sheet] = {true, base_x + g[0] + d[0], base_y + g[1] + d[1], g[2] + d[2], 1};
+    }
+    return entries;
+}
+
+std::vector<SheetPlacement> animated_deck(const LetterStack& stack,
+                                          std::span<const std::uint64_t> group_sizes,
+                                          float position, float slide_width) {
+    const std::vector<SheetKey> keys = flatten_groups(group_sizes);
+    const std::uint64_t n = keys.size();
+    if (n == 0) return {};
+    const float f = std::floor(position);
+    const auto whole = saturating_cast<std::int64_t>(f);
+    // Taken round the deck, never negative.
+    const std::uint64_t h = whole >= 0 ? static_cast<std::uint64_t>(whole) % n
+                                       : n - 1 - static_cast<std::uint64_t>(-(whole + 1)) % n;
+    const float t = position - f;
+    const float base_x = stack.anchor_x;
+    const float base_y = stack.anchor_y;
+    const std::vector<DeckEntry> from = deck_layout(group_sizes, h, base_x, base_y);
+    const std::vector<DeckEntry> to = deck_layout(group_sizes, (h + 1) % n, base_x, base_y);
+    const DeckEntry hidden{false, base_x + hidden_offset[0], base_y + hidden_offset[1],
+                           hidden_offset[2], 1};
+
+    const float s = smooth(t);
+    const float u = std::clamp(t / 0.45f, 0.0f, 1.0f);
+    const float v = std::clamp((t - 0.55f) / 0.45f, 0.0f, 1.0f);
+    const float fade_out = 1 - smooth(u);
+    const float fade_in = smooth(v);
+    const float lift = std::sin(std::numbers::pi_v<float> * t);
+
+    struct Keyed {
+        DeckRecord record;
+        float order;
+    };
+    std::vector<Keyed> shown;
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const std::uint64_t depth = (k + n - h) % n;
+        const DeckEntry& a = from[k];
+        const DeckEntry& b = to[k];
+        if (depth == 0 && n > 1 && t > 0) {
+            const DeckEntry& p = a.shown ? a : hidden;
+            const DeckEntry& q = b.shown ? b : hidden;
+            const DeckRecord r{k,
+                               p.x + (q.x - p.x) * s - 1.12f * slide_width * lift,
+                               p.y + (q.y - p.y) * s - 14 * lift,
+                               p.angle + (q.angle - p.angle) * s - 4 * lift,
+                               1 + 0.03f * std::sin(2 * std::numbers::pi_v<float> * t),
+                               fade_out};
+            shown.push_back({r, t < 0.5f ? -1.0f : static_cast<float>(n)});
+            continue;
+        }
+        const DeckEntry* p = nullptr;
+        const DeckEntry* q = nullptr;
+        if (a.shown) {
+            p = &a;
+            q = b.shown ? &b : &hidden;
+        } else if (b.shown && t > 0) {
+            p = &hidden;
+            q = &b;
+        } else {
+            continue;
+        }
+        const float weight = depth == 0 ? fade_out : depth == 1 ? fade_in : 0.0f;
+        const DeckRecord r{k,
+                           p->x + (q->x - p->x) * t,
+                           p->y + (q->y - p->y) * t,
+                           p->angle + (q->angle - p->angle) * t,
+                           1,
+                           weight};
+        shown.push_back({r, static_cast<float>(depth) - t});
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Keyed& x, const Keyed& y) {
+        return total_order_key(x.order) > total_order_key(y.order);
+    });
+    std::vector<DeckRecord> records;
+    records.reserve(shown.size());
+    for (const Keyed& k : shown) records.push_back(k.record);
+    return placements_from_layout(records, keys);
+}
+
+std::vector<SheetPlacement> placements_from_layout(std::span<const DeckRecord> records,
+                                                   std::span<const SheetKey> keys) {
+    std::vector<SheetPlacement> placements;
+    placements.reserve(records.size());
+    for (const DeckRecord& r : records) {
+        if (r.sheet >= keys.size()) continue;
+        placements.push_back({keys[r.sheet], r.x, r.y, r.angle, r.scale, r.top_weight});
+    }
+    return placements;
+}
+
+std::vector<SheetKey> preload_order(std::span<const std::uint64_t> group_sizes,
+                                    std::uint64_t current) {
+    const std::vector<SheetKey> keys = flatten_groups(group_sizes);
+    const std::uint64_t n = keys.size();
+    std::vector<SheetKey> order;
+    if (n == 0) return order;
+    const std::uint64_t c = current % n;
+    std::vector<std::uint64_t> near{(c + 1) % n, (c + n - 1 % n) % n, (c + 2 % n) % n,
+                                    (c + 3 % n) % n};
+    if (n > 2) near.push_back((c + n - 2) % n);
+    std::vector<std::uint64_t> taken;
+    for (const std::uint64_t i : near) {
+        if (i == c || std::find(taken.begin(), taken.end(), i) != taken.end()) continue;
+        taken.push_back(i);
+        order.push_back(keys[i]);
+    }
+    return order;
+}
+
+std::vector<std::array<float, 3>> group_offsets(std::size_t n) {
+    const std::size_t rows = std::min<std::size_t>(n, 3);
+    return {group_table.begin() + 1, group_table.begin() + 1 + static_cast<std::ptrdiff_t>(rows)};
+}
+
+std::optional<SheetKey> first_sheet_without_picture(std::span<const SheetKey> keys,
+                                                    const LetterStack& stack) {
+    for (const SheetKey& key : keys)
+        if (!stack.pictures.contains(key)) return key;
+    return std::nullopt;
+}
+
+std::optional<SheetKey> first_ready_sheet_without_picture(std::span<const SheetKey> keys,
+                                                          std::uint64_t limit,
+                                                          const LetterStack& stack) {
+    for (const SheetKey& key : keys)
+        if (key.group <= limit && !stack.pictures.contains(key)) return key;
+    return std::nullopt;
+}
 
 std::optional<TrimmedPicture> trim_picture(const Frame& picture) {
     const std::uint32_t w = picture.width();
@@ -137,40 +394,168 @@ std::optional<TrimmedPicture> trim_picture(const Frame& picture) {
                           static_cast<float>(y0) + static_cast<float>(ch) / 2.0f};
 }
 
+std::optional<SheetJob> sheet_job(const LetterStack& stack, const SheetPlacement& placement,
+                                  const SheetKeyMap& key_map) {
+    const SheetKey key = key_map ? key_map(placement.key) : placement.key;
+    const auto found = stack.pictures.find(key);
+    if (found == stack.pictures.end() || !found->second.picture) return std::nullopt;
+    const SheetTexture& texture = found->second;
+    const float theta = placement.angle * 0.017453292f;
+    const float sin = std::sin(theta);
+    const float cos = std::cos(theta);
+    const float s = placement.scale;
+    return SheetJob{texture.picture.get(),
+                    cos / s,
+                    sin / s,
+                    -sin / s,
+                    cos / s,
+                    placement.x + texture.offset_x,
+                    placement.y + texture.offset_y,
+                    placement.angle,
+                    placement.scale,
+                    placement.top_weight};
+}
+
+std::vector<SheetJob> collect_sheet_jobs(std::span<const SheetPlacement> placements,
+                                         const LetterStack& stack, const SheetKeyMap& key_map) {
+    std::vector<SheetJob> jobs;
+    jobs.reserve(placements.size());
+    for (const SheetPlacement& placement : placements)
+        if (std::optional<SheetJob> job = sheet_job(stack, placement, key_map))
+            jobs.push_back(*job);
+    return jobs;
+}
+
+ColumnSpan sheet_span(const SheetJob& job, std::int32_t row, float margin) {
+    const float w = static_cast<float>(job.picture->width());
+    const float h = static_cast<float>(job.picture->height());
+    // tx and ty at column 0 of the row; each grows by a and c a column.
+    const float dx = 0.5f - job.cx;
+    const float dy = static_cast<float>(row) + 0.5f - job.cy;
+    const float tx0 = w / 2 + job.a * dx + job.b * dy - 0.5f;
+    const float ty0 = h / 2 + job.c * dx + job.d * dy - 0.5f;
+    const Range x = solve_axis(tx0, job.a, margin, w - 1 - margin);
+    const Range y = solve_axis(ty0, job.c, margin, h - 1 - margin);
+    float lo = std::max(x.lo, y.lo);
+    float hi = std::min(x.hi, y.hi);
+    // A placement holding something that is not a number draws nothing.
+    if (std::isnan(lo) || std::isnan(hi) || std::isnan(x.lo) || std::isnan(x.hi) ||
+        std::isnan(y.lo) || std::isnan(y.hi))
+        return {};
+    constexpr float reach = 1000000.0f;
+    lo = std::clamp(std::ceil(lo), -reach, reach);
+    hi = std::clamp(std::floor(hi) + 1, -reach, reach);
+    const auto start = static_cast<std::int32_t>(lo);
+    const auto end = static_cast<std::int32_t>(hi);
+    if (end <= start) return {};
+    return {start, end};
+}
+
+void occluding_spans(std::vector<ColumnSpan>& spans, std::span<const SheetJob> jobs,
+                     std::int32_t row) {
+    for (const SheetJob& job : jobs) {
+        const ColumnSpan span = sheet_span(job, row, occluding_margin);
+        if (!span.empty()) spans.push_back(span);
+    }
+}
+
+void draw_edge_span(const SheetJob& job, std::span<std::uint32_t> row_pixels, std::int32_t row,
+                    std::int32_t x0, std::int32_t x1) {
+    if (x0 >= x1) return;
+    const Frame& picture = *job.picture;
+    const std::int64_t w = std::int64_t{picture.width()} << 16;
+    const std::int64_t h = std::int64_t{picture.height()} << 16;
+    const std::int64_t step_x = fixed(job.a);
+    const std::int64_t step_y = fixed(job.c);
+    auto [tx, ty] = texel_point(job, x0, row);
+    for (std::int32_t x = x0; x < x1; ++x, tx += step_x, ty += step_y) {
+        const std::int64_t cover_x = std::min(w - tx, tx + 65536);
+        const std::int64_t cover_y = std::min(h - ty, ty + 65536);
+        if (cover_x <= 0 || cover_y <= 0) continue;
+        const auto cover = static_cast<std::uint32_t>(
+            (std::min<std::int64_t>(cover_x, 65536) * std::min<std::int64_t>(cover_y, 65536)) >>
+            24);
+        std::uint32_t& pixel = row_pixels[static_cast<std::size_t>(x)];
+        pixel = mix_words(pixel, sample(picture, tx, ty), cover) | opaque_alpha;
+    }
+}
+
+void draw_sheet_rows(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint32_t first_row,
+                     std::uint32_t end_row, std::span<const SheetJob> jobs) {
+    const auto frame_width = static_cast<std::int32_t>(width);
+    // What each sheet hides on the row, worked out once for all the sheets under it.
+    std::vector<ColumnSpan> hides(jobs.size());
+    std::vector<ColumnSpan> above;
+    for (std::uint32_t y = first_row; y < end_row; ++y) {
+        const auto row = static_cast<std::int32_t>(y);
+        const std::span<std::uint32_t> row_pixels =
+            pixels.subspan(std::size_t{y - first_row} * width, width);
+        for (std::size_t j = 0; j < jobs.size(); ++j)
+            hides[j] = sheet_span(jobs[j], row, occluding_margin);
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            const SheetJob& job = jobs[j];
+            const ColumnSpan outer = sheet_span(job, row, outer_margin);
+            const std::int32_t x0 = std::max(outer.start, 0);
+            const std::int32_t x1 = std::min(outer.end, frame_width);
+            if (x0 >= x1) continue;
+            above.clear();
+            for (std::size_t k = j + 1; k < jobs.size(); ++k)
+                if (!hides[k].empty()) above.push_back(hides[k]);
+            std::sort(above.begin(), above.end());
+            const ColumnSpan inner = sheet_span(job, row, interior_margin);
+            std::int32_t x = x0;
+            while (x < x1) {
+                const auto cover = std::find_if(above.begin(), above.end(),
+                                                [x](const ColumnSpan& s) { return s.end > x; });
+                std::int32_t p1 = x1;
+                std::int32_t next = x1;
+                if (cover != above.end()) {
+                    p1 = std::min(x1, std::max(cover->start, x));
+                    next = std::max(cover->end, p1);
+                }
+                const std::int32_t p0 = x;
+                if (p0 < p1) {
+                    const std::int32_t c0 = std::clamp(inner.start, p0, p1);
+                    const std::int32_t c1 = std::max(std::clamp(inner.end, p0, p1), c0);
+                    draw_edge_span(job, row_pixels, row, p0, c0);
+                    draw_interior_span(job, row_pixels.data(), row, c0, c1);
+                    draw_edge_span(job, row_pixels, row, c1, p1);
+                }
+                x = std::max(next, x + 1);
+            }
+        }
+    }
+}
+
 void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPlacement> placements,
-                 const SheetKeyMap& key_map, const Frame* previous, std::uint32_t weight) {
+                 const SheetKeyMap& key_map, const Frame* previous, std::uint32_t weight,
+                 std::size_t processors) {
     draw_sheets(stack, frame, placements, key_map, previous, weight,
-                band_plan(BandWork::Stack, processor_count(), frame.height()));
+                band_plan(BandWork::Stack, processors, frame.height()));
 }
 
 void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPlacement> placements,
                  const SheetKeyMap& key_map, const Frame* previous, std::uint32_t weight,
                  BandPlan plan) {
-    // The ground is mixed in bands; the sheets go through the rasteriser whole, since a band's
-    // own transform would round a few of their edge pixels differently.
-    const std::size_t width = frame.width();
-    const std::size_t height = frame.height();
+    const std::vector<SheetJob> jobs = collect_sheet_jobs(placements, stack, key_map);
+    const std::uint32_t width = frame.width();
+    const std::uint32_t height = frame.height();
     if (plan.threads == 0) {
         fill_background_rows(stack, frame, previous, weight, 0, height);
-    } else {
-        try {
-            run_row_bands(frame.words(), plan.rows_per_band, width, height,
-                          [&](std::size_t, std::size_t first, std::span<std::uint32_t> slice) {
-                              fill_background_rows(stack, frame, previous, weight, first,
-                                                   first + slice.size() / width);
-                          });
-        } catch (const BandFault& fault) {
-            internal_fault(fault.what());
-        }
+        draw_sheet_rows(frame.words(), width, 0, height, jobs);
+        return;
     }
-    if (placements.empty()) return;
-    Canvas canvas(frame);
-    if (!canvas.ok()) return;
-    for (const SheetPlacement& placement : placements) {
-        const SheetKey key = key_map ? key_map(placement.key) : placement.key;
-        const auto found = stack.pictures.find(key);
-        if (found == stack.pictures.end() || !found->second.picture) continue;
-        draw_one(canvas.cr(), found->second, placement);
+    // Each band mixes its own ground and draws its own rows, so no band waits on another.
+    auto band = [&](std::size_t, std::size_t first, std::span<std::uint32_t> slice) {
+        const std::size_t end = first + slice.size() / width;
+        fill_background_rows(stack, frame, previous, weight, first, end);
+        draw_sheet_rows(slice, width, static_cast<std::uint32_t>(first),
+                        static_cast<std::uint32_t>(end), jobs);
+    };
+    try {
+        run_row_bands(frame.words(), plan.rows_per_band, width, height, band);
+    } catch (const BandFault& fault) {
+        internal_fault(fault.what());
     }
 }
 

@@ -123,7 +123,8 @@ TEST_F(LetterLines, TheLineFadesInFromTheBackgroundAndKeepsToTheBottomBand) {
     draw_letter_lines(quick, none, std::nullopt, 400, 200);
     EXPECT_TRUE(blank_columns(none, 0, 400));
     quick.letter_sheet_flag = true;
-    quick.letter_stack = SheetStack{test::fake_now, 1.0f, {10, 20, 30}};
+    quick.letter_stack.emplace(StackIdentity{}, 0.0f);
+    quick.letter_stack->background = {10, 20, 30};
     draw_letter_lines(quick, none, std::string(), 400, 200);
     EXPECT_EQ(none.pixel(5, 199), (Rgba{10, 20, 30, 255}));
     EXPECT_EQ(none.pixel(5, 200 - 36), (Rgba{10, 20, 30, 255}));

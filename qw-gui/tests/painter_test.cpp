@@ -106,11 +106,15 @@ TEST_F(PainterTest, AnimationsRunByTheirClocks) {
         (p.*t.field).reset();
     }
 
-    p.letter_stack = SheetStack{fake_now, 2.0f};
+    // The deck keeps frames coming until its busy_until on its own clock, made with it.
+    p.letter_stack.emplace(StackIdentity{}, 0.0f);
+    p.letter_stack->busy_until = 2.0f;
     advance_clock(1900ms);
     EXPECT_TRUE(p.is_animating());
     advance_clock(200ms);
     EXPECT_FALSE(p.is_animating());
+    p.letter_stack->busy_until = 2.5f;  // a deck that has more to show asks for more
+    EXPECT_TRUE(p.is_animating());
     p.letter_stack.reset();
 
     // Arrivals run until they settle; flags and a page turn run while present.

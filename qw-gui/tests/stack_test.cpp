@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
+
+#include "golden_picture.hpp"
 
 namespace qw {
 namespace {
@@ -72,7 +78,9 @@ TEST_F(DrawSheetsTest, TheGroundIsTheBackgroundOrItsMixWithThePreviousFrame) {
          {Case{nullptr, 128, {200, 100, 50, 255}}, Case{&previous, 0, {200, 100, 50, 255}},
           Case{&other_size, 256, {200, 100, 50, 255}}, Case{&previous, 256, {10, 20, 30, 255}},
           // (200 × 40 + 10 × 216) >> 8 and so on, rounded down.
-          Case{&previous, 216, {39, 32, 33, 255}}}) {
+          Case{&previous, 216, {39, 32, 33, 255}},
+          // (200 × 156 + 10 × 100) >> 8 and so on.
+          Case{&previous, 100, {125, 68, 42, 255}}}) {
         Frame frame = solid(64, 48, {1, 1, 1, 1});
         draw_sheets(stack, frame, {}, nullptr, c.previous, c.weight);
         for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{63u, 47u}, std::pair{30u, 20u}})
@@ -99,12 +107,24 @@ TEST_F(DrawSheetsTest, EachPlacementDrawsItsMappedPictureOpaqueWhereItLies) {
             EXPECT_EQ(frame.pixel(x, y), (inside ? Rgba{0, 0, 0, 255} : ground)) << x << "," << y;
         }
     EXPECT_EQ(frame.pixel(40, 30), ground);
-    // Twice the 4 × 4 picture, its centre moved by the picture's offset to (53, 28).
-    EXPECT_EQ(frame.pixel(49, 24), (Rgba{0, 255, 0, 255}));
-    EXPECT_EQ(frame.pixel(56, 31), (Rgba{0, 255, 0, 255}));
-    EXPECT_EQ(frame.pixel(48, 24), ground);
-    EXPECT_EQ(frame.pixel(57, 31), ground);
-    EXPECT_EQ(frame.pixel(53, 32), ground);
+    // Twice the 4 × 4 picture, its centre moved by the picture's offset to (53, 28): texel
+    // centres fall on every other pixel edge, so the soft border reaches a pixel past the
+    // sheet's outline. Its corner pixels lie three quarters inside each way (cover 144 of 256),
+    // the ones past them a quarter (48), then nothing.
+    const auto over_ground = [&](std::uint32_t cover) {
+        const auto mix = [cover](std::uint32_t g, std::uint32_t s) {
+            return static_cast<std::uint8_t>((g * (256 - cover) + s * cover) >> 8);
+        };
+        return Rgba{mix(200, 0), mix(100, 255), mix(50, 0), 255};
+    };
+    EXPECT_EQ(frame.pixel(50, 25), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(frame.pixel(55, 30), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(frame.pixel(49, 24), over_ground(144));
+    EXPECT_EQ(frame.pixel(56, 31), over_ground(144));
+    EXPECT_EQ(frame.pixel(48, 24), over_ground(48));
+    EXPECT_EQ(frame.pixel(57, 31), over_ground(48));
+    EXPECT_EQ(frame.pixel(47, 24), ground);
+    EXPECT_EQ(frame.pixel(53, 33), ground);
 }
 
 TEST_F(DrawSheetsTest, ATurnedSheetIsTurnedClockwiseForAPositiveAngle) {
@@ -127,28 +147,221 @@ TEST_F(DrawSheetsTest, BandsOfRowsGiveThePixelsOfTheWholeScene) {
     Frame grain = solid(37, 53, {});
     for (std::uint32_t y = 0; y < grain.height(); ++y)
         for (std::uint32_t x = 0; x < grain.width(); ++x)
-            grain.set_pixel(x, y, {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
-                                   static_cast<std::uint8_t>(x * y), 255});
-    stack.pictures.insert_or_assign(SheetKey{0, 0},
-                                    SheetTexture{std::make_shared<const Frame>(grain), 0, 0, 37, 53});
+            grain.set_pixel(x, y,
+                            {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
+                             static_cast<std::uint8_t>(x * y), 255});
+    stack.pictures.insert_or_assign(
+        SheetKey{0, 0}, SheetTexture{std::make_shared<const Frame>(grain), 0, 0, 37, 53});
     Frame previous = solid(64, 48, {});
     for (std::uint32_t y = 0; y < 48; ++y)
         for (std::uint32_t x = 0; x < 64; ++x)
-            previous.set_pixel(x, y, {static_cast<std::uint8_t>(x * 3), 90, static_cast<std::uint8_t>(y * 4), 255});
-    for (const auto& [angle, weight] : {std::pair{-4.8f, 0u}, std::pair{-0.8f, 77u}, std::pair{6.0f, 0u},
-                                        std::pair{31.0f, 200u}}) {
+            previous.set_pixel(
+                x, y,
+                {static_cast<std::uint8_t>(x * 3), 90, static_cast<std::uint8_t>(y * 4), 255});
+    for (const auto& [angle, weight] : {std::pair{-4.8f, 0u}, std::pair{-0.8f, 77u},
+                                        std::pair{6.0f, 0u}, std::pair{31.0f, 200u}}) {
         const std::array placements{SheetPlacement{{0, 0}, 31.3f, 22.7f, angle, 0.83f, 1},
                                     SheetPlacement{{2, 1}, 12.5f, 40.2f, 17.0f, 1.7f, 1}};
         Frame whole = solid(64, 48, {});
         draw_sheets(stack, whole, placements, nullptr, &previous, weight, BandPlan{0, 0});
-        for (const BandPlan plan : {BandPlan{2, 24}, BandPlan{3, 17}, BandPlan{8, 7}, BandPlan{4, 1}}) {
+        for (const BandPlan plan :
+             {BandPlan{2, 24}, BandPlan{3, 17}, BandPlan{8, 7}, BandPlan{4, 1}}) {
             Frame banded = solid(64, 48, {});
             draw_sheets(stack, banded, placements, nullptr, &previous, weight, plan);
-            EXPECT_EQ(banded, whole) << plan.rows_per_band << " rows a band, weight " << weight
-                                     << ", turned " << angle;
+            EXPECT_EQ(banded, whole)
+                << plan.rows_per_band << " rows a band, weight " << weight << ", turned " << angle;
         }
     }
 }
 
+// A picture whose texels all differ, some with no alpha at all (read as opaque all the same).
+Frame grained(std::uint32_t w, std::uint32_t h) {
+    Frame f = solid(w, h, {});
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+            f.set_pixel(
+                x, y,
+                {static_cast<std::uint8_t>(20 + 31 * x), static_cast<std::uint8_t>(200 - 17 * y),
+                 static_cast<std::uint8_t>(7 * x * y + 3),
+                 static_cast<std::uint8_t>((x + y) % 3 ? 255 : 0)});
+    return f;
+}
+
+Rgba opaque(Rgba p) {
+    return {p.r, p.g, p.b, 255};
+}
+
+Rgba mix(Rgba p, Rgba q, std::uint32_t f) {
+    const auto m = [f](std::uint32_t a, std::uint32_t b) {
+        return static_cast<std::uint8_t>((a * (256 - f) + b * f) >> 8);
+    };
+    return {m(p.r, q.r), m(p.g, q.g), m(p.b, q.b), 255};
+}
+
+TEST_F(DrawSheetsTest, AnUprightSheetIsCopiedExactlyOnWholePixelsAndMixedByHalvesBetween) {
+    const Frame picture = grained(7, 5);
+    stack.pictures.insert_or_assign(
+        SheetKey{0, 0}, SheetTexture{std::make_shared<const Frame>(picture), 0, 0, 7, 5});
+    const Rgba ground{200, 100, 50, 255};
+
+    // Centred on (10.5, 8.5): the picture's corner on (7, 6).
+    Frame frame = solid(30, 20, {});
+    const std::array whole{SheetPlacement{{0, 0}, 10.5f, 8.5f, 0, 1, 1}};
+    draw_sheets(stack, frame, whole, nullptr, nullptr, 0);
+    for (std::uint32_t y = 0; y < 20; ++y)
+        for (std::uint32_t x = 0; x < 30; ++x) {
+            const bool inside = x >= 7 && x < 14 && y >= 6 && y < 11;
+            EXPECT_EQ(frame.pixel(x, y), inside ? opaque(picture.pixel(x - 7, y - 6)) : ground)
+                << x << "," << y;
+        }
+
+    // Half a pixel to the right: the first and last columns half cover the ground, the ones
+    // between are the truncated means of neighbouring texels.
+    Frame half = solid(30, 20, {});
+    const std::array moved{SheetPlacement{{0, 0}, 11.0f, 8.5f, 0, 1, 1}};
+    draw_sheets(stack, half, moved, nullptr, nullptr, 0);
+    for (std::uint32_t j = 0; j < 5; ++j) {
+        const std::uint32_t y = 6 + j;
+        EXPECT_EQ(half.pixel(6, y), ground);
+        EXPECT_EQ(half.pixel(7, y), mix(ground, picture.pixel(0, j), 128)) << y;
+        for (std::uint32_t i = 0; i + 1 < 7; ++i)
+            EXPECT_EQ(half.pixel(8 + i, y), mix(picture.pixel(i, j), picture.pixel(i + 1, j), 128))
+                << i << "," << y;
+        EXPECT_EQ(half.pixel(14, y), mix(ground, picture.pixel(6, j), 128)) << y;
+        EXPECT_EQ(half.pixel(15, y), ground);
+    }
+    EXPECT_EQ(half.pixel(10, 5), ground);
+    EXPECT_EQ(half.pixel(10, 11), ground);
+}
+
+TEST_F(DrawSheetsTest, ASheetPastTheFramesEdgesIsCutThereAndNothingElseChanges) {
+    stack.pictures.insert_or_assign(
+        SheetKey{0, 0}, SheetTexture{std::make_shared<const Frame>(grained(12, 9)), 0, 0, 12, 9});
+    // Past the right and bottom edges, past the left and top, and turned across a corner.
+    const std::array placements{SheetPlacement{{0, 0}, 14.2f, 10.6f, 0, 1, 1},
+                                SheetPlacement{{0, 0}, 1.3f, 2.0f, 0, 1.4f, 1},
+                                SheetPlacement{{0, 0}, 15.0f, -1.0f, 33, 2.2f, 1},
+                                SheetPlacement{{2, 1}, -2.0f, 11.5f, -12, 1.8f, 1}};
+    for (std::size_t n = 1; n <= placements.size(); ++n) {
+        const std::span<const SheetPlacement> some(placements.data(), n);
+        Frame small = solid(16, 12, {});
+        Frame large = solid(40, 30, {});
+        draw_sheets(stack, small, some, nullptr, nullptr, 0);
+        draw_sheets(stack, large, some, nullptr, nullptr, 0);
+        for (std::uint32_t y = 0; y < 12; ++y)
+            for (std::uint32_t x = 0; x < 16; ++x)
+                ASSERT_EQ(small.pixel(x, y), large.pixel(x, y)) << n << ": " << x << "," << y;
+    }
+}
+
+TEST_F(DrawSheetsTest, WhatCannotBeDrawnLeavesTheOthersAsIfItWereAbsent) {
+    const std::array drawn{SheetPlacement{{0, 0}, 20, 15, 4, 1.2f, 1},
+                           SheetPlacement{{2, 1}, 30, 20, -7, 3, 1}};
+    Frame expected = solid(64, 48, {});
+    draw_sheets(stack, expected, drawn, nullptr, nullptr, 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // A key without a picture, and placements holding what is not a number or no size at all.
+    for (const SheetPlacement odd :
+         {SheetPlacement{{9, 9}, 25, 18, 0, 4, 1}, SheetPlacement{{0, 0}, nan, 18, 0, 1, 1},
+          SheetPlacement{{0, 0}, 25, 18, nan, 1, 1}, SheetPlacement{{0, 0}, 25, 18, 0, 0, 1},
+          SheetPlacement{{0, 0}, 25, inf, 0, 1, 1}, SheetPlacement{{0, 0}, 25, 18, 0, 1e-30f, 1}}) {
+        for (std::size_t at = 0; at <= drawn.size(); ++at) {
+            std::vector<SheetPlacement> with(drawn.begin(), drawn.end());
+            with.insert(with.begin() + static_cast<std::ptrdiff_t>(at), odd);
+            Frame frame = solid(64, 48, {});
+            draw_sheets(stack, frame, with, nullptr, nullptr, 0);
+            EXPECT_EQ(frame, expected)
+                << odd.x << " " << odd.angle << " " << odd.scale << " at " << at;
+        }
+    }
+}
+
+TEST_F(DrawSheetsTest, ASheetUnderALargerOneShowsOnlyPastItsEdgeTexels) {
+    stack.pictures.insert_or_assign(
+        SheetKey{0, 0}, SheetTexture{std::make_shared<const Frame>(grained(30, 26)), 0, 0, 30, 26});
+    stack.pictures.insert_or_assign(
+        SheetKey{1, 0},
+        SheetTexture{std::make_shared<const Frame>(solid(8, 6, {255, 0, 0, 255})), 0, 0, 8, 6});
+    const SheetPlacement upper{{0, 0}, 31.5f, 23.2f, 2.5f, 1, 1};
+    const std::optional<SheetJob> job = sheet_job(stack, upper, nullptr);
+    ASSERT_TRUE(job);
+    Frame alone = solid(64, 48, {});
+    draw_sheets(stack, alone, std::array{upper}, nullptr, nullptr, 0);
+    // Deep under the upper sheet, then under it but close to its left edge.
+    for (const float x : {31.0f, 20.8f}) {
+        const std::array both{SheetPlacement{{1, 0}, x, 22.0f, -6, 1, 1}, upper};
+        Frame frame = solid(64, 48, {});
+        draw_sheets(stack, frame, both, nullptr, nullptr, 0);
+        std::size_t differ = 0;
+        for (std::uint32_t y = 0; y < 48; ++y)
+            for (std::uint32_t px = 0; px < 64; ++px) {
+                if (frame.pixel(px, y) == alone.pixel(px, y)) continue;
+                ++differ;
+                const ColumnSpan hides =
+                    sheet_span(*job, static_cast<std::int32_t>(y), occluding_margin);
+                EXPECT_FALSE(static_cast<std::int32_t>(px) >= hides.start &&
+                             static_cast<std::int32_t>(px) < hides.end)
+                    << x << ": " << px << "," << y;
+            }
+        EXPECT_EQ(differ == 0, x == 31.0f) << x;
+    }
+}
+// A letter sheet in small: paper with a deckled border of shade, lines of ink-grey words, and
+// `mark` dots in its corner so each sheet can be told apart.
+Frame letter_sheet(std::uint32_t w, std::uint32_t h, std::uint32_t mark) {
+    Frame f = solid(w, h, {246, 240, 226, 255});
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t edge = std::min({x, y, w - 1 - x, h - 1 - y});
+            if (edge < 2) f.set_pixel(x, y, {228, 219, 200, 255});
+        }
+    for (std::uint32_t line = 0; 18 + line * 9 < h - 12; ++line) {
+        const std::uint32_t y = 18 + line * 9;
+        const std::uint32_t end = w - 10 - (line * 37 + mark * 11) % 30;
+        for (std::uint32_t x = 10; x < end; ++x) {
+            if ((x * 7 + line * 3 + mark) % 23 < 4) continue;  // the gaps between words
+            f.set_pixel(x, y, {70, 58, 46, 255});
+            f.set_pixel(x, y + 1, {120, 106, 90, 255});
+        }
+    }
+    for (std::uint32_t d = 0; d <= mark; ++d)
+        for (std::uint32_t y = 6; y < 9; ++y)
+            for (std::uint32_t x = w - 10 - 5 * d; x < w - 7 - 5 * d; ++x)
+                f.set_pixel(x, y, {154, 75, 30, 255});
+    return f;
+}
+
+class DeckPicture : public testing::Test {
+  protected:
+    DeckPicture() : stack(StackIdentity{320, 200, {}, {}, 0}, 0) {
+        stack.background = {62, 54, 47};
+        stack.anchor_x = 150;
+        stack.anchor_y = 96;
+        for (std::uint64_t i = 0; i < 5; ++i)
+            stack.pictures.emplace(SheetKey{0, i},
+                                   SheetTexture{std::make_shared<const Frame>(letter_sheet(
+                                                    96, 128, static_cast<std::uint32_t>(i))),
+                                                0, 0, 96, 128});
+    }
+    Frame draw(std::size_t processors) const {
+        const std::array<std::uint64_t, 1> groups{5};
+        const std::vector<SheetPlacement> placements = animated_deck(stack, groups, 2.3f, 96);
+        Frame frame = solid(320, 200, {});
+        draw_sheets(stack, frame, placements, nullptr, nullptr, 0, processors);
+        return frame;
+    }
+    LetterStack stack;
+};
+
+TEST_F(DeckPicture, FiveSheetsMidTurnMatchTheKeptPictureOnAnyNumberOfBands) {
+    const Frame one = draw(1);
+    test::expect_golden(one, "deck-320x200-turning.png", 0);
+    // Without threads for one processor or a count that cannot be told; in bands otherwise.
+    for (const std::size_t processors : {0u, 1u})
+        EXPECT_EQ(band_plan(BandWork::Stack, processors, 200).threads, 0u) << processors;
+    for (const std::size_t processors : {0u, 2u, 4u, 16u})
+        EXPECT_EQ(draw(processors), one) << processors << " processors";
+}
 }  // namespace
 }  // namespace qw

@@ -1045,7 +1045,8 @@ struct App {
     // The printed-page view's status line; none when it shows none.
     std::optional<std::string> print_preview() const;
     void set_view_geometry(const SheetGeometry& measured);
-    std::pair<double, double> scroll_by(bool axis, double dx, double dy);
+    // A drag follows the pointer at once (animate false); a wheel's lines glide (true).
+    std::pair<double, double> scroll_by(bool animate, double dx, double dy);
     void zoom_by(double factor, double x, double y);
     std::pair<bool, double> zoom_snap();
 

@@ -67,19 +67,18 @@ DesktopAction letter_key(App& app, const KeyEvent& key) {
         return DesktopAction::none();
     }
     if (!key.ctrl && !key.alt && (keys::is(key, Tag::Up) || keys::is(key, Tag::Down))) {
-        if (letter.sheet_camera.scroll_page(keys::is(key, Tag::Up) ? -1 : 1))
-            return DesktopAction::none();
+        if (app.sheet_camera.scroll_page(keys::is(key, Tag::Down))) return DesktopAction::none();
     }
     if (key.ctrl && !key.alt && app.zoomable && keys::is_char(key)) {
         const char32_t c = key.key.character;
         if (c == U'0') {
-            letter.sheet_camera.zoom = 1.0;
-            letter.sheet_camera.pan_x = 0.0;
-            letter.sheet_camera.pan_y = 0.0;
+            app.sheet_camera.zoom = 1.0;
+            app.sheet_camera.pan_x = 0.0;
+            app.sheet_camera.pan_y = 0.0;
+            app.sheet_camera.animate = true;
             return DesktopAction::none();
         }
-        if ((c == U'+' || c == U'=' || c == U'-') &&
-            letter.sheet_camera.zoom_step(c == U'-' ? -1 : 1))
+        if ((c == U'+' || c == U'=' || c == U'-') && app.sheet_camera.zoom_step(c != U'-'))
             return DesktopAction::none();
     }
     if (std::optional<DesktopAction> replied = app.reply_to_letter(key)) return *replied;

@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kFeedbackRows = 8;
 
 // A zoom this close to a target (either way) snaps to it.
-constexpr double kSnapFactor = 1.08;
+constexpr float kSnapFactor = 1.08f;
 
 Screen field_screen_of(FieldKind kind, Field field = {}) {
     return Screen::Field{std::move(field), kind, 0};
@@ -218,38 +218,46 @@ void App::set_view_geometry(const SheetGeometry& measured) {
     sheet_camera.set_geometry(measured);
 }
 
-std::pair<double, double> App::scroll_by(bool axis, double dx, double dy) {
+std::pair<double, double> App::scroll_by(bool animate, double dx, double dy) {
     SheetCamera& camera = sheet_camera;
-    if (letter_app && std::isfinite(dx) && std::isfinite(dy)) {
-        const std::pair before{camera.pan_x, camera.pan_y};
-        camera.pan_x += dx;
-        camera.pan_y += dy;
+    const auto x = static_cast<float>(dx);
+    const auto y = static_cast<float>(dy);
+    if (letter_app && std::isfinite(x) && std::isfinite(y)) {
+        const float was_x = camera.pan_x;
+        const float was_y = camera.pan_y;
+        camera.pan_x += x;
+        camera.pan_y += y;
         camera.clamp_pan();
-        if (std::pair{camera.pan_x, camera.pan_y} != before) camera.pan_axis = axis;
+        if (camera.pan_x != was_x || camera.pan_y != was_y) camera.animate = animate;
     }
     return {camera.pan_x, camera.pan_y};
 }
 
 void App::zoom_by(double factor, double x, double y) {
-    if (!letter_app || !std::isfinite(factor) || factor <= 0.0) return;
-    sheet_camera.zoom_to(false, factor * sheet_camera.zoom, x, y);
+    const auto f = static_cast<float>(factor);
+    if (!letter_app || !(f > 0) || !std::isnormal(f)) return;
+    sheet_camera.zoom_to(false, f * sheet_camera.zoom, static_cast<float>(x),
+                         static_cast<float>(y));
 }
 
 std::pair<bool, double> App::zoom_snap() {
     SheetCamera& camera = sheet_camera;
-    if (!letter_app || camera.snapped) return {false, camera.zoom};
-    const double fit = camera.active && std::isfinite(camera.fit_zoom) && camera.fit_zoom > 1.02
-                           ? camera.fit_zoom
-                           : 1.0;
-    for (const double target : {1.0, fit}) {
-        const double zoom = camera.zoom;
-        if (zoom == target || zoom > target * kSnapFactor || zoom < target / kSnapFactor) continue;
-        const double x = camera.active ? camera.geometry.view_width / 2 : 0.0;
-        const double y = camera.active ? camera.geometry.view_height / 2 : 0.0;
-        camera.zoom_to(true, target, x, y);
-        return {true, camera.zoom};
-    }
-    return {false, camera.zoom};
+    if (!letter_app || camera.animate) return {false, camera.zoom};
+    const float zoom = camera.zoom;
+    const float fit = camera.fit();
+    const auto near = [](float a, float b) { return a / b < kSnapFactor && b / a < kSnapFactor; };
+    float target = 0;
+    if (zoom != 1 && near(zoom, 1))
+        target = 1;
+    else if (zoom != fit && near(zoom, fit))
+        target = fit;
+    else
+        return {false, zoom};
+    if (camera.has_geometry)
+        camera.zoom_to(true, target, camera.window_width / 2, camera.window_height / 2);
+    else
+        camera.zoom_to(true, target, 0, 0);
+    return {true, camera.zoom};
 }
 
 }  // namespace qw

@@ -213,14 +213,6 @@ struct LetterLayout {
     float sheet_dpi = 0;  // pixels per inch for every sheet: the paper renderer's limit for letters
 };
 
-// The letters screen's stack of sheets; it keeps frames coming until busy_until (seconds on its
-// own clock, which starts at started_at).
-struct SheetStack {
-    SteadyTime started_at;
-    float busy_until = 1.0f;
-    Rgb background{0, 0, 0};
-};
-
 // A resolution and a whole-page switch handed to the paper renderer for the zoomed top sheet.
 struct PaperOverride {
     float pixels_per_inch = 0;
@@ -327,7 +319,7 @@ struct Painter {
     std::optional<LetterArrival> letter_arrival;
     std::optional<LetterArrivalDone> letter_arrival_done;
     std::optional<LetterLayout> letter_layout;
-    std::optional<SheetStack> letter_stack;
+    std::optional<LetterStack> letter_stack;  // frames keep coming until its busy_until
     std::optional<SteadyTime> hint_shown_at;
     std::optional<SteadyTime> letter_effect_at;
     std::optional<SteadyTime> letter_fade_at;
