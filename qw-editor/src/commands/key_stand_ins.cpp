@@ -2,7 +2,6 @@
 // though nothing were there to do.
 #include <chrono>
 
-#include "qw/analytics/feedback.hpp"
 #include "qw/letters/letters.hpp"
 #include "qw/view/sheet_camera.hpp"
 
@@ -21,11 +20,6 @@ bool SheetCamera::zoom_step(int) {
 // The letters: looked for again after a minute of idling, until their loop sets its own pause.
 std::chrono::nanoseconds letters_pause() {
     return std::chrono::seconds(60);
-}
-
-// The feedback sender: until notes are sent, none is ever on its way.
-FeedbackSenderState feedback_sender_state() {
-    return FeedbackSenderState::Idle;
 }
 
 }  // namespace qw
