@@ -55,6 +55,8 @@ type_text 'Some words on the page.'
 press ctrl+shift+f
 wait_for_screen Field Feedback
 type_text 'A note for the makers'
+shot note
+[ -n "${QW_E2E_SHOTS:-}" ] && cp "$WORK"/note.png "$QW_E2E_SHOTS"/
 press Return
 wait_for_requests 10 2
 first=$(describe_request 1)

@@ -25,6 +25,7 @@ shot second
 cmp -s "$QW_CONFIG_DIR/settings" "$WORK/settings-after-first" || fail "the settings changed"
 changed=$(differing first second "$BOTTOM")
 [ "$changed" -gt 0 ] || fail "the status line is the same on the second start"
+[ -n "${QW_E2E_SHOTS:-}" ] && cp "$WORK"/first.png "$WORK"/second.png "$QW_E2E_SHOTS"/
 quit_quenwick
 [ ! -e "$QW_DATA_DIR/counts-outbox.jsonl" ] || fail "usage events were recorded (second start)"
 echo "ok"
