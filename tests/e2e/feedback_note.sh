@@ -76,8 +76,10 @@ press ctrl+shift+f
 wait_for_screen Field Feedback
 type_text 'A second note'
 press Return
+# The refused picture is the one request: the note and its picture were kept before it.
 wait_for_requests 10 3
-sleep 1
+third=$(describe_request 3)
+[[ "$third" == "POST /notes/"*".png image/png"$'\n'"png 1000 700" ]] || fail "third request: $third"
 kept=$(cd "$OUTBOX" && ls)
 [[ "$kept" =~ ^[0-9]+-[0-9]+\.json$'\n'[0-9]+-[0-9]+\.png$ ]] || fail "the outbox holds: $kept"
 [ "${kept%%.*}" = "$(echo "$kept" | tail -n1 | cut -d. -f1)" ] || fail "note and picture differ: $kept"

@@ -12,6 +12,7 @@
 #include "qw/analytics/background_services.hpp"
 #include "qw/analytics/feedback.hpp"
 #include "qw/process.hpp"
+#include "qw/storage/text.hpp"  // is_valid_utf8
 #include "qw/thread_start.hpp"
 #include "qw/unicode.hpp"
 #include "qw/update/curl.hpp"
@@ -39,15 +40,6 @@ std::atomic<FeedbackSenderState>& sender_state() {
 std::atomic<bool>& more_to_send() {
     static auto* more = new std::atomic<bool>(false);
     return *more;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const auto ch = decode_utf8_strict(text.substr(at));
-        if (!ch) return false;
-        at += ch->bytes;
-    }
-    return true;
 }
 
 // One look at the outbox: true when every note in it has gone.
