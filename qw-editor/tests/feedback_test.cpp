@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <thread>
@@ -259,8 +260,10 @@ TEST_F(FeedbackNotes, EndpointsAreTheGivenOneOrTheBuiltInHttpsOnes) {
     const std::vector<std::string> release = built_in_feedback_endpoints(false);
     EXPECT_EQ(release, (std::vector<std::string>{"https://quenwick.example/feedback",
                                                  "https://tunnel.quenwick.example/feedback"}));
-    for (const std::string& endpoint : built_in_feedback_endpoints(true))
-        EXPECT_TRUE(endpoint.starts_with("https://")) << "no development server is set";
+    // A development build may try its development server first; the rest are the same.
+    const std::vector<std::string> development = built_in_feedback_endpoints(true);
+    ASSERT_GE(development.size(), 2u);
+    EXPECT_TRUE(std::equal(release.begin(), release.end(), development.end() - 2));
 }
 
 TEST_F(FeedbackNotes, CurlPostsTheFileByNameAndItsErrorsGoNowhere) {
