@@ -16,11 +16,12 @@ set(head "Quenwick ${VERSION} · ${commit}")
 if(EXISTS ${OUT})
   file(READ ${OUT} before)
   string(FIND "${before}" "\"${head} · " kept)
-  if(NOT kept EQUAL -1)
+  string(FIND "${before}" " UTC\";" in_form)
+  if(NOT kept EQUAL -1 AND NOT in_form EQUAL -1)
     return()
   endif()
 endif()
-string(TIMESTAMP when "%Y-%m-%d %H:%M" UTC)
+string(TIMESTAMP when "%d %b %H:%M UTC" UTC)
 file(WRITE ${OUT} "// Made at build time; do not edit.
 #include \"qw/edit/build_stamp.hpp\"
 

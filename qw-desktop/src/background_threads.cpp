@@ -1,7 +1,5 @@
 #include "qw/background_threads.hpp"
 
-#include <pthread.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,35 +22,6 @@ namespace {
 
 constexpr std::string_view running_version = "1.29.1";
 
-struct ThreadRefusal {
-    std::mutex mutex;
-    std::function<bool(std::string_view)> refuse;
-};
-
-ThreadRefusal& thread_refusal() {
-    static ThreadRefusal* const r = new ThreadRefusal;
-    return *r;
-}
-
-bool refused(std::string_view what) {
-    ThreadRefusal& r = thread_refusal();
-    std::lock_guard lock(r.mutex);
-    return r.refuse && r.refuse(what);
-}
-
-// A detached thread running the body, named when a name is given; false when none could start.
-bool launch(std::string_view what, const char* name, std::function<void()> body) {
-    if (refused(what)) return false;
-    try {
-        std::thread thread(std::move(body));
-        if (name != nullptr) (void)pthread_setname_np(thread.native_handle(), name);
-        thread.detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
 UserEvent status_event(UserEvent::UpdateStatus::Kind kind = UserEvent::UpdateStatus::Kind::Nothing,
                        std::string text = {}) {
     return UserEvent{UserEvent::UpdateStatus{kind, std::move(text)}};
@@ -71,20 +40,6 @@ ThreadClock ThreadClock::real() {
 
 EventPost post_through(EventProxy proxy) {
     return [proxy](UserEvent event) { return proxy.post(std::move(event)); };
-}
-
-bool start_named_thread(const char* name, std::function<void()> body) {
-    return launch(name, name, std::move(body));
-}
-
-void start_thread(std::string_view what, std::function<void()> body) {
-    if (!launch(what, nullptr, std::move(body))) internal_fault("failed to spawn thread");
-}
-
-void refuse_thread_starts_for_tests(std::function<bool(std::string_view)> refuse) {
-    ThreadRefusal& r = thread_refusal();
-    std::lock_guard lock(r.mutex);
-    r.refuse = std::move(refuse);
 }
 
 std::optional<UpdateChannel> read_update_channel() {

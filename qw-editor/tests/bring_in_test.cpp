@@ -15,6 +15,7 @@
 #include "qw/storage/versions.hpp"
 #include "qw/text_format.hpp"
 #include "test_home.hpp"
+#include "usage_outbox.hpp"
 
 namespace qw {
 namespace {
@@ -248,6 +249,17 @@ TEST_F(BringIn, OpeningAWordFileTwiceOffersItsPiece) {
     again.brought_in_before_key(KeyEvent{.key = Key::plain(Key::Tag::Enter)});
     EXPECT_TRUE(again.screen.is<Screen::Writing>());
     EXPECT_FALSE(again.switch_to);
+}
+
+TEST_F(BringIn, BringingInRecordsHowThePieceBeganByTheFilesKind) {
+    const fs::path source = home / "Notes.DOCX";
+    write_file(source, word_bytes("A note."));
+    App app(Document{}, std::nullopt);
+    const test::ReleasedCopy usage(data);
+    ASSERT_TRUE(app.open_piece_at(source));
+    const std::vector<nlohmann::json> started = usage.named("document started");
+    ASSERT_EQ(started.size(), 1u) << usage.outbox_text().value_or("");
+    EXPECT_EQ(started[0]["properties"]["how"], "import docx");
 }
 
 TEST_F(BringIn, ScriptsKeepTheirKindAndExtras) {

@@ -66,13 +66,19 @@ TEST_F(Prompts, PastingIntoAPromptKeepsOneLineButTheFeedbackBoxKeepsAll) {
 
 TEST_F(Prompts, PromptsThatOpen) {
     App app = make_app({body("")});
+    // Without a window that takes pictures, none is asked for; the choice is on all the same.
+    app.open_feedback_field();
+    EXPECT_TRUE(app.screenshot_wanted);
+    EXPECT_FALSE(app.screenshot_pending);
     app.screen = Screen::Page{2};
-    app.screenshot_wanted = true;
+    app.screenshot_wanted = false;
+    app.can_take_picture = true;
     app.open_feedback_field();
     EXPECT_TRUE(app.screen == prompt(FieldKind::Feedback));
     ASSERT_TRUE(app.field_screen);
     EXPECT_TRUE(*app.field_screen == Screen(Screen::Page{2}));
     EXPECT_TRUE(app.feedback_open);
+    EXPECT_TRUE(app.screenshot_wanted);
     EXPECT_TRUE(app.screenshot_pending);
 
     app.open_bring_in_field();

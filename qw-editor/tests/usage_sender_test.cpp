@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_curl.hpp"
 #include "fake_http_server.hpp"
 #include "qw/analytics/events.hpp"
 #include "qw/analytics/sender.hpp"
@@ -22,24 +23,7 @@ namespace {
 
 constexpr const char* kKey = "phc_testkeytestkeytestkeytestkeytestkeytestkeyte";
 
-std::string base64_decoded(std::string_view text) {
-    static const std::string alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        const std::size_t v = alphabet.find(c);
-        if (v == std::string::npos) continue;
-        bits = (bits << 6) | static_cast<std::uint32_t>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out += static_cast<char>((bits >> count) & 0xff);
-        }
-    }
-    return out;
-}
+using testing::base64_decoded;
 
 std::string event_line(int n, std::size_t padding = 0) {
     return fmt::format(R"({{"event":"e","properties":{{"n":{},"pad":"{}"}}}})", n,
@@ -150,30 +134,21 @@ TEST_F(UsageSender, LargeOutboxesGoInBatchesOfWholeLines) {
 }
 
 TEST_F(UsageSender, CurlIsGivenTheBodyOnItsInputAndOnlyHttps) {
-    const fs::path bin = root / "bin";
-    fs::create_directories(bin);
-    test::write_file(bin / "curl",
-                     "#!/bin/sh\n"
-                     "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + (root / "argv").string() +
-                         "\"; done\n"
-                     "cat > \"" + (root / "stdin").string() + "\"\n"
-                     "echo '{}'\n");
-    fs::permissions(bin / "curl", fs::perms(0755));
-    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+    const test::FakeCurl curl(root);
     test::write_file(outbox(), event_line(7));
     send_outbox_to("ftp://counts.example", kKey);
-    EXPECT_FALSE(fs::exists(root / "argv")) << "no other scheme is posted to";
-    send_outbox_to("https://counts.example", kKey);
-    ::setenv("PATH", old_path.c_str(), 1);
+    EXPECT_FALSE(curl.ran()) << "no other scheme is posted to";
+    const std::string said = test::standard_error_of(
+        root / "stderr", [] { send_outbox_to("https://counts.example", kKey); });
+    EXPECT_EQ(said, "") << "curl's standard error is discarded";
 
-    const std::string argv = test::read_file(root / "argv");
+    const std::string argv = curl.arguments();
     EXPECT_EQ(argv,
               "-sf\n--connect-timeout\n10\n-m\n30\n-X\nPOST\n-H\nContent-Type: application/json\n"
               "--data-binary\n@-\n--proto\n=https\n--proto-redir\n=https\n"
               "https://counts.example/batch/\n");
     EXPECT_EQ(argv.find(kKey), std::string::npos);
-    EXPECT_EQ(test::read_file(root / "stdin"),
+    EXPECT_EQ(test::read_file(curl.input),
               std::string(R"({"api_key":")") + kKey + R"(","batch":[)" +
                   event_line(7).substr(0, event_line(7).size() - 1) + "]}");
     EXPECT_EQ(test::read_file(outbox()), "");

@@ -11,6 +11,7 @@
 #include "qw/view/compose.hpp"
 #include "qw/view/screens.hpp"
 #include "qw/view/writing_view.hpp"
+#include "usage_outbox.hpp"
 #include "writing_fixture.hpp"
 
 namespace qw {
@@ -156,6 +157,29 @@ TEST_F(WritingView, IndentsOfPoemsAndDropCapitals) {
     std::string spread;
     for (const RowCell& c : row) append_utf8(spread, c.ch);
     EXPECT_EQ(spread, "a   b  c  ");
+}
+
+TEST_F(WritingView, TheDropCapitalLinesReportTheServicesVariantOnce) {
+    App demy = make("demy", {para(K::Chapter, "One"), para(K::Body, long_text(60))});
+    demy.version = "2.0";
+    test::write_file(data / "flags", "dropcap-lines:spread");
+    const test::ReleasedCopy usage(data);
+    forget_flags_for_tests();
+    (void)row_layout(demy, 1, 0);
+    (void)row_layout(demy, 1, 1);
+    std::vector<nlohmann::json> called = usage.named("$feature_flag_called");
+    ASSERT_EQ(called.size(), 1u);
+    EXPECT_EQ(called[0]["properties"]["$feature_flag"], "dropcap-lines");
+    EXPECT_EQ(called[0]["properties"]["$feature_flag_response"], "spread");
+    EXPECT_EQ(called[0]["properties"]["version"], "2.0");
+
+    // A variant "QW_FLAGS" forces is not the service's answer.
+    forget_flags_for_tests();
+    ::setenv("QW_FLAGS", "dropcap-lines:spread", 1);
+    (void)row_layout(demy, 1, 0);
+    ::unsetenv("QW_FLAGS");
+    EXPECT_EQ(usage.named("$feature_flag_called").size(), 1u);
+    forget_flags_for_tests();
 }
 
 TEST_F(WritingView, PageBreaksAndContinuations) {

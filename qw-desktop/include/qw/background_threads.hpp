@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "qw/thread_start.hpp"  // start_named_thread, start_thread
 #include "qw/update/semantic_version.hpp"
 #include "qw/update/update_services.hpp"
 #include "qw/update/update_status.hpp"
@@ -32,14 +33,6 @@ struct ThreadClock {
 // How a thread posts to the UI thread; false when the event was dropped.
 using EventPost = std::function<bool(UserEvent)>;
 EventPost post_through(EventProxy proxy);
-
-// Starts a detached thread. A named one that cannot start is left out (false); any other ends
-// the program with the internal fault "failed to spawn thread".
-bool start_named_thread(const char* name, std::function<void()> body);
-void start_thread(std::string_view what, std::function<void()> body);
-// For tests: threads whose name (or, unnamed, whose `what`) the predicate answers true for fail
-// to start, as when the system has no thread to give. Cleared with an empty function.
-void refuse_thread_starts_for_tests(std::function<bool(std::string_view)> refuse);
 
 // The channel the "updates" setting names now; none while updates are off.
 std::optional<UpdateChannel> read_update_channel();

@@ -86,7 +86,9 @@ std::string replace_erase_symbol(bool flag, std::string_view text) {
 void App::open_feedback_field() {
     field_screen = std::make_unique<Screen>(std::move(screen));
     feedback_open = true;
-    if (screenshot_wanted) screenshot_pending = true;
+    // The picture goes with the note unless the writer says otherwise with Tab.
+    screenshot_wanted = true;
+    if (can_take_picture) screenshot_pending = true;
     screen = field_screen_of(FieldKind::Feedback);
     if (letter_app && letter_app->letter_preview_state == 1 &&
         letter_app->letter_marker.kind != LetterMarker::Kind::Second) {

@@ -233,6 +233,19 @@ void spread_row(std::vector<RowCell>& cells, std::size_t target) {
     }
 }
 
+namespace {
+
+// The drop-cap lines' variant. The service's answer is reported, once a run, when it is acted
+// on; a variant forced by "QW_FLAGS" is not the service's.
+std::optional<std::string> dropcap_lines_variant(const App& app) {
+    std::optional<std::string> variant = flag_variant("dropcap-lines");
+    if (variant && !flags_from_env("dropcap-lines").named)
+        record_flag_called("dropcap-lines", *variant, app.version.value_or("unknown"));
+    return variant;
+}
+
+}  // namespace
+
 RowLayout row_layout(const App& app, std::size_t p, std::size_t l) {
     RowLayout out;
     out.cells = row_cells(app, p, l);
@@ -270,7 +283,7 @@ RowLayout row_layout(const App& app, std::size_t p, std::size_t l) {
         out.indent = line_indent(app, p, l).first + block;
     }
     if (!heading && has_large_initial(laid) && l + 1 < laid.lines.size() &&
-        beside_drop_cap(laid, l) && flag_variant("dropcap-lines") == "spread") {
+        beside_drop_cap(laid, l) && dropcap_lines_variant(app) == "spread") {
         if (const auto target = widest_following_row(app, p, l))
             spread_row(out.cells, saturating_sub(*target, out.indent));
     }

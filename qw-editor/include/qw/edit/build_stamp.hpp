@@ -1,6 +1,6 @@
 #pragma once
-// The build's stamp: "Quenwick {version} · {commit} · {date and time}". It lives in one source
-// file made at build time, so a new stamp recompiles nothing else.
+// The build's stamp: "Quenwick {version} · {commit} · {day} {month} {hh:mm} UTC". It lives in
+// one source file made at build time, so a new stamp recompiles nothing else.
 
 namespace qw {
 
