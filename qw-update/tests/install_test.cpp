@@ -33,6 +33,8 @@ struct Installing : ::testing::Test {
     fs::path program = folder / "quenwick";
     fs::path outside = dir.path / "outside";
     FakeHttpServer server{"{}"};
+    // The fake server speaks plain HTTP, which only an address from "QW_UPDATE_URL" may use.
+    ScopedEnv served_here{"QW_UPDATE_URL", server.url()};
     InstallRoad road;
     ScopedEnv no_image{"APPIMAGE", std::nullopt};
 

@@ -31,6 +31,8 @@ struct Checking : ::testing::Test {
     ScopedEnv test_key{"QW_UPDATE_PUBLIC_KEY", key.public_text};
     fs::path program = dir.path / "prog" / "quenwick";
     FakeHttpServer server{"{}"};
+    // The fake server speaks plain HTTP, which only an address from "QW_UPDATE_URL" may use.
+    ScopedEnv served_here{"QW_UPDATE_URL", server.url()};
     std::string package;
     InstallRoad road;
 

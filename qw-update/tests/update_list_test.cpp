@@ -232,6 +232,8 @@ TEST_F(ServedLists, ABadlySignedListFallsToTheNextBaseWhichIsRemembered) {
     FakeHttpServer first("{" + testing::list_answers(bad) + "}");
     FakeHttpServer second("{" + testing::list_answers(good) + "}");
     ASSERT_TRUE(first.running() && second.running());
+    // Both speak plain HTTP, which only an address from "QW_UPDATE_URL" may use.
+    ScopedEnv served_here("QW_UPDATE_URL", first.url());
 
     const std::expected<UpdateList, std::string> list =
         fetch_update_list_from({first.url(), second.url()}, false, CurlLimits{5, 10});
