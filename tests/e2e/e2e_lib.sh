@@ -20,6 +20,7 @@ fail() {
     echo "FAIL: $*" >&2
     [ -f "$WORK/stderr.log" ] && { echo "--- program's standard error:" >&2; cat "$WORK/stderr.log" >&2; }
     [ -f "$WORK/data/crash.log" ] && { echo "--- crash.log:" >&2; cat "$WORK/data/crash.log" >&2; }
+    [ -s "$WORK/xvfb.log" ] && { echo "--- Xvfb on ${DISPLAY:-no display}:" >&2; cat "$WORK/xvfb.log" >&2; }
     exit 1
 }
 
@@ -46,14 +47,28 @@ unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY WAYLAND_SOCKET
 # An X server on a display it chooses itself, so tests can run side by side; its screen is
 # 1280x1024 unless a size is given.
 start_x() {
-    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-    XVFB_PID=$!
-    for _ in $(seq 1 100); do
-        [ -s "$WORK/display" ] && break
-        sleep 0.05
+    local attempt
+    for attempt in 1 2 3; do
+        : > "$WORK/display"
+        Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+        XVFB_PID=$!
+        for _ in $(seq 1 100); do
+            [ -s "$WORK/display" ] && break
+            sleep 0.05
+        done
+        if [ -s "$WORK/display" ]; then
+            export DISPLAY=":$(head -n1 "$WORK/display")"
+            # A server that has just said its number can still lose the display to another one
+            # that is going away; it is ours only once a client is served.
+            timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        fi
+        echo "Xvfb attempt $attempt did not answer on ${DISPLAY:-no display}:" >&2
+        cat "$WORK/xvfb.log" >&2 || true
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
     done
-    [ -s "$WORK/display" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n1 "$WORK/display")"
+    fail "Xvfb did not start"
 }
 
 # Starts the program with the arguments and waits for its window; WINDOW is its id. Its frame
