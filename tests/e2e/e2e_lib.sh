@@ -71,6 +71,34 @@ start_x() {
     fail "Xvfb did not start"
 }
 
+# How long this machine keeps a sleeping process waiting once it is due: a probe beside the
+# program sleeps 20 ms again and again and keeps the longest it overslept. A test that judges how
+# soon the program's loop comes back allows for this, so a busy machine is not taken for a stall.
+start_latency_probe() {
+    python3 -c '
+import signal, sys, time
+worst = 0.0
+def done(*_):
+    with open(sys.argv[1], "w") as out:
+        out.write("%d\n" % worst)
+    sys.exit(0)
+signal.signal(signal.SIGTERM, done)
+while True:
+    start = time.monotonic()
+    time.sleep(0.02)
+    worst = max(worst, (time.monotonic() - start - 0.02) * 1000)
+' "$WORK/latency" &
+    PROBE_PID=$!
+    HELPER_PIDS+=("$PROBE_PID")
+}
+
+# Stops the probe; PROBE_WORST is the longest it was kept waiting, in ms.
+stop_latency_probe() {
+    kill -TERM "$PROBE_PID" 2>/dev/null || true
+    wait "$PROBE_PID" 2>/dev/null || true
+    PROBE_WORST=$(cat "$WORK/latency" 2>/dev/null || echo 0)
+}
+
 # Starts the program with the arguments and waits for its window; WINDOW is its id. Its frame
 # events start afresh.
 start_quenwick() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A start right after the program was killed, while the killed process is still a zombie its
 # parent has not reaped: the splash keeps moving (a frame at least every 100 ms until the
-# writing shows), and the piece the writer was in opens again with its unsaved words brought
+# writing shows, on a quiet machine), and the piece the writer was in opens again with its unsaved words brought
 # back from the recovery copy, not an older piece in its place.
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -54,9 +54,11 @@ SHOT_CROP=""
 # The words brought back are due a save at once; it waits for the splash to end.
 unset QW_NO_SPLASH
 printf 'updates = off\nusage = off\nauthor = Ann Test\n' > "$QW_CONFIG_DIR/settings"
+start_latency_probe
 start_quenwick
 [[ "$(ps -o stat= -p "$KILLED")" == Z* ]] || fail "the killed program was reaped before the restart"
 wait_for_screen Writing
+stop_latency_probe
 [ "$F_STATUS" = 'Brought back what you wrote before Quenwick last stopped  ·  As it was saved (Ctrl+Z)' ] ||
     frames_fail "the status line says \"$F_STATUS\", not that the unsaved work came back"
 # The first frame of the writing comes before the autosave.
@@ -67,15 +69,18 @@ shot restarted
 
 # The splash moved all the while: from the window's opening to the first frame of the writing,
 # the loop came back to paint soon after presenting a frame: within 100 ms on a quiet machine,
-# and never as late as 250 ms, which a machine busy with other work may take to hand the loop
-# its turn. (How long a frame itself takes to paint is the painter's matter.)
-awk -F'\t' '
+# and never as late as 250 ms beyond what this machine kept a sleeping process waiting over the
+# same time (the probe's worst), which a machine busy with other work may take to hand the loop
+# its turn. A start-up step that held the loop stays seconds over. (How long a frame itself takes
+# to paint is the painter's matter.)
+allowed=$((250 + PROBE_WORST))
+awk -F'\t' -v allowed="$allowed" -v probe="$PROBE_WORST" '
     { free = $5 - done; if (free > worst) worst = free; done = $5 + $9; frames = NR }
     NR == 1 && $2 != "Splash" { exit }
     $2 != "Splash" { shown = 1; exit }
     END {
-        printf "%d frames in %d ms, the loop away from painting for at most %d ms", frames, done, worst
-        exit !(shown && worst < 250)
+        printf "%d frames in %d ms, the loop away from painting for at most %d ms (allowed %d: the machine kept a sleeper waiting up to %d ms)", frames, done, worst, allowed, probe
+        exit !(shown && worst < allowed)
     }
 ' "$EVENTS" > "$WORK/splash.txt" || frames_fail "the splash stood still: $(cat "$WORK/splash.txt")"
 echo "splash: $(cat "$WORK/splash.txt")"
