@@ -20,7 +20,11 @@ fail() {
     echo "FAIL: $*" >&2
     [ -f "$WORK/stderr.log" ] && { echo "--- program's standard error:" >&2; cat "$WORK/stderr.log" >&2; }
     [ -f "$WORK/data/crash.log" ] && { echo "--- crash.log:" >&2; cat "$WORK/data/crash.log" >&2; }
-    [ -s "$WORK/xvfb.log" ] && { echo "--- Xvfb on ${DISPLAY:-no display}:" >&2; cat "$WORK/xvfb.log" >&2; }
+    if [ -n "$XVFB_PID" ]; then
+        echo "--- Xvfb on ${DISPLAY:-no display}: $(kill -0 "$XVFB_PID" 2>/dev/null && echo running || echo gone)" >&2
+        cat "$WORK/xvfb.log" >&2 2>/dev/null || true
+        ss -xlp 2>/dev/null | grep -F "X11-unix/X${DISPLAY#:} " >&2 || echo "(no listening socket for it)" >&2
+    fi
     exit 1
 }
 
