@@ -6,19 +6,14 @@ start_x
 PIECE="$QW_WRITING_DIR/Test.qw"
 start_quenwick "$PIECE"
 
-# xdotool types é through a key it maps for the moment: alone and unhurried, so the program
-# reads the key while the mapping still holds.
-type_text 'Hello, ' 40
-type_text 'é' 150
-# While xdotool puts its mapping back, a key may go astray: the file says what came.
-xdotool key ctrl+s
-# When the mapping went back before the program read the key, the é never came: once more.
-for _ in $(seq 1 30); do grep -qxF 'Hello, é' "$PIECE" 2>/dev/null && break; sleep 0.1; done
-if ! grep -qxF 'Hello, é' "$PIECE" 2>/dev/null && grep -qxF 'Hello, ' "$PIECE" 2>/dev/null; then
-    echo "note: é typed again" >&2
-    type_text 'é' 150
-    xdotool key ctrl+s
-fi
+# é gets a key of its own for the whole test: left to itself, xdotool maps a spare key to it for
+# the moment and puts the mapping back at once, and a program that reads the key after that gets
+# nothing.
+spare=$(xmodmap -pke | awk 'NF == 3 && $1 == "keycode" && !found { print $2; found = 1 }')
+[ -n "$spare" ] || fail "no spare key for é"
+xmodmap -e "keycode $spare = eacute Eacute"
+type_text 'Hello, é'
+press ctrl+s
 wait_for_line "$PIECE" 10 'Hello, é'
 
 # The window once the typing has stopped (Ctrl+S ends the typing's dimmer status line).
