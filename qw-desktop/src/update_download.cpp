@@ -1,7 +1,7 @@
-#include "qw/background_threads.hpp"
-
 #include <filesystem>
 #include <mutex>
+
+#include "qw/background_threads.hpp"
 
 namespace qw {
 namespace {
@@ -50,8 +50,8 @@ void run_update_download(const StartupOffer& release, const DownloadServices& se
     std::expected<std::string, std::string> outcome = download_update(release, services);
     const bool failed = !outcome;
     std::string path_or_error = failed ? std::move(outcome.error()) : std::move(*outcome);
-    (void)services.post(UserEvent{UserEvent::DownloadFinished{failed, release.version,
-                                                              std::move(path_or_error)}});
+    (void)services.post(
+        UserEvent{UserEvent::DownloadFinished{failed, release.version, std::move(path_or_error)}});
 }
 
 void run_update_download(StartupOffer release, EventProxy proxy) {

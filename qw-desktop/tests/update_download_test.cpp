@@ -184,9 +184,10 @@ TEST_F(Download, ACheckThatComesWhileTheDownloadRunsWaitsAndInstallsNothingMore)
         key);
     const fs::path archive = dir.path / "linux-9.0.0.tar.gz";
     // The package takes its time, so the check reaches the road while the download holds it.
-    server.answer(fmt::format("{{{}, \"/packages/linux-9.0.0.tar.gz\": {{\"delay_ms\": 1500, "
-                              "\"body_file\": {}}}}}",
-                              testing::list_answers(list), testing::json_text(archive.string())));
+    server.answer(
+        fmt::format("{{{}, \"/packages/linux-9.0.0.tar.gz\": {{\"delay_ms\": 1500, "
+                    "\"body_file\": {}}}}}",
+                    testing::list_answers(list), testing::json_text(archive.string())));
 
     std::optional<CheckOutcome> outcome;
     int check_progress = 0;
@@ -197,8 +198,12 @@ TEST_F(Download, ACheckThatComesWhileTheDownloadRunsWaitsAndInstallsNothingMore)
             check = std::thread([&] {
                 outcome = check_and_fetch_update_over(
                     "1.0.0", false, [&](std::string_view, float) { ++check_progress; },
-                    UpdatePlaces{{server.url()}, program, "linux-x86_64", CurlLimits{5, 20},
-                                 CurlLimits{5, 20}, &road});
+                    UpdatePlaces{{server.url()},
+                                 program,
+                                 "linux-x86_64",
+                                 CurlLimits{5, 20},
+                                 CurlLimits{5, 20},
+                                 &road});
             });
         return record(std::move(e));
     };

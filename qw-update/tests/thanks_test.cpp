@@ -40,8 +40,12 @@ struct Thanks : ::testing::Test {
         const fs::path file = dir.path / fmt::format("served-{}", answers.size());
         testing::write_bytes(file, text);
         testing::write_bytes(fs::path(file.string() + ".sig"), signature);
-        answers.push_back(fmt::format("\"{}\": {}, \"{}.sig\": {}", path, testing::file_answer(file),
-                                      path, testing::file_answer(fs::path(file.string() + ".sig"))));
+        publish(fmt::format("\"{}\": {}, \"{}.sig\": {}", path, testing::file_answer(file), path,
+                            testing::file_answer(fs::path(file.string() + ".sig"))));
+    }
+    // Adds the answers to those served already.
+    void publish(std::string more) {
+        answers.push_back(std::move(more));
         std::string all;
         for (const std::string& a : answers) all += (all.empty() ? "" : ", ") + a;
         server.answer("{" + all + "}");
@@ -53,8 +57,8 @@ struct Thanks : ::testing::Test {
 
 TEST_F(Thanks, AnIdThatIsNotThirtyTwoHexadecimalDigitsAsksForNothing) {
     const std::string ids[] = {
-        std::string(id.substr(1)),        // 31
-        std::string(id) + "0",            // 33
+        std::string(id.substr(1)),           // 31
+        std::string(id) + "0",               // 33
         "0123456789abcdeg0123456789abcdef",  // a "g"
         "",
         "0123456789abcdef/../0123456789ab",
@@ -108,7 +112,9 @@ TEST_F(Thanks, ATextThatDoesNotProveItselfSendsTheFetchOnToTheNextServer) {
         {"a signature of 63 bytes",
          [](Thanks& t) { t.serve("/a", id, thanks_text, t.key.sign(thanks_text).substr(1)); }},
         {"signed by another key",
-         [](Thanks& t) { t.serve("/a", id, thanks_text, testing::make_test_key().sign(thanks_text)); }},
+         [](Thanks& t) {
+             t.serve("/a", id, thanks_text, testing::make_test_key().sign(thanks_text));
+         }},
         {"no text at all", nullptr},
     };
     const std::string path = fmt::format("updates/thanks/{}.txt", id);
@@ -130,10 +136,11 @@ TEST_F(Thanks, ATextThatDoesNotProveItselfSendsTheFetchOnToTheNextServer) {
 
 TEST_F(Thanks, TheFirstGoodTextEndsTheFetchAndTheListsServerIsNeitherAskedNorRemembered) {
     // A list served from "/c" makes that the server remembered for packages.
-    const fs::path list = testing::signed_list_file(dir.path, "stable.txt", "version = 9.0.0\n", key);
-    answers.push_back(fmt::format("\"/c/updates/stable.txt\": {}, \"/c/updates/stable.txt.sig\": {}",
-                                  testing::file_answer(list),
-                                  testing::file_answer(fs::path(list.string() + ".sig"))));
+    const fs::path list =
+        testing::signed_list_file(dir.path, "stable.txt", "version = 9.0.0\n", key);
+    publish(fmt::format("\"/c/updates/stable.txt\": {}, \"/c/updates/stable.txt.sig\": {}",
+                        testing::file_answer(list),
+                        testing::file_answer(fs::path(list.string() + ".sig"))));
     ASSERT_TRUE(fetch_update_list_from({server.url() + "/c"}, false, CurlLimits{5, 5}));
     ASSERT_EQ(last_good_server(), server.url() + "/c");
 
@@ -141,9 +148,9 @@ TEST_F(Thanks, TheFirstGoodTextEndsTheFetchAndTheListsServerIsNeitherAskedNorRem
     serve_signed("/a", id, thanks_text);
     serve_signed("/b", id, "another text");
     const std::string path = fmt::format("updates/thanks/{}.txt", id);
-    EXPECT_EQ(fetch_signed_text_from({server.url() + "/a", server.url() + "/b"}, path, 5,
-                                     update_key()),
-              std::string(thanks_text));
+    EXPECT_EQ(
+        fetch_signed_text_from({server.url() + "/a", server.url() + "/b"}, path, 5, update_key()),
+        std::string(thanks_text));
     EXPECT_EQ(last_good_server(), server.url() + "/c");
     EXPECT_EQ(testing::requests_for(server, "/c/" + path), 0u);
     EXPECT_EQ(testing::requests_for(server, "/b/" + path), 0u);
