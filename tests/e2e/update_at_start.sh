@@ -23,15 +23,7 @@ printf 'version = 9.0.0\nlinux-x86_64-appimage = /pkg/Quenwick-9.0.0.AppImage %s
 "$QW_E2E_SIGNER" sign "$WORK/secret" "$SERVE/stable.txt"
 # Nothing to offer until the second start.
 echo '{}' > "$SERVE/answers.json"
-python3 "$QW_E2E_FAKE_SERVER" "$SERVE/answers.json" --log "$SERVE/requests.jsonl" \
-    --lifetime 400 > "$SERVE/port" &
-HELPER_PIDS+=($!)
-for _ in $(seq 1 100); do
-    [ -s "$SERVE/port" ] && break
-    sleep 0.05
-done
-PORT=$(head -n1 "$SERVE/port")
-[[ "$PORT" =~ ^[0-9]+$ ]] || fail "the fake server did not start"
+start_fake_server "$SERVE/answers.json" "$SERVE/requests.jsonl"
 
 export QW_UPDATE_URL="http://127.0.0.1:$PORT" QW_UPDATE_PUBLIC_KEY="$KEY"
 export APPIMAGE="$WORK/app/Quenwick.AppImage"
@@ -39,22 +31,10 @@ printf '%s' 'the AppImage this copy runs as' > "$APPIMAGE"
 chmod 755 "$APPIMAGE"
 PIECE="$QW_WRITING_DIR/Story.qw"
 
-# Waits for the window of a program started by hand; with the splash on, nothing holds still.
-started() {
-    : > "$EVENTS"
-    FRAME_MARK=0
-    KEYS_MARK=0
-    "$QUENWICK" "$@" 2>"$WORK/stderr.log" &
-    APP_PID=$!
-    WINDOW=$(timeout 20 xdotool search --sync --name '^Quenwick$' | head -n1) || fail "no window"
-    [ -n "$WINDOW" ] || fail "no window"
-    timeout 10 xdotool windowfocus --sync "$WINDOW" || fail "the window took no focus"
-}
-
 start_x
 
 # The splash as it shows when nothing is offered, seen through to the writing screen.
-started "$PIECE"
+launch_quenwick "$PIECE"
 wait_for_screen Splash
 shot splash
 wait_for_screen Writing
@@ -70,7 +50,7 @@ cat > "$SERVE/answers.json" <<JSON
 }
 JSON
 : > "$SERVE/requests.jsonl"
-started "$PIECE"
+launch_quenwick "$PIECE"
 wait_for_screen Update
 shot update
 last_frame && [ "$F_SCREEN" = Update ] || frames_fail "the update screen went before its shot"
