@@ -13,6 +13,7 @@
 #include "qw/edit/utilities.hpp"
 #include "qw/fault.hpp"
 #include "qw/letters/letters_loop.hpp"
+#include "qw/update/thanks.hpp"
 
 namespace qw {
 

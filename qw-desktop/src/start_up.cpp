@@ -24,6 +24,7 @@
 #include "qw/storage/settings.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/update/own_program.hpp"
+#include "qw/update/thanks.hpp"
 #include "qw/view/last_version.hpp"
 #include "qw/window_loop.hpp"
 

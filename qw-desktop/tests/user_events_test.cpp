@@ -116,6 +116,9 @@ TEST_F(UserEventsTest, AnUpdateStatusShowsTheProcessWideStatusAndItsPayload) {
     EXPECT_EQ(shell.app.status, "Please download 2.0 by hand");
     EXPECT_FALSE(shell.app.update_progress);
 
+    // A new version starts the thank-you fetch on a thread of its own, which may ask after the
+    // test has ended: it asks a closed port here, and the variable stays.
+    ::setenv("QW_UPDATE_URL", "http://127.0.0.1:9", 1);
     set_update_status(UpdateStatus{UpdateStatus::Ready{"1.30.0"}});
     handle_user_event(shell, UserEvent{UserEvent::UpdateStatus{Kind::Ready, "1.30.0"}});
     EXPECT_EQ(shell.app.offered_update, "1.30.0");
@@ -140,12 +143,13 @@ TEST_F(UserEventsTest, LettersChangedAlwaysResetsTheLettersTimer) {
 
 TEST_F(UserEventsTest, AnUpdateFoundDuringTheSplashStartsTheDownload) {
     shell.splash = true;
-    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.0", {"2.0.0", {}, "/x/q"}}});
+    // A program without a folder: the download this starts fails at once, touching no disk.
+    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.0", {"2.0.0", {}, "q"}}});
     EXPECT_EQ(shell.update_notice, "Quenwick 2.0.0");
     EXPECT_EQ(shell.update_progress, 0);
     // A second one while the first downloads is dropped.
     shell.update_progress = 0.3f;
-    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.1", {"2.0.1", {}, "/x/q"}}});
+    handle_user_event(shell, UserEvent{UserEvent::UpdateFound{"2.0.1", {"2.0.1", {}, "q"}}});
     EXPECT_EQ(shell.update_notice, "Quenwick 2.0.0");
     EXPECT_EQ(shell.update_progress, 0.3f);
 }

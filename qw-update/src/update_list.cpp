@@ -14,9 +14,7 @@
 #include "sodium_ready.hpp"
 
 namespace qw {
-namespace {
 
-// The byte offset of the first byte that begins no well-formed UTF-8 sequence; none for text.
 std::optional<std::size_t> first_bad_utf8_byte(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
@@ -26,6 +24,8 @@ std::optional<std::size_t> first_bad_utf8_byte(std::string_view bytes) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 // An environment variable as these rules read it: none when unset or not UTF-8.
 std::optional<std::string> environment_text(const char* name) {

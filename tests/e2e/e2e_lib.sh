@@ -103,9 +103,9 @@ stop_latency_probe() {
     PROBE_WORST=$(cat "$WORK/latency" 2>/dev/null || echo 0)
 }
 
-# Starts the program with the arguments and waits for its window; WINDOW is its id. Its frame
-# events start afresh.
-start_quenwick() {
+# Starts the program with the arguments and waits for its window to take the focus; WINDOW is
+# its id. Its frame events start afresh.
+launch_quenwick() {
     : > "$EVENTS"
     FRAME_MARK=0
     KEYS_MARK=0
@@ -114,7 +114,28 @@ start_quenwick() {
     WINDOW=$(timeout 20 xdotool search --sync --name '^Quenwick$' | head -n1) || fail "no window"
     [ -n "$WINDOW" ] || fail "no window"
     timeout 10 xdotool windowfocus --sync "$WINDOW" || fail "the window took no focus"
+}
+
+# The same, then waits until its screen holds still (which a splash never does).
+start_quenwick() {
+    launch_quenwick "$@"
     wait_until_still
+}
+
+# Starts the fake server over the answers file $1, logging each request to $2, for $3 seconds
+# (400 unless given); PORT is the port it listens on, on 127.0.0.1.
+start_fake_server() {
+    local port_file
+    port_file=$(mktemp "$WORK/fake-server-port.XXXXXX")
+    python3 "${QW_E2E_FAKE_SERVER:-$(dirname "${BASH_SOURCE[0]}")/../fake_http_server.py}" "$1" \
+        --log "$2" --lifetime "${3:-400}" > "$port_file" &
+    HELPER_PIDS+=($!)
+    for _ in $(seq 1 100); do
+        [ -s "$port_file" ] && break
+        sleep 0.05
+    done
+    PORT=$(head -n1 "$port_file")
+    [[ "$PORT" =~ ^[0-9]+$ ]] || fail "the fake server did not start"
 }
 
 # Waits up to $2 seconds for the file $1 to hold the line $3.

@@ -26,15 +26,7 @@ cat > "$SERVE/answers.json" <<JSON
   "/pkg/Quenwick-9.0.0.AppImage": {"body_file": "$PACKAGE"}
 }
 JSON
-python3 "$QW_E2E_FAKE_SERVER" "$SERVE/answers.json" --log "$SERVE/requests.jsonl" \
-    --lifetime 400 > "$SERVE/port" &
-HELPER_PIDS+=($!)
-for _ in $(seq 1 100); do
-    [ -s "$SERVE/port" ] && break
-    sleep 0.05
-done
-PORT=$(head -n1 "$SERVE/port")
-[[ "$PORT" =~ ^[0-9]+$ ]] || fail "the fake server did not start"
+start_fake_server "$SERVE/answers.json" "$SERVE/requests.jsonl"
 
 export QW_UPDATE_URL="http://127.0.0.1:$PORT" QW_UPDATE_PUBLIC_KEY="$KEY"
 export APPIMAGE="$WORK/app/Quenwick.AppImage"

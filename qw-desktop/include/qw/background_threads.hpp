@@ -1,19 +1,22 @@
 #pragma once
 // The shell's background threads: the new-version watch, the update check and its progress,
 // the look-up at start, the thank-you fetches, the usage sender, the letters loop, the signal
-// watcher and the lock's identity answer. Each body is a loop whose one pass is a function of a
-// clock, a sleeper and the services it calls, all handed in, so a pass runs without waiting.
+// watcher, the lock's identity answer and the update download. Each body is a loop whose one
+// pass is a function of a clock, a sleeper and the services it calls, all handed in, so a pass
+// runs without waiting.
 // No thread touches the App, the Painter or the Shell: what they share lives on the heap behind
 // function statics and is never destroyed.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "qw/thread_start.hpp"  // start_named_thread, start_thread
+#include "qw/update/install.hpp"
 #include "qw/update/semantic_version.hpp"
 #include "qw/update/update_services.hpp"
 #include "qw/update/update_status.hpp"
@@ -151,6 +154,22 @@ void check_identity_for_unlock(const EventProxy& proxy);
 
 // ---- The update download ----
 
+struct DownloadServices {
+    EventPost post;
+    InstallRoad* road = nullptr;  // none: the process's own
+    CurlLimits limits = package_download_limits;
+    std::function<void(UpdateStatus)> set_status;
+};
+DownloadServices real_download_services(EventProxy proxy);
+// Posts the fraction to the update screen; once the window loop has ended it is dropped.
+void send_download_progress(const EventPost& post, float fraction);
+// Fetches and installs the release over the program it names, the bar filling to nine tenths
+// while the package arrives and to the whole once the staging folder is gone. The program's path
+// when the new version stands there (and the status is then Ready with it), else why not.
+std::expected<std::string, std::string> download_update(const StartupOffer& release,
+                                                        const DownloadServices& services);
+// The download's thread: the download, then DownloadFinished with its outcome.
+void run_update_download(const StartupOffer& release, const DownloadServices& services);
 void run_update_download(StartupOffer release, EventProxy proxy);
 
 }  // namespace qw

@@ -1,7 +1,7 @@
 #pragma once
-// What the background threads ask of the usage statistics and the thank-you text: this copy's
-// id, its thank-you text, the "opened" event, sending what is queued and refreshing the flags;
-// the notice that statistics are on, and the feedback sender.
+// What the background threads ask of the usage statistics: this copy's id, the "opened" event,
+// sending what is queued and refreshing the flags; the notice that statistics are on, and the
+// feedback sender.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,9 +11,6 @@
 
 namespace qw {
 
-// This copy's signed thank-you text, fetched within `seconds`; none when none came or it isn't
-// signed.
-std::optional<std::string> fetch_thanks(std::string_view copy, std::uint64_t seconds);
 // The "opened" usage event of this run.
 void record_opened(std::string_view version);
 // Sends the queued usage events.

@@ -68,6 +68,9 @@ std::expected<UpdateKey, std::string> decode_update_key(std::string_view key_tex
 // S, an R of more than small order, and R as the key and S recompute it.
 bool signature_holds(std::string_view message, std::string_view signature, const UpdateKey& key);
 
+// The byte offset of the first byte that begins no well-formed UTF-8 sequence; none for text.
+std::optional<std::size_t> first_bad_utf8_byte(std::string_view bytes);
+
 // Checks the signature over the list's exact bytes, then reads the list.
 std::expected<UpdateList, std::string> parse_signed_list(std::string_view list,
                                                          std::string_view signature,
