@@ -77,7 +77,9 @@ TEST_F(SettlingTest, ChoosesFromTheVersionsAndWritesOnlyAnUnsettledSetting) {
         if (c.written) {
             EXPECT_EQ(Settings::load().updates, *c.written);
             // The rest of the file stays as it was.
-            if (c.settings) EXPECT_TRUE(read_file(config / "settings").starts_with(*c.settings));
+            if (c.settings) {
+                EXPECT_TRUE(read_file(config / "settings").starts_with(*c.settings));
+            }
         } else if (c.settings) {
             EXPECT_EQ(read_file(config / "settings"), *c.settings);
         } else {
