@@ -5,14 +5,7 @@
 # is refused, and the next press asks again.
 . "$(dirname "$0")/e2e_lib.sh"
 
-[ -x "${QW_E2E_SIGNER:-}" ] && [ -f "${QW_E2E_FAKE_SERVER:-}" ] || {
-    echo "no signer or fake server handed in"
-    exit 77
-}
-
-printf 'updates = on\nusage = off\nauthor = Ann Test\n' > "$QW_CONFIG_DIR/settings"
-SERVE="$WORK/serve"
-mkdir -p "$SERVE" "$WORK/app"
+prepare_update_server
 MARKER="$WORK/marker"
 PACKAGE="$SERVE/Quenwick-9.0.0.AppImage"
 # The new version as the test plays it: it writes its arguments down, one a line, and ends.
@@ -20,8 +13,6 @@ cat > "$PACKAGE" <<SH
 #!/bin/sh
 for a in "\$@"; do printf '%s\n' "\$a"; done > "$MARKER"
 SH
-KEY=$("$QW_E2E_SIGNER" keys "$WORK/secret")
-"$QW_E2E_SIGNER" keys "$WORK/stranger" > /dev/null
 list_of() {
     printf 'version = %s\nlinux-x86_64-appimage = /pkg/Quenwick-9.0.0.AppImage %s %s\n' "$1" \
         "$(sha256sum "$PACKAGE" | cut -d' ' -f1)" "$(stat -c %s "$PACKAGE")" > "$SERVE/stable.txt"
@@ -35,15 +26,7 @@ cat > "$SERVE/answers.json" <<JSON
   "/pkg/Quenwick-9.0.0.AppImage": {"body_file": "$PACKAGE"}
 }
 JSON
-python3 "$QW_E2E_FAKE_SERVER" "$SERVE/answers.json" --log "$SERVE/requests.jsonl" \
-    --lifetime 500 > "$SERVE/port" &
-HELPER_PIDS+=($!)
-for _ in $(seq 1 100); do
-    [ -s "$SERVE/port" ] && break
-    sleep 0.05
-done
-PORT=$(head -n1 "$SERVE/port")
-[[ "$PORT" =~ ^[0-9]+$ ]] || fail "the fake server did not start"
+start_fake_server "$SERVE/answers.json" "$SERVE/requests.jsonl" 500
 
 export QW_UPDATE_URL="http://127.0.0.1:$PORT" QW_UPDATE_PUBLIC_KEY="$KEY"
 export APPIMAGE="$WORK/app/Quenwick.AppImage"
