@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "qw/analytics/background_services.hpp"
+#include "qw/analytics/updates_setting.hpp"
 #include "qw/edit/utilities.hpp"
 #include "qw/fault.hpp"
 #include "qw/letters/letters_loop.hpp"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qw/analytics/background_services.hpp"
+#include "qw/analytics/updates_setting.hpp"
 #include "qw/analytics/usage_switch.hpp"
 #include "qw/app.hpp"
 #include "qw/background_threads.hpp"

@@ -312,6 +312,22 @@ TEST_F(Reader, OpeningADocument) {
     EXPECT_TRUE(app.saved_screen->is<Screen::Writing>());
 }
 
+TEST_F(Reader, AnAppWithoutItsOwnChannelReadsTheSettingsFileAfresh) {
+    // Settled since the App was made, as the new-version watch may do.
+    const ReaderDocument notes = {{B::Heading, "Quenwick 1.29 (beta)"}};
+    App window = piece();
+    App outside = piece();
+    outside.saves_settings = false;
+    test::write_file(config / "settings", "updates = betas\n");
+    window.settings.updates.clear();
+    outside.settings.updates.clear();
+
+    window.show_in_reader(notes);
+    EXPECT_EQ(window.reader_document, notes);
+    outside.show_in_reader(notes);
+    EXPECT_EQ(outside.reader_document, (ReaderDocument{{B::Heading, "Quenwick 1.29"}}));
+}
+
 // ---- The licences ----
 
 bool has_block(const ReaderDocument& doc, const ReaderBlock& block) {

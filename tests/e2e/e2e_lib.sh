@@ -103,6 +103,24 @@ stop_latency_probe() {
     PROBE_WORST=$(cat "$WORK/latency" 2>/dev/null || echo 0)
 }
 
+# For the scripts that play the update server: skips the test (status 77) unless the build
+# handed in the test signer and the fake server; else turns updates on, keeps the desktop files
+# an AppImage writes inside the test's folder, and makes SERVE (where what the server sends is
+# kept), the folder of the AppImage ($WORK/app), the key pair the lists are signed with
+# ($WORK/secret, its public half in KEY) and a stranger's ($WORK/stranger).
+prepare_update_server() {
+    [ -x "${QW_E2E_SIGNER:-}" ] && [ -f "${QW_E2E_FAKE_SERVER:-}" ] || {
+        echo "no signer or fake server handed in"
+        exit 77
+    }
+    printf 'updates = on\nusage = off\nauthor = Ann Test\n' > "$QW_CONFIG_DIR/settings"
+    export XDG_DATA_HOME="$WORK/xdg-data" XDG_CONFIG_HOME="$WORK/xdg-config"
+    SERVE="$WORK/serve"
+    mkdir -p "$SERVE" "$WORK/app" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+    KEY=$("$QW_E2E_SIGNER" keys "$WORK/secret")
+    "$QW_E2E_SIGNER" keys "$WORK/stranger" > /dev/null
+}
+
 # Starts the program with the arguments and waits for its window to take the focus; WINDOW is
 # its id. Its frame events start afresh.
 launch_quenwick() {

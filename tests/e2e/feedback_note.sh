@@ -8,15 +8,7 @@
 ANSWERS="$WORK/answers.json"
 REQUESTS="$WORK/requests.jsonl"
 echo '{"*": {"status": 200}}' > "$ANSWERS"
-python3 "$(dirname "$0")/../fake_http_server.py" "$ANSWERS" --log "$REQUESTS" --lifetime 600 \
-    > "$WORK/server-port" &
-HELPER_PIDS+=($!)
-for _ in $(seq 1 100); do
-    [ -s "$WORK/server-port" ] && break
-    sleep 0.05
-done
-PORT=$(head -n1 "$WORK/server-port")
-[[ "$PORT" =~ ^[0-9]+$ ]] || fail "the feedback server did not start"
+start_fake_server "$ANSWERS" "$REQUESTS" 600
 export QW_FEEDBACK_URL="http://127.0.0.1:$PORT/notes"
 OUTBOX="$QW_DATA_DIR/feedback/outbox"
 

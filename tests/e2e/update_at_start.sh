@@ -4,20 +4,11 @@
 # restarts into it with no key pressed. The new "AppImage" is a script that notes its arguments.
 . "$(dirname "$0")/e2e_lib.sh"
 
-[ -x "${QW_E2E_SIGNER:-}" ] && [ -f "${QW_E2E_FAKE_SERVER:-}" ] || {
-    echo "no signer or fake server handed in"
-    exit 77
-}
-
-printf 'updates = on\nusage = off\nauthor = Ann Test\n' > "$QW_CONFIG_DIR/settings"
+prepare_update_server
 unset QW_NO_SPLASH
-export XDG_DATA_HOME="$WORK/xdg-data" XDG_CONFIG_HOME="$WORK/xdg-config"
-SERVE="$WORK/serve"
-mkdir -p "$SERVE" "$WORK/app" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 MARKER="$WORK/restarted-with"
 PACKAGE="$SERVE/Quenwick-9.0.0.AppImage"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s"\n' "$MARKER" > "$PACKAGE"
-KEY=$("$QW_E2E_SIGNER" keys "$WORK/secret")
 printf 'version = 9.0.0\nlinux-x86_64-appimage = /pkg/Quenwick-9.0.0.AppImage %s %s\n' \
     "$(sha256sum "$PACKAGE" | cut -d' ' -f1)" "$(stat -c %s "$PACKAGE")" > "$SERVE/stable.txt"
 "$QW_E2E_SIGNER" sign "$WORK/secret" "$SERVE/stable.txt"

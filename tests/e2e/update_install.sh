@@ -4,18 +4,9 @@
 # signed by another key is refused, and its package is never asked for.
 . "$(dirname "$0")/e2e_lib.sh"
 
-[ -x "${QW_E2E_SIGNER:-}" ] && [ -f "${QW_E2E_FAKE_SERVER:-}" ] || {
-    echo "no signer or fake server handed in"
-    exit 77
-}
-
-printf 'updates = on\nusage = off\nauthor = Ann Test\n' > "$QW_CONFIG_DIR/settings"
-SERVE="$WORK/serve"
-mkdir -p "$SERVE" "$WORK/app"
+prepare_update_server
 PACKAGE="$SERVE/Quenwick-9.0.0.AppImage"
 { printf '#!/bin/sh\necho "Quenwick 9.0.0"\n'; head -c 300000 /dev/urandom; } > "$PACKAGE"
-KEY=$("$QW_E2E_SIGNER" keys "$WORK/secret")
-"$QW_E2E_SIGNER" keys "$WORK/stranger" > /dev/null
 printf 'version = 9.0.0\nlinux-x86_64-appimage = /pkg/Quenwick-9.0.0.AppImage %s %s\n' \
     "$(sha256sum "$PACKAGE" | cut -d' ' -f1)" "$(stat -c %s "$PACKAGE")" > "$SERVE/stable.txt"
 "$QW_E2E_SIGNER" sign "$WORK/secret" "$SERVE/stable.txt"

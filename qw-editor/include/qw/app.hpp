@@ -575,6 +575,11 @@ struct App {
     // restart brings it), and how far a download has come, 0 to 1.
     bool update_ready = false;
     std::optional<float> update_progress;
+    // The writer asked for the check under way, so its outcome is said on the status line; and
+    // when the last check that found nothing came back (monotonic), which answers a second ask
+    // for a while without asking the server again.
+    bool update_asked = false;
+    std::optional<SteadyTime> empty_check_at;
     // Applied last to every View the App builds (tests hand in their own View through it).
     std::function<void(View&)> view_hook;
 

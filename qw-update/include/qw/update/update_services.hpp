@@ -1,6 +1,6 @@
 #pragma once
-// What the background threads ask of the updater: settling the updates setting, the newest
-// stable version, one update check, the look-up at start and the channel a setting names.
+// What the background threads ask of the updater: the newest stable version, one update check,
+// the look-up at start and the channel a setting names.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,9 +38,6 @@ struct CheckOutcome {
 // The new version's text and the fraction fetched, 0 to 1.
 using CheckProgress = std::function<void(std::string_view version, float fraction)>;
 
-// True when the setting is settled (or has just been settled and saved); false while it cannot
-// be decided yet.
-bool settle_updates_setting(std::string_view running, std::optional<std::string_view> latest);
 // The newest stable version's text; none on any failure.
 std::optional<std::string> latest_version_text(std::uint64_t seconds);
 // Fetches and checks the channel's list and, when it offers a newer installable version,
