@@ -12,15 +12,16 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <span>
 
 #include "hash_mix.hpp"
 #include "qw/fault.hpp"
-#include "qw/unicode.hpp"
 #include "qw/shared_caches.hpp"
+#include "qw/unicode.hpp"
 #include "shared_cache.hpp"
 
 // The font files, embedded at build time in face-number order.
@@ -332,58 +333,28 @@ std::vector<Glyph> shape_uncached(std::string_view text, FontKey key, Length siz
 
 namespace {
 
+// What a shaped text depends on; equal keys shape to equal glyphs.
 struct ShapeKey {
-    std::string text;
-    FontKey key;
-    Length size = 0;
-    FontFeatures features;
-};
-
-// The same key without its own copy of the text, so that a hit copies nothing but the glyphs.
-struct ShapeKeyView {
     std::string_view text;
     FontKey key;
     Length size = 0;
     FontFeatures features;
 };
 
-struct ShapeKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(const ShapeKeyView& k) const noexcept {
-        std::uint64_t h = std::hash<std::string_view>{}(k.text);
-        h = hash_mix(h, k.key.packed());
-        h = hash_mix(h, static_cast<std::uint64_t>(k.size));
-        return hash_mix(h, k.features.bits());
-    }
-    std::size_t operator()(const ShapeKey& k) const noexcept {
-        return (*this)(ShapeKeyView{k.text, k.key, k.size, k.features});
-    }
-};
-
-struct ShapeKeyEqual {
-    using is_transparent = void;
-    static ShapeKeyView view(const ShapeKey& k) { return {k.text, k.key, k.size, k.features}; }
-    static const ShapeKeyView& view(const ShapeKeyView& k) { return k; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const noexcept {
-        const ShapeKeyView& x = view(a);
-        const ShapeKeyView& y = view(b);
-        return x.key == y.key && x.size == y.size && x.features == y.features && x.text == y.text;
-    }
-};
-
-using ShapeCache = std::unordered_map<ShapeKey, std::vector<Glyph>, ShapeKeyHash, ShapeKeyEqual>;
-
-ShapeCache& shape_cache() {
-    thread_local ShapeCache cache;
-    return cache;
+SharedCacheKey cache_key(const ShapeKey& k) {
+    std::uint64_t h = std::hash<std::string_view>{}(k.text);
+    h = hash_mix(h, k.key.packed());
+    h = hash_mix(h, static_cast<std::uint64_t>(k.size));
+    h = hash_mix(h, k.features.bits());
+    return {h, std::uint64_t{k.key.packed()} | std::uint64_t{k.features.bits()} << 32,
+            static_cast<std::uint64_t>(k.size), k.text};
 }
 
-using SharedShapeCache = SharedCache<ShapeKey, std::vector<Glyph>, ShapeKeyHash, ShapeKeyEqual>;
+using ShapeCache = SharedCache<Glyph>;
 
 // Never destroyed: threads that are never joined may still shape at exit.
-SharedShapeCache& shared_shape_cache() {
-    static SharedShapeCache* cache = new SharedShapeCache(shape_cache_limit);
+ShapeCache& shape_cache() {
+    static ShapeCache* cache = new ShapeCache(shape_cache_limit);
     return *cache;
 }
 
@@ -391,17 +362,15 @@ SharedShapeCache& shared_shape_cache() {
 
 std::vector<Glyph> shape_cached(std::string_view text, FontKey key, Length size,
                                 FontFeatures features) {
+    const SharedCacheKey found_by = cache_key(ShapeKey{text, key, size, features});
     ShapeCache& cache = shape_cache();
-    const ShapeKeyView view{text, key, size, features};
-    if (auto it = cache.find(view); it != cache.end()) return it->second;
-    // Another thread may have shaped it: the layout threads share what they shape.
-    SharedShapeCache& shared = shared_shape_cache();
-    std::optional<std::vector<Glyph>> found = shared.find(view);
-    std::vector<Glyph> glyphs = found ? std::move(*found) : shape_uncached(text, key, size, features);
-    if (!found) shared.insert(ShapeKey{std::string(text), key, size, features}, glyphs);
-    // Emptied whole rather than evicted entry by entry: a miss is rare once a piece is laid out.
-    if (cache.size() > shape_cache_limit) cache.clear();
-    cache.emplace(ShapeKey{std::string(text), key, size, features}, glyphs);
+    std::vector<Glyph> glyphs;
+    const auto copy = [&](std::span<const Glyph> stored) {
+        glyphs.assign(stored.begin(), stored.end());
+    };
+    if (cache.find(found_by, copy)) return glyphs;
+    glyphs = shape_uncached(text, key, size, features);
+    cache.insert(found_by, glyphs);
     return glyphs;
 }
 
@@ -414,12 +383,8 @@ std::size_t shape_cache_size() {
     return shape_cache().size();
 }
 
-std::size_t shared_shape_cache_size() {
-    return shared_shape_cache().size();
-}
-
 void clear_shared_shape_cache() {
-    shared_shape_cache().clear();
+    shape_cache().clear();
 }
 
 }  // namespace qw
