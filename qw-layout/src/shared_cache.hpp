@@ -50,6 +50,7 @@ struct SharedCacheKey {
 template <class Value>
 class SharedCache {
     static_assert(std::is_trivially_copyable_v<Value>);
+    static_assert(alignof(Value) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
   public:
     // A miss that finds more than `limit` entries empties the cache first.
