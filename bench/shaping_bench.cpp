@@ -97,6 +97,7 @@ BENCHMARK(BM_ShapeNovelUncached)->Unit(benchmark::kMillisecond);
 // cold cache is weighed against.
 struct HarfBuzzAlone {
     std::set<std::string> distinct;
+    std::vector<std::string> first_seen;  // the same words in the order the novel brings them
     hb_font_t* font = qw::builtin_face(book_face).hb_font;
     hb_buffer_t* buffer = hb_buffer_create();
     hb_language_t english = hb_language_from_string("en", -1);
@@ -104,6 +105,9 @@ struct HarfBuzzAlone {
 
     explicit HarfBuzzAlone(const std::vector<std::string>& words)
         : distinct(words.begin(), words.end()) {
+        std::set<std::string_view> seen;
+        for (const std::string& word : words)
+            if (seen.insert(word).second) first_seen.push_back(word);
         for (const auto& [tag, on] :
              {std::pair{"kern", 1u}, {"liga", 1u}, {"clig", 1u}, {"smcp", 0u}, {"c2sc", 0u}})
             features.push_back(hb_feature_t{hb_tag_from_string(tag, -1), on,
@@ -113,9 +117,11 @@ struct HarfBuzzAlone {
     HarfBuzzAlone(const HarfBuzzAlone&) = delete;
     HarfBuzzAlone& operator=(const HarfBuzzAlone&) = delete;
 
-    unsigned shape_distinct() {
+    // In sorted order (what is weighed against) or as the novel brings them.
+    template <class Words>
+    unsigned shape_distinct(const Words& words) {
         unsigned glyphs = 0;
-        for (const std::string& word : distinct) {
+        for (const std::string& word : words) {
             hb_buffer_clear_contents(buffer);
             hb_buffer_add_utf8(buffer, word.data(), static_cast<int>(word.size()), 0,
                                static_cast<int>(word.size()));
@@ -130,36 +136,44 @@ struct HarfBuzzAlone {
 
 void BM_ShapeNovelDistinctWordsHarfBuzz(benchmark::State& state) {
     HarfBuzzAlone harfbuzz(novel_words());
-    for (auto _ : state) benchmark::DoNotOptimize(harfbuzz.shape_distinct());
+    for (auto _ : state) benchmark::DoNotOptimize(harfbuzz.shape_distinct(harfbuzz.distinct));
     state.counters["distinct_words"] = static_cast<double>(harfbuzz.distinct.size());
 }
 BENCHMARK(BM_ShapeNovelDistinctWordsHarfBuzz)->Unit(benchmark::kMillisecond);
 
 // The two taken in turn, so that a machine busy with other work weighs on both alike: `ratio` is
-// the cold cache's time over HarfBuzz's own (at most 2 is the aim).
+// the cold cache's time over HarfBuzz's own on the distinct words in sorted order (at most 2 is
+// the aim). Neighbours in sorted order share their first letters, which HarfBuzz finds faster
+// than the same words in the novel's order, the order the cache meets them: `first_seen_ms`.
 void BM_ShapeNovelColdAgainstHarfBuzz(benchmark::State& state) {
     const std::vector<std::string>& words = novel_words();
     HarfBuzzAlone harfbuzz(words);
     using clock = std::chrono::steady_clock;
     std::vector<double> cold;
-    std::vector<double> alone;
+    std::vector<double> sorted;
+    std::vector<double> first_seen;
+    const auto time = [](std::vector<double>& times, const auto& work) {
+        const auto start = clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(clock::now() - start).count());
+    };
     for (auto _ : state) {
         qw::clear_shared_shape_cache();
-        auto start = clock::now();
         std::size_t glyphs = 0;
-        std::jthread([&] { glyphs = shape_all(words); }).join();
-        cold.push_back(std::chrono::duration<double, std::milli>(clock::now() - start).count());
-        start = clock::now();
-        glyphs += harfbuzz.shape_distinct();
-        alone.push_back(std::chrono::duration<double, std::milli>(clock::now() - start).count());
+        time(cold, [&] { std::jthread([&] { glyphs = shape_all(words); }).join(); });
+        time(sorted, [&] { glyphs += harfbuzz.shape_distinct(harfbuzz.distinct); });
+        time(first_seen, [&] { glyphs += harfbuzz.shape_distinct(harfbuzz.first_seen); });
         benchmark::DoNotOptimize(glyphs);
     }
-    std::sort(cold.begin(), cold.end());
-    std::sort(alone.begin(), alone.end());
-    const double cold_ms = cold[cold.size() / 2];
-    const double harfbuzz_ms = alone[alone.size() / 2];
+    const auto median = [](std::vector<double>& times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double cold_ms = median(cold);
+    const double harfbuzz_ms = median(sorted);
     state.counters["cold_ms"] = cold_ms;
     state.counters["harfbuzz_ms"] = harfbuzz_ms;
+    state.counters["first_seen_ms"] = median(first_seen);
     state.counters["ratio"] = harfbuzz_ms > 0 ? cold_ms / harfbuzz_ms : 0;
 }
 BENCHMARK(BM_ShapeNovelColdAgainstHarfBuzz)

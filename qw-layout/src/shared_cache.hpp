@@ -12,12 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace qw {
 
@@ -47,10 +49,36 @@ struct SharedCacheKey {
     std::string_view text;
 };
 
+// Where a cache's entries are made: cut one after another from large blocks, so that they lie
+// close together, and freed all at once when the cache is emptied.
+class EntryArena {
+  public:
+    void* allocate(std::size_t bytes) {
+        bytes = (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                alignof(std::max_align_t);
+        if (bytes > left_) {
+            const std::size_t size = bytes > block_bytes ? bytes : block_bytes;
+            next_ =
+                blocks_.emplace_back(std::make_unique_for_overwrite<unsigned char[]>(size)).get();
+            left_ = size;
+        }
+        void* at = next_;
+        next_ += bytes;
+        left_ -= bytes;
+        return at;
+    }
+
+  private:
+    static constexpr std::size_t block_bytes = 64 * 1024;
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    unsigned char* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
 template <class Value>
 class SharedCache {
     static_assert(std::is_trivially_copyable_v<Value>);
-    static_assert(alignof(Value) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    static_assert(alignof(Value) <= alignof(std::max_align_t));
 
   public:
     // A miss that finds more than `limit` entries empties the cache first.
@@ -82,7 +110,7 @@ class SharedCache {
             table = table_.load(std::memory_order_relaxed);
         }
         if ((count_ + 1) * 2 > table->slot_count()) table = grow_locked(*table);
-        table->place(Entry::make(key, values));
+        table->place(Entry::make(key, values, entries_));
         ++count_;
     }
 
@@ -97,7 +125,7 @@ class SharedCache {
     }
 
     // Never destroyed while threads may read it: the caches live behind function statics.
-    ~SharedCache() { free_all(table_.load(std::memory_order_relaxed)); }
+    ~SharedCache() { free_tables(table_.load(std::memory_order_relaxed)); }
 
   private:
     static constexpr std::size_t initial_slots = 1024;  // a power of two
@@ -127,9 +155,10 @@ class SharedCache {
             (sizeof(std::uint64_t) * 3 + sizeof(std::uint32_t) * 2 + alignof(Value) - 1) /
             alignof(Value) * alignof(Value);
 
-        static const Entry* make(const SharedCacheKey& key, std::span<const Value> values) {
+        static const Entry* make(const SharedCacheKey& key, std::span<const Value> values,
+                                 EntryArena& arena) {
             const std::size_t bytes = values_offset + values.size_bytes() + key.text.size();
-            void* block = ::operator new (bytes, std::align_val_t{block_alignment});
+            void* block = arena.allocate(bytes);
             Entry* entry = new (block)
                 Entry{key.hash, key.first, key.second, static_cast<std::uint32_t>(key.text.size()),
                       static_cast<std::uint32_t>(values.size())};
@@ -139,12 +168,6 @@ class SharedCache {
                 std::memcpy(data + values.size_bytes(), key.text.data(), key.text.size());
             return entry;
         }
-        static void destroy(const Entry* entry) {
-            ::operator delete (const_cast<Entry*>(entry), std::align_val_t{block_alignment});
-        }
-        static constexpr std::size_t block_alignment = alignof(Value) > alignof(std::uint64_t)
-                                                           ? alignof(Value)
-                                                           : alignof(std::uint64_t);
     };
 
     struct Slot {
@@ -197,21 +220,19 @@ class SharedCache {
 
     void empty_locked() {
         Table* old = table_.exchange(new Table(initial_slots), std::memory_order_seq_cst);
+        EntryArena old_entries = std::exchange(entries_, EntryArena{});
         count_ = 0;
         wait_for_cache_readers();
-        free_all(old);
+        free_tables(old);
     }
 
-    // The newest table holds every entry; the older ones only slots.
-    static void free_all(Table* table) {
-        for (std::size_t i = 0; i < table->slot_count(); ++i)
-            if (const Entry* entry = table->slots[i].entry.load(std::memory_order_relaxed))
-                Entry::destroy(entry);
+    static void free_tables(Table* table) {
         while (table != nullptr) delete std::exchange(table, table->older);
     }
 
     std::atomic<Table*> table_{nullptr};
     mutable std::mutex write_mutex_;
+    EntryArena entries_;     // under write_mutex_
     std::size_t count_ = 0;  // under write_mutex_
     std::size_t limit_;
 };
