@@ -265,17 +265,35 @@ std::vector<std::size_t> mark_run_cuts(std::string_view text) {
     return cuts;
 }
 
+struct BufferDeleter {
+    void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
+};
+using Buffer = std::unique_ptr<hb_buffer_t, BufferDeleter>;
+
+// A plain value, still readable while the thread's objects are destroyed.
+thread_local bool t_buffer_gone = false;
+
+struct ThreadBuffer {
+    Buffer buffer{hb_buffer_create()};
+    ~ThreadBuffer() { t_buffer_gone = true; }
+};
+
 // Appends the glyphs of the bytes [from, to) of `text`, shaped with the text around them as
 // context (so a piece that begins with a mark gets no dotted circle); clusters are byte offsets
 // into the whole text.
 void shape_piece(std::string_view text, std::size_t from, std::size_t to, const BuiltinFace& face,
                  Length size, FontFeatures features, std::vector<Glyph>& glyphs) {
-    // One buffer per thread, cleared before each use, saves an allocation per word.
-    struct BufferDeleter {
-        void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
-    };
-    thread_local std::unique_ptr<hb_buffer_t, BufferDeleter> buffer{hb_buffer_create()};
-    hb_buffer_t* buf = buffer.get();
+    // One buffer per thread, cleared before each use, saves an allocation per word; a thread
+    // shaping while it ends, after its buffer went, takes one of its own for the call.
+    Buffer own;
+    hb_buffer_t* buf = nullptr;
+    if (t_buffer_gone) {
+        own.reset(hb_buffer_create());
+        buf = own.get();
+    } else {
+        thread_local ThreadBuffer buffer;
+        buf = buffer.buffer.get();
+    }
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(from),
                        static_cast<int>(to - from));

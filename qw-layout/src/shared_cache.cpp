@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "qw/fault.hpp"
+
 namespace qw {
 
 namespace {
@@ -64,9 +66,12 @@ CacheReadSection::CacheReadSection() {
     ReaderRecord* record = this_thread_record();
     if (record == nullptr) return;
     sequence_ = &record->sequence;
+    const std::uint64_t now = sequence_->load(std::memory_order_relaxed);
+    // Nested, the inner section's end would mark the thread as no longer reading.
+    if ((now & 1) != 0) internal_fault("a cache read section inside another");
     // Announced before the reader loads a table, so that whoever replaces a table and then
     // looks at the counts either sees this one odd or is seen by it.
-    sequence_->store(sequence_->load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
+    sequence_->store(now + 1, std::memory_order_seq_cst);
 }
 
 CacheReadSection::~CacheReadSection() {

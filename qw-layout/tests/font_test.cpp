@@ -291,8 +291,10 @@ TEST(ShapeCache, ThreadsFillingAndEmptyingItAtOnceGetWhatShapingGives) {
             expected[w].push_back(qw::shape_uncached(words[w], garamond, size * 10, kern_liga));
     qw::clear_shared_shape_cache();
     std::atomic<bool> filling{true};
+    std::atomic<std::size_t> emptied{0};
     std::atomic<std::size_t> wrong{0};
     const auto shape_all = [&](std::size_t t) {
+        while (emptied == 0) std::this_thread::yield();
         for (qw::Length size = 1; size <= sizes; ++size)
             for (std::size_t k = 0; k < words.size(); ++k) {
                 const std::size_t w = (k + t) % words.size();
@@ -305,6 +307,7 @@ TEST(ShapeCache, ThreadsFillingAndEmptyingItAtOnceGetWhatShapingGives) {
         std::jthread emptier([&] {
             while (filling) {
                 qw::clear_shared_shape_cache();
+                ++emptied;
                 std::this_thread::yield();
             }
         });
@@ -320,6 +323,23 @@ TEST(ShapeCache, ThreadsFillingAndEmptyingItAtOnceGetWhatShapingGives) {
     }
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(qw::shape_cache_size(), words.size() * sizes);
+}
+
+// A thread's own objects may still shape text while the thread ends, after its place among the
+// cache's readers is given back: it gets what shaping afresh gives.
+TEST(ShapeCache, ShapingWhileAThreadEndsGetsWhatShapingGives) {
+    struct ShapesWhenDestroyed {
+        std::vector<Glyph>* out;
+        ~ShapesWhenDestroyed() { *out = qw::shape_cached("Pemberley", courier, 9000, kern_liga); }
+    };
+    std::vector<Glyph> shaped;
+    std::thread([&] {
+        // Made before the thread first reads the cache, so destroyed after it stops reading.
+        thread_local ShapesWhenDestroyed late{&shaped};
+        qw::shape_cached("Rosings", courier, 9000, kern_liga);
+    }).join();
+    EXPECT_EQ(shaped, qw::shape_uncached("Pemberley", courier, 9000, kern_liga));
+    EXPECT_EQ(qw::shape_cached("Pemberley", courier, 9000, kern_liga), shaped);
 }
 
 }  // namespace
