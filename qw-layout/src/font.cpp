@@ -304,14 +304,15 @@ void shape_piece(std::string_view text, std::size_t from, std::size_t to, const 
     hb_buffer_guess_segment_properties(buf);
 
     // Every feature is set explicitly, off included: off is what stops the shaper's defaults.
-    const auto feature = [](const char* tag, std::uint8_t on) {
-        return hb_feature_t{hb_tag_from_string(tag, -1), on != 0 ? 1u : 0u, HB_FEATURE_GLOBAL_START,
-                            HB_FEATURE_GLOBAL_END};
+    const auto feature = [](hb_tag_t tag, std::uint8_t on) {
+        return hb_feature_t{tag, on != 0 ? 1u : 0u, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
     };
     const std::array<hb_feature_t, 5> list{
-        feature("kern", features.kern), feature("liga", features.ligatures),
-        feature("clig", features.ligatures), feature("smcp", features.small_caps),
-        feature("c2sc", features.all_small_caps)};
+        feature(HB_TAG('k', 'e', 'r', 'n'), features.kern),
+        feature(HB_TAG('l', 'i', 'g', 'a'), features.ligatures),
+        feature(HB_TAG('c', 'l', 'i', 'g'), features.ligatures),
+        feature(HB_TAG('s', 'm', 'c', 'p'), features.small_caps),
+        feature(HB_TAG('c', '2', 's', 'c'), features.all_small_caps)};
     hb_shape(face.hb_font, buf, list.data(), static_cast<unsigned>(list.size()));
 
     unsigned count = 0;
