@@ -230,8 +230,10 @@ class SharedCache {
         while (table != nullptr) delete std::exchange(table, table->older);
     }
 
-    std::atomic<Table*> table_{nullptr};
-    mutable std::mutex write_mutex_;
+    // Every lookup reads the table's address; the writers' lock and bookkeeping keep to a line
+    // of their own, so that a store does not take that line away from the readers.
+    alignas(64) std::atomic<Table*> table_{nullptr};
+    alignas(64) mutable std::mutex write_mutex_;
     EntryArena entries_;     // under write_mutex_
     std::size_t count_ = 0;  // under write_mutex_
     std::size_t limit_;
