@@ -1,9 +1,11 @@
 // Typesetting the novel from nothing, and paginating again after one keystroke, in a book and
 // in a screenplay.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,22 +66,92 @@ void typeset_opening(benchmark::State& state) {
     }
 }
 
-// Each run on a new thread, whose shaping and hyphenation caches start empty, as a piece opened
-// for the first time finds them; the caches the threads share are emptied first.
+// The processor time of the whole process (every thread), in milliseconds.
+double process_cpu_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct FromNothing {
+    double wall_ms = 0;
+    double cpu_ms = 0;    // every thread's
+    double freed_ms = 0;  // dropping the layout and the typesetter afterwards, not counted above
+};
+
+// The novel laid out on a new thread, whose shaping and hyphenation caches start empty as a piece
+// opened for the first time finds them; the caches the threads share are emptied first.
+FromNothing novel_from_nothing(const Document& document, std::size_t threads) {
+    qw::clear_shared_shape_cache();
+    qw::clear_shared_hyphen_cache();
+    using clock = std::chrono::steady_clock;
+    FromNothing run;
+    std::thread([&] {
+        const auto start = clock::now();
+        const double cpu_start = process_cpu_ms();
+        auto typesetter = std::make_unique<qw::Typesetter>(*qw::Preset::by_name("demy"));
+        typesetter->layout_threads = threads;
+        auto layout = typesetter->paginate(document);
+        benchmark::DoNotOptimize(layout);
+        const auto done = clock::now();
+        run.wall_ms = std::chrono::duration<double, std::milli>(done - start).count();
+        run.cpu_ms = process_cpu_ms() - cpu_start;
+        layout.reset();
+        typesetter.reset();
+        run.freed_ms = std::chrono::duration<double, std::milli>(clock::now() - done).count();
+    }).join();
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The novel from nothing on state.range(0) threads; the time is the layout's alone, manual.
 void typeset_novel_cold_caches(benchmark::State& state) {
     const Document document = novel();
-    const qw::Preset& demy = *qw::Preset::by_name("demy");
+    double cpu_ms = 0;
+    double freed_ms = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        qw::clear_shared_shape_cache();
-        qw::clear_shared_hyphen_cache();
-        state.ResumeTiming();
-        std::thread([&] {
-            qw::Typesetter typesetter(demy);
-            typesetter.layout_threads = static_cast<std::size_t>(state.range(0));
-            benchmark::DoNotOptimize(typesetter.paginate(document));
-        }).join();
+        const FromNothing run =
+            novel_from_nothing(document, static_cast<std::size_t>(state.range(0)));
+        state.SetIterationTime(run.wall_ms / 1e3);
+        cpu_ms += run.cpu_ms;
+        freed_ms += run.freed_ms;
     }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = cpu_ms / runs;
+    state.counters["freed_ms"] = freed_ms / runs;
+}
+
+// One thread and eight taken in turn, so that a machine busy with other work weighs on both
+// alike: `ratio` is the median of eight threads' times over that of one thread's (the aim is at
+// most 0.25).
+void typeset_novel_cold_one_and_eight(benchmark::State& state) {
+    const Document document = novel();
+    std::vector<double> one;
+    std::vector<double> eight;
+    double one_cpu = 0;
+    double eight_cpu = 0;
+    double freed = 0;
+    for (auto _ : state) {
+        const FromNothing alone = novel_from_nothing(document, 1);
+        const FromNothing shared = novel_from_nothing(document, 8);
+        one.push_back(alone.wall_ms);
+        eight.push_back(shared.wall_ms);
+        one_cpu += alone.cpu_ms;
+        eight_cpu += shared.cpu_ms;
+        freed += alone.freed_ms;
+        state.SetIterationTime((alone.wall_ms + shared.wall_ms) / 1e3);
+    }
+    const auto runs = static_cast<double>(one.size());
+    state.counters["one_ms"] = median(one);
+    state.counters["eight_ms"] = median(eight);
+    state.counters["ratio"] = median(one) > 0 ? median(eight) / median(one) : 0;
+    state.counters["one_cpu_ms"] = one_cpu / runs;
+    state.counters["eight_cpu_ms"] = eight_cpu / runs;
+    state.counters["freed_ms"] = freed / runs;
 }
 
 // Types `text` into a paragraph in the middle and deletes it again, paginating after each; the
@@ -145,7 +217,11 @@ BENCHMARK(typeset_novel_cold_caches)
     ->Iterations(3)
     ->Arg(1)
     ->Arg(8)
-    ->UseRealTime();
+    ->UseManualTime();
+BENCHMARK(typeset_novel_cold_one_and_eight)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->UseManualTime();
 BENCHMARK(keystroke_novel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(keystroke_screenplay)->Unit(benchmark::kMicrosecond);
 BENCHMARK(paste_novel)->Unit(benchmark::kMicrosecond);

@@ -12,15 +12,16 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <span>
 
 #include "hash_mix.hpp"
 #include "qw/fault.hpp"
-#include "qw/unicode.hpp"
 #include "qw/shared_caches.hpp"
+#include "qw/unicode.hpp"
 #include "shared_cache.hpp"
 
 // The font files, embedded at build time in face-number order.
@@ -264,17 +265,35 @@ std::vector<std::size_t> mark_run_cuts(std::string_view text) {
     return cuts;
 }
 
+struct BufferDeleter {
+    void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
+};
+using Buffer = std::unique_ptr<hb_buffer_t, BufferDeleter>;
+
+// A plain value, still readable while the thread's objects are destroyed.
+thread_local bool t_buffer_gone = false;
+
+struct ThreadBuffer {
+    Buffer buffer{hb_buffer_create()};
+    ~ThreadBuffer() { t_buffer_gone = true; }
+};
+
 // Appends the glyphs of the bytes [from, to) of `text`, shaped with the text around them as
 // context (so a piece that begins with a mark gets no dotted circle); clusters are byte offsets
 // into the whole text.
 void shape_piece(std::string_view text, std::size_t from, std::size_t to, const BuiltinFace& face,
                  Length size, FontFeatures features, std::vector<Glyph>& glyphs) {
-    // One buffer per thread, cleared before each use, saves an allocation per word.
-    struct BufferDeleter {
-        void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
-    };
-    thread_local std::unique_ptr<hb_buffer_t, BufferDeleter> buffer{hb_buffer_create()};
-    hb_buffer_t* buf = buffer.get();
+    // One buffer per thread, cleared before each use, saves an allocation per word; a thread
+    // shaping while it ends, after its buffer went, takes one of its own for the call.
+    Buffer own;
+    hb_buffer_t* buf = nullptr;
+    if (t_buffer_gone) {
+        own.reset(hb_buffer_create());
+        buf = own.get();
+    } else {
+        thread_local ThreadBuffer buffer;
+        buf = buffer.buffer.get();
+    }
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(from),
                        static_cast<int>(to - from));
@@ -285,14 +304,15 @@ void shape_piece(std::string_view text, std::size_t from, std::size_t to, const 
     hb_buffer_guess_segment_properties(buf);
 
     // Every feature is set explicitly, off included: off is what stops the shaper's defaults.
-    const auto feature = [](const char* tag, std::uint8_t on) {
-        return hb_feature_t{hb_tag_from_string(tag, -1), on != 0 ? 1u : 0u, HB_FEATURE_GLOBAL_START,
-                            HB_FEATURE_GLOBAL_END};
+    const auto feature = [](hb_tag_t tag, std::uint8_t on) {
+        return hb_feature_t{tag, on != 0 ? 1u : 0u, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
     };
     const std::array<hb_feature_t, 5> list{
-        feature("kern", features.kern), feature("liga", features.ligatures),
-        feature("clig", features.ligatures), feature("smcp", features.small_caps),
-        feature("c2sc", features.all_small_caps)};
+        feature(HB_TAG('k', 'e', 'r', 'n'), features.kern),
+        feature(HB_TAG('l', 'i', 'g', 'a'), features.ligatures),
+        feature(HB_TAG('c', 'l', 'i', 'g'), features.ligatures),
+        feature(HB_TAG('s', 'm', 'c', 'p'), features.small_caps),
+        feature(HB_TAG('c', '2', 's', 'c'), features.all_small_caps)};
     hb_shape(face.hb_font, buf, list.data(), static_cast<unsigned>(list.size()));
 
     unsigned count = 0;
@@ -332,58 +352,28 @@ std::vector<Glyph> shape_uncached(std::string_view text, FontKey key, Length siz
 
 namespace {
 
+// What a shaped text depends on; equal keys shape to equal glyphs.
 struct ShapeKey {
-    std::string text;
-    FontKey key;
-    Length size = 0;
-    FontFeatures features;
-};
-
-// The same key without its own copy of the text, so that a hit copies nothing but the glyphs.
-struct ShapeKeyView {
     std::string_view text;
     FontKey key;
     Length size = 0;
     FontFeatures features;
 };
 
-struct ShapeKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(const ShapeKeyView& k) const noexcept {
-        std::uint64_t h = std::hash<std::string_view>{}(k.text);
-        h = hash_mix(h, k.key.packed());
-        h = hash_mix(h, static_cast<std::uint64_t>(k.size));
-        return hash_mix(h, k.features.bits());
-    }
-    std::size_t operator()(const ShapeKey& k) const noexcept {
-        return (*this)(ShapeKeyView{k.text, k.key, k.size, k.features});
-    }
-};
-
-struct ShapeKeyEqual {
-    using is_transparent = void;
-    static ShapeKeyView view(const ShapeKey& k) { return {k.text, k.key, k.size, k.features}; }
-    static const ShapeKeyView& view(const ShapeKeyView& k) { return k; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const noexcept {
-        const ShapeKeyView& x = view(a);
-        const ShapeKeyView& y = view(b);
-        return x.key == y.key && x.size == y.size && x.features == y.features && x.text == y.text;
-    }
-};
-
-using ShapeCache = std::unordered_map<ShapeKey, std::vector<Glyph>, ShapeKeyHash, ShapeKeyEqual>;
-
-ShapeCache& shape_cache() {
-    thread_local ShapeCache cache;
-    return cache;
+SharedCacheKey cache_key(const ShapeKey& k) {
+    std::uint64_t h = std::hash<std::string_view>{}(k.text);
+    h = hash_mix(h, k.key.packed());
+    h = hash_mix(h, static_cast<std::uint64_t>(k.size));
+    h = hash_mix(h, k.features.bits());
+    return {h, std::uint64_t{k.key.packed()} | std::uint64_t{k.features.bits()} << 32,
+            static_cast<std::uint64_t>(k.size), k.text};
 }
 
-using SharedShapeCache = SharedCache<ShapeKey, std::vector<Glyph>, ShapeKeyHash, ShapeKeyEqual>;
+using ShapeCache = SharedCache<Glyph>;
 
 // Never destroyed: threads that are never joined may still shape at exit.
-SharedShapeCache& shared_shape_cache() {
-    static SharedShapeCache* cache = new SharedShapeCache(shape_cache_limit);
+ShapeCache& shape_cache() {
+    static ShapeCache* cache = new ShapeCache(shape_cache_limit);
     return *cache;
 }
 
@@ -391,17 +381,15 @@ SharedShapeCache& shared_shape_cache() {
 
 std::vector<Glyph> shape_cached(std::string_view text, FontKey key, Length size,
                                 FontFeatures features) {
+    const SharedCacheKey found_by = cache_key(ShapeKey{text, key, size, features});
     ShapeCache& cache = shape_cache();
-    const ShapeKeyView view{text, key, size, features};
-    if (auto it = cache.find(view); it != cache.end()) return it->second;
-    // Another thread may have shaped it: the layout threads share what they shape.
-    SharedShapeCache& shared = shared_shape_cache();
-    std::optional<std::vector<Glyph>> found = shared.find(view);
-    std::vector<Glyph> glyphs = found ? std::move(*found) : shape_uncached(text, key, size, features);
-    if (!found) shared.insert(ShapeKey{std::string(text), key, size, features}, glyphs);
-    // Emptied whole rather than evicted entry by entry: a miss is rare once a piece is laid out.
-    if (cache.size() > shape_cache_limit) cache.clear();
-    cache.emplace(ShapeKey{std::string(text), key, size, features}, glyphs);
+    std::vector<Glyph> glyphs;
+    const auto copy = [&](std::span<const Glyph> stored) {
+        glyphs.assign(stored.begin(), stored.end());
+    };
+    if (cache.find(found_by, copy)) return glyphs;
+    glyphs = shape_uncached(text, key, size, features);
+    cache.insert(found_by, glyphs);
     return glyphs;
 }
 
@@ -414,12 +402,8 @@ std::size_t shape_cache_size() {
     return shape_cache().size();
 }
 
-std::size_t shared_shape_cache_size() {
-    return shared_shape_cache().size();
-}
-
 void clear_shared_shape_cache() {
-    shared_shape_cache().clear();
+    shape_cache().clear();
 }
 
 }  // namespace qw

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
+#include "hash_mix.hpp"
 #include "qw/fault.hpp"
 #include "qw/shared_caches.hpp"
 #include "shared_cache.hpp"
@@ -39,36 +39,30 @@ HyphenationPatterns* load_embedded() {
     return new HyphenationPatterns{dict};
 }
 
-struct TransparentHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept {
-        return std::hash<std::string_view>{}(s);
-    }
-};
-
-using HyphenCacheMap =
-    std::unordered_map<std::string, std::vector<std::size_t>, TransparentHash, std::equal_to<>>;
-
-thread_local bool t_cache_gone = false;
-
-struct HyphenCache {
-    HyphenCacheMap map;
-    ~HyphenCache() { t_cache_gone = true; }
-};
-
-HyphenCacheMap& this_thread_cache() {
-    if (t_cache_gone) internal_fault("hyphen cache used while its thread ends");
-    thread_local HyphenCache cache;
-    return cache.map;
-}
-
-using SharedHyphenCache =
-    SharedCache<std::string, std::vector<std::size_t>, TransparentHash, std::equal_to<>>;
+using HyphenCache = SharedCache<std::size_t>;
 
 // Never destroyed: threads that are never joined may still hyphenate at exit.
-SharedHyphenCache& shared_hyphen_cache() {
-    static SharedHyphenCache* cache = new SharedHyphenCache(hyphen_cache_limit);
+HyphenCache& hyphen_cache() {
+    static HyphenCache* cache = new HyphenCache(hyphen_cache_limit);
     return *cache;
+}
+
+SharedCacheKey cache_key(std::string_view segment) {
+    return {hash_mix(std::hash<std::string_view>{}(segment), 0), 0, 0, segment};
+}
+
+thread_local bool t_offsets_gone = false;
+
+// Where the view handed out lives until the thread's next call.
+struct LastOffsets {
+    std::vector<std::size_t> offsets;
+    ~LastOffsets() { t_offsets_gone = true; }
+};
+
+std::vector<std::size_t>& this_thread_offsets() {
+    if (t_offsets_gone) internal_fault("hyphen cache used while its thread ends");
+    thread_local LastOffsets last;
+    return last.offsets;
 }
 
 }  // namespace
@@ -123,15 +117,17 @@ std::vector<std::size_t> hyphenate_word(std::string_view segment) {
 }
 
 std::span<const std::size_t> hyphenate_cached_view(std::string_view segment) {
-    HyphenCacheMap& cache = this_thread_cache();
-    if (auto it = cache.find(segment); it != cache.end()) return it->second;
-    if (cache.size() > hyphen_cache_limit) cache.clear();
-    // Another thread may have hyphenated it: the layout threads share what they find.
-    SharedHyphenCache& shared = shared_hyphen_cache();
-    std::optional<std::vector<std::size_t>> found = shared.find(segment);
-    std::vector<std::size_t> offsets = found ? std::move(*found) : hyphenate_word(segment);
-    if (!found) shared.insert(std::string(segment), offsets);
-    return cache.emplace(std::string(segment), std::move(offsets)).first->second;
+    std::vector<std::size_t>& offsets = this_thread_offsets();
+    const SharedCacheKey found_by = cache_key(segment);
+    HyphenCache& cache = hyphen_cache();
+    const auto copy = [&](std::span<const std::size_t> stored) {
+        offsets.assign(stored.begin(), stored.end());
+    };
+    if (!cache.find(found_by, copy)) {
+        offsets = hyphenate_word(segment);
+        cache.insert(found_by, offsets);
+    }
+    return offsets;
 }
 
 std::vector<std::size_t> hyphenate_cached(std::string_view segment) {
@@ -140,15 +136,11 @@ std::vector<std::size_t> hyphenate_cached(std::string_view segment) {
 }
 
 std::size_t hyphen_cache_size() {
-    return this_thread_cache().size();
-}
-
-std::size_t shared_hyphen_cache_size() {
-    return shared_hyphen_cache().size();
+    return hyphen_cache().size();
 }
 
 void clear_shared_hyphen_cache() {
-    shared_hyphen_cache().clear();
+    hyphen_cache().clear();
 }
 
 }  // namespace qw

@@ -1,11 +1,13 @@
 #include "qw/font.hpp"
-#include "qw/shared_caches.hpp"
 
 #include <ft2build.h>
 #include <gtest/gtest.h>
+
+#include "qw/shared_caches.hpp"
 #include FT_FREETYPE_H
 
 #include <array>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,7 +138,8 @@ TEST(Shaping, LongRunsOfMarksAreShapedInPiecesOfThirty) {
         for (int i = 0; i < marks; ++i) text += "\u0301";  // two bytes each
         return text;
     };
-    const std::vector<Glyph> thirty = qw::shape_uncached(with_marks(30), garamond, 11500, kern_liga);
+    const std::vector<Glyph> thirty =
+        qw::shape_uncached(with_marks(30), garamond, 11500, kern_liga);
     ASSERT_FALSE(thirty.empty());
     for (const Glyph& g : thirty) EXPECT_EQ(g.cluster, 0u) << "one cluster, as ever";
 
@@ -223,10 +226,12 @@ TEST(ShapeCache, EmptiedWholeByTheMissAfterTheLimit) {
     EXPECT_EQ(qw::shape_cache_size(), 1u);
 }
 
-TEST(ShapeCache, EachThreadHasItsOwnAndFacesAreShared) {
+// A word one thread shaped is found by the others; the faces are the same objects on every
+// thread.
+TEST(ShapeCache, ThreadsFindWhatAnotherShapedAndFacesAreShared) {
     qw::shape_cached("Pemberley", garamond, 12000, kern_liga);
+    const std::size_t before = qw::shape_cache_size();
     const qw::BuiltinFace* here = &qw::builtin_face(liberation);
-    std::vector<std::size_t> sizes(4);
     std::vector<const qw::BuiltinFace*> faces(4);
     std::vector<std::vector<Glyph>> shaped(4);
     {
@@ -234,29 +239,28 @@ TEST(ShapeCache, EachThreadHasItsOwnAndFacesAreShared) {
         for (std::size_t i = 0; i < 4; ++i) {
             threads.emplace_back([&, i] {
                 shaped[i] = qw::shape_cached("Pemberley", garamond, 12000, kern_liga);
-                sizes[i] = qw::shape_cache_size();
                 faces[i] = &qw::builtin_face(liberation);
             });
         }
     }
+    EXPECT_EQ(qw::shape_cache_size(), before);
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(sizes[i], 1u);  // started empty, one miss
         EXPECT_EQ(faces[i], here);
-        EXPECT_EQ(shaped[i], qw::shape_cached("Pemberley", garamond, 12000, kern_liga));
+        EXPECT_EQ(shaped[i], qw::shape_uncached("Pemberley", garamond, 12000, kern_liga));
     }
 }
 
 // Threads setting paragraphs at once share what they shape: each gets what shaping afresh
 // gives, and a word shaped on one thread is not shaped again on another.
 TEST(ShapeCache, ThreadsShareWhatTheyShape) {
-    const std::vector<std::string> words = {"Hertfordshire", "Meryton", "Lambton", "Derbyshire",
-                                            "Gracechurch", "Hunsford", "Kympton", "Brighton"};
+    const std::vector<std::string> words = {"Hertfordshire", "Meryton",  "Lambton", "Derbyshire",
+                                            "Gracechurch",   "Hunsford", "Kympton", "Brighton"};
     qw::clear_shared_shape_cache();
     std::vector<std::vector<Glyph>> expected;
     for (const std::string& word : words)
         expected.push_back(qw::shape_uncached(word, liberation, 13000, kern_liga));
     std::jthread([&] { qw::shape_cached(words[0], liberation, 13000, kern_liga); }).join();
-    const std::size_t before = qw::shared_shape_cache_size();
+    const std::size_t before = qw::shape_cache_size();
 
     std::vector<std::vector<std::vector<Glyph>>> shaped(6);
     {
@@ -272,7 +276,70 @@ TEST(ShapeCache, ThreadsShareWhatTheyShape) {
         for (std::size_t k = 0; k < words.size(); ++k)
             EXPECT_EQ(shaped[t][k], expected[(k + t) % words.size()]) << t << " " << k;
     // The first word was there already; the others went in once each, whichever thread was first.
-    EXPECT_EQ(qw::shared_shape_cache_size(), before + words.size() - 1);
+    EXPECT_EQ(qw::shape_cache_size(), before + words.size() - 1);
+}
+
+// Threads filling the cache at once, past several enlargements of its table, while another
+// empties it now and then: every answer is what shaping afresh gives, and once the emptying
+// stops every key is held exactly once.
+TEST(ShapeCache, ThreadsFillingAndEmptyingItAtOnceGetWhatShapingGives) {
+    const std::vector<std::string> words = {"Longbourn", "office", "Netherfield", "Rosings", ""};
+    constexpr qw::Length sizes = 600;  // keys: words × sizes, a few thousand
+    std::vector<std::vector<std::vector<Glyph>>> expected(words.size());
+    for (std::size_t w = 0; w < words.size(); ++w)
+        for (qw::Length size = 1; size <= sizes; ++size)
+            expected[w].push_back(qw::shape_uncached(words[w], garamond, size * 10, kern_liga));
+    qw::clear_shared_shape_cache();
+    std::atomic<bool> filling{true};
+    std::atomic<std::size_t> emptied{0};
+    std::atomic<std::size_t> wrong{0};
+    const auto shape_all = [&](std::size_t t) {
+        while (emptied == 0) std::this_thread::yield();
+        for (qw::Length size = 1; size <= sizes; ++size)
+            for (std::size_t k = 0; k < words.size(); ++k) {
+                const std::size_t w = (k + t) % words.size();
+                if (qw::shape_cached(words[w], garamond, size * 10, kern_liga) !=
+                    expected[w][static_cast<std::size_t>(size - 1)])
+                    ++wrong;
+            }
+    };
+    {
+        std::jthread emptier([&] {
+            while (filling) {
+                qw::clear_shared_shape_cache();
+                ++emptied;
+                std::this_thread::yield();
+            }
+        });
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < 4; ++t) threads.emplace_back([&, t] { shape_all(t); });
+        for (std::jthread& thread : threads) thread.join();
+        filling = false;
+    }
+    EXPECT_EQ(wrong, 0u);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < 4; ++t) threads.emplace_back([&, t] { shape_all(t); });
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(qw::shape_cache_size(), words.size() * sizes);
+}
+
+// A thread's own objects may still shape text while the thread ends, after its place among the
+// cache's readers is given back: it gets what shaping afresh gives.
+TEST(ShapeCache, ShapingWhileAThreadEndsGetsWhatShapingGives) {
+    struct ShapesWhenDestroyed {
+        std::vector<Glyph>* out;
+        ~ShapesWhenDestroyed() { *out = qw::shape_cached("Pemberley", courier, 9000, kern_liga); }
+    };
+    std::vector<Glyph> shaped;
+    std::thread([&] {
+        // Made before the thread first reads the cache, so destroyed after it stops reading.
+        thread_local ShapesWhenDestroyed late{&shaped};
+        qw::shape_cached("Rosings", courier, 9000, kern_liga);
+    }).join();
+    EXPECT_EQ(shaped, qw::shape_uncached("Pemberley", courier, 9000, kern_liga));
+    EXPECT_EQ(qw::shape_cached("Pemberley", courier, 9000, kern_liga), shaped);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "qw/hyphen.hpp"
-#include "qw/shared_caches.hpp"
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "qw/shared_caches.hpp"
 
 namespace qw {
 namespace {
@@ -40,34 +42,30 @@ TEST(Hyphenate, MinimaCountLigatureCharactersAsOne) {
 }
 
 TEST(HyphenCache, HitsReturnWhatTheMissStoredAndCountOnce) {
-    // On a thread of its own the cache starts empty, whatever ran before on this one.
-    std::thread([] {
-        EXPECT_EQ(hyphen_cache_size(), 0u);
-        EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
-        EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
-        EXPECT_EQ(hyphen_cache_size(), 1u);
-        // Case-sensitive keys.
-        hyphenate_cached("Élaboration");
-        EXPECT_EQ(hyphen_cache_size(), 2u);
-    }).join();
-}
-
-TEST(HyphenCache, EachThreadHasItsOwn) {
-    hyphenate_cached("operate");
-    std::size_t other = 99;
-    std::thread([&] { other = hyphen_cache_size(); }).join();
-    EXPECT_EQ(other, 0u);
+    clear_shared_hyphen_cache();
+    EXPECT_EQ(hyphen_cache_size(), 0u);
+    EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
+    EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
+    EXPECT_EQ(hyphen_cache_size(), 1u);
+    // Case-sensitive keys.
+    hyphenate_cached("Élaboration");
+    EXPECT_EQ(hyphen_cache_size(), 2u);
+    // The view stays as it was given until this thread's next call.
+    const std::span<const std::size_t> view = hyphenate_cached_view("élaboration");
+    std::thread([] { hyphenate_cached_view("hyphenation"); }).join();
+    EXPECT_EQ(Offsets(view.begin(), view.end()), (Offsets{5, 7, 8}));
 }
 
 // What one thread hyphenated, the others find; each gets what the patterns give.
 TEST(HyphenCache, ThreadsShareWhatTheyHyphenate) {
-    const std::vector<std::string> words = {"consideration", "acquaintance", "understanding",
+    const std::vector<std::string> words = {"consideration", "acquaintance",  "understanding",
                                             "extraordinary", "establishment", "disagreeable"};
     clear_shared_hyphen_cache();
     std::vector<Offsets> expected;
     for (const std::string& word : words) expected.push_back(hyphenate_word(word));
     std::thread([&] { hyphenate_cached(words[0]); }).join();
-    const std::size_t before = shared_hyphen_cache_size();
+    const std::size_t before = hyphen_cache_size();
+    EXPECT_EQ(before, 1u);
     std::vector<std::vector<Offsets>> found(6);
     {
         std::vector<std::jthread> threads;
@@ -80,26 +78,24 @@ TEST(HyphenCache, ThreadsShareWhatTheyHyphenate) {
     for (std::size_t t = 0; t < found.size(); ++t)
         for (std::size_t k = 0; k < words.size(); ++k)
             EXPECT_EQ(found[t][k], expected[(k + t) % words.size()]) << t << " " << k;
-    EXPECT_EQ(shared_hyphen_cache_size(), before + words.size() - 1);
+    EXPECT_EQ(hyphen_cache_size(), before + words.size() - 1);
 }
 
 TEST(HyphenCache, MissOverTheLimitEmptiesIt) {
-    std::thread([] {
-        std::string word = "aaaaaa";
-        // Distinct words until the cache holds one more than the limit.
-        for (std::size_t i = 0; hyphen_cache_size() <= hyphen_cache_limit; ++i) {
-            std::size_t n = i;
-            for (std::size_t k = 0; k < word.size(); ++k, n /= 26) {
-                word[k] = static_cast<char>('a' + n % 26);
-            }
-            hyphenate_cached(word);
+    std::string word = "aaaaaa";
+    // Distinct words until the cache holds one more than the limit.
+    for (std::size_t i = 0; hyphen_cache_size() <= hyphen_cache_limit; ++i) {
+        std::size_t n = i;
+        for (std::size_t k = 0; k < word.size(); ++k, n /= 26) {
+            word[k] = static_cast<char>('a' + n % 26);
         }
-        EXPECT_EQ(hyphen_cache_size(), hyphen_cache_limit + 1);
-        hyphenate_cached(word);  // a hit changes nothing
-        EXPECT_EQ(hyphen_cache_size(), hyphen_cache_limit + 1);
-        EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
-        EXPECT_EQ(hyphen_cache_size(), 1u);
-    }).join();
+        hyphenate_cached(word);
+    }
+    EXPECT_EQ(hyphen_cache_size(), hyphen_cache_limit + 1);
+    hyphenate_cached(word);  // a hit changes nothing
+    EXPECT_EQ(hyphen_cache_size(), hyphen_cache_limit + 1);
+    EXPECT_EQ(hyphenate_cached("élaboration"), (Offsets{5, 7, 8}));
+    EXPECT_EQ(hyphen_cache_size(), 1u);
 }
 
 }  // namespace

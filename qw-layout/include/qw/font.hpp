@@ -1,5 +1,5 @@
 #pragma once
-// The twelve built-in faces: loading, metrics and OpenType shaping through a per-thread cache.
+// The twelve built-in faces: loading, metrics and OpenType shaping through a shared cache.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -107,7 +107,7 @@ std::pair<Length, Length> vertical_ink_extents(FontKey key, std::span<const Glyp
 // Shapes afresh with every feature set explicitly on or off over the whole text.
 std::vector<Glyph> shape_uncached(std::string_view text, FontKey key, Length size,
                                   FontFeatures features);
-// Through the calling thread's cache, which is emptied whole when a miss finds it holding more
+// Through the cache all threads share, which is emptied whole when a miss finds it holding more
 // than shape_cache_limit entries.
 std::vector<Glyph> shape_cached(std::string_view text, FontKey key, Length size,
                                 FontFeatures features);
@@ -116,7 +116,7 @@ std::vector<Glyph> shape_text(std::string_view text, FontKey key, Length size,
                               FontFeatures features);
 
 inline constexpr std::size_t shape_cache_limit = 200000;
-// Entries in the calling thread's shaping cache.
+// Entries in the shaping cache.
 std::size_t shape_cache_size();
 
 }  // namespace qw
