@@ -129,9 +129,20 @@ launch_quenwick() {
     KEYS_MARK=0
     "$QUENWICK" "$@" 2>"$WORK/stderr.log" &
     APP_PID=$!
-    WINDOW=$(timeout 20 xdotool search --sync --name '^Quenwick$' | head -n1) || fail "no window"
+    WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quenwick$' | head -n1) ||
+        fail "no window"
     [ -n "$WINDOW" ] || fail "no window"
-    timeout 10 xdotool windowfocus --sync "$WINDOW" || fail "the window took no focus"
+    focus_window "$WINDOW"
+}
+
+# Gives the window $1 the keyboard. A window found a moment after it was mapped can still refuse
+# the focus (BadMatch) until the server has it on screen, so this tries again for a while.
+focus_window() {
+    local end=$((SECONDS + 20))
+    until timeout 10 xdotool windowfocus --sync "$1" 2>"$WORK/focus.log"; do
+        [ $SECONDS -le $end ] || { cat "$WORK/focus.log" >&2; fail "the window took no focus"; }
+        sleep 0.1
+    done
 }
 
 # The same, then waits until its screen holds still (which a splash never does).

@@ -20,9 +20,10 @@ sh -c '"$0" "$1" 2>"$2" & echo $! > "$3"; exec sleep 600' \
 HELPER_PIDS+=($!)
 for _ in $(seq 1 100); do [ -s "$WORK/killed.pid" ] && break; sleep 0.05; done
 KILLED=$(cat "$WORK/killed.pid")
-KILLED_WINDOW=$(timeout 20 xdotool search --sync --name '^Quenwick$' | head -n1) || fail "no window"
+KILLED_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quenwick$' | head -n1) ||
+    fail "no window"
 WINDOW=$KILLED_WINDOW
-timeout 10 xdotool windowfocus --sync "$WINDOW" || fail "the window took no focus"
+focus_window "$WINDOW"
 wait_until_still
 press ctrl+End
 type_text ' Unsaved words.'
