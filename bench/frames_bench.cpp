@@ -71,8 +71,10 @@ std::optional<pid_t> start_display(const fs::path& root, const std::string& wind
     if (xvfb == 0) {
         const int fd = ::open(display_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 3);
+        // -noreset: the server keeps running between the program's starts instead of resetting
+        // when its last client goes, which would refuse the next start's connection.
         ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten",
-                 "tcp", static_cast<char*>(nullptr));
+                 "tcp", "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::string display;

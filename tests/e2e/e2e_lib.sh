@@ -54,7 +54,10 @@ start_x() {
     local attempt
     for attempt in 1 2 3; do
         : > "$WORK/display"
-        Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+        # -noreset: an X server resets when its last client goes, and a client that connects
+        # while it does is refused; a test's clients come and go, so the server never resets.
+        Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset \
+            3>"$WORK/display" 2>"$WORK/xvfb.log" &
         XVFB_PID=$!
         for _ in $(seq 1 100); do
             [ -s "$WORK/display" ] && break
