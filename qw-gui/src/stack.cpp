@@ -5,6 +5,14 @@
 #include <cmath>
 #include <numbers>
 
+// Eight interior pixels at once where the processor can gather them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QW_WIDE_LANES 1
+#else
+#define QW_WIDE_LANES 0
+#endif
+
 #include "qw/edit/clock.hpp"
 #include "qw/fault.hpp"
 #include "qw/fnv1a.hpp"
@@ -146,6 +154,71 @@ inline std::uint32_t sample(const Frame& picture, std::int64_t tx, std::int64_t 
     return bilinear(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
 }
 
+#if QW_WIDE_LANES
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// The bilinear mix of eight pixels at once, two channels of a pixel to each 32 bits: in 16-bit
+// lanes p × 256 + (q − p) × f wraps round to p × (256 − f) + q × f, which is below 65536, so
+// every channel comes out exactly as the spread words give it.
+__attribute__((target("avx2"), always_inline)) inline __m256i mix_lanes(__m256i p, __m256i q,
+                                                                        __m256i f) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_slli_epi16(p, 8), _mm256_mullo_epi16(_mm256_sub_epi16(q, p), f)),
+        8);
+}
+
+// `groups` runs of eight interior pixels from (tx, ty), each one's four texels inside the
+// picture (so the positions and indices fit in 32 bits).
+__attribute__((target("avx2"))) void interior_by_eights(const std::uint32_t* texels,
+                                                        std::size_t stride, std::uint32_t* out,
+                                                        std::size_t groups, std::int64_t tx,
+                                                        std::int64_t ty, std::int64_t step_x,
+                                                        std::int64_t step_y) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i along_x = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step_x)));
+    const __m256i along_y = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step_y)));
+    const __m256i row_words = _mm256_set1_epi32(static_cast<int>(stride));
+    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(opaque_alpha));
+    const auto* base = reinterpret_cast<const int*>(texels);
+    const auto* below = reinterpret_cast<const int*>(texels + stride);
+    for (std::size_t g = 0; g < groups; ++g, out += 8, tx += 8 * step_x, ty += 8 * step_y) {
+        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(tx)), along_x);
+        const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(ty)), along_y);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y, 16), row_words),
+                                            _mm256_srai_epi32(x, 16));
+        const __m256i p00 = _mm256_i32gather_epi32(base, at, 4);
+        const __m256i p10 = _mm256_i32gather_epi32(base + 1, at, 4);
+        const __m256i p01 = _mm256_i32gather_epi32(below, at, 4);
+        const __m256i p11 = _mm256_i32gather_epi32(below + 1, at, 4);
+        // Each pixel's fractions in both halves of its 32 bits, then spread over the four
+        // channels of the pixels that unpack into the low and the high halves.
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(x, 8), byte);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(y, 8), byte);
+        const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+        const __m256i fy2 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+        const __m256i fx_lo = _mm256_unpacklo_epi32(fx2, fx2);
+        const __m256i fx_hi = _mm256_unpackhi_epi32(fx2, fx2);
+        const __m256i top_lo =
+            mix_lanes(_mm256_unpacklo_epi8(p00, zero), _mm256_unpacklo_epi8(p10, zero), fx_lo);
+        const __m256i top_hi =
+            mix_lanes(_mm256_unpackhi_epi8(p00, zero), _mm256_unpackhi_epi8(p10, zero), fx_hi);
+        const __m256i bottom_lo =
+            mix_lanes(_mm256_unpacklo_epi8(p01, zero), _mm256_unpacklo_epi8(p11, zero), fx_lo);
+        const __m256i bottom_hi =
+            mix_lanes(_mm256_unpackhi_epi8(p01, zero), _mm256_unpackhi_epi8(p11, zero), fx_hi);
+        const __m256i lo = mix_lanes(top_lo, bottom_lo, _mm256_unpacklo_epi32(fy2, fy2));
+        const __m256i hi = mix_lanes(top_hi, bottom_hi, _mm256_unpackhi_epi32(fy2, fy2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
+    }
+}
+#endif
+
 // The interior of a row, where every sample lies inside the picture: replaced outright.
 void draw_interior_span(const SheetJob& job, std::uint32_t* row_pixels, std::int32_t row,
                         std::int32_t x0, std::int32_t x1) {
@@ -183,22 +256,22 @@ void draw_interior_span(const SheetJob& job, std::uint32_t* row_pixels, std::int
     }
     const std::size_t stride = picture.width();
     const std::uint32_t* const texels = picture.words().data();
-    if (step_x == 65536 && step_y == 0) {
-        // Upright at full size: one texel a pixel, the same two rows and fractions throughout.
-        const std::uint32_t* r0 = texels + static_cast<std::size_t>(ty >> 16) * stride +
-                                  static_cast<std::size_t>(tx >> 16);
-        const std::uint32_t* r1 = r0 + stride;
-        const auto fx = static_cast<std::uint32_t>((tx >> 8) & 255);
-        const auto fy = static_cast<std::uint32_t>((ty >> 8) & 255);
-        if (fx == 0 && fy == 0) {
-            // On whole texels the mix gives the texel itself.
-            for (; out < out_end; ++out, ++r0) *out = *r0 | opaque_alpha;
-            return;
-        }
-        for (; out < out_end; ++out, ++r0, ++r1)
-            *out = bilinear(r0[0], r0[1], r1[0], r1[1], fx, fy) | opaque_alpha;
+    if (step_x == 65536 && step_y == 0 && (tx & 0xff00) == 0 && (ty & 0xff00) == 0) {
+        // Upright at full size on whole texels: the mix gives each texel itself.
+        const std::uint32_t* from = texels + static_cast<std::size_t>(ty >> 16) * stride +
+                                    static_cast<std::size_t>(tx >> 16);
+        for (; out < out_end; ++out, ++from) *out = *from | opaque_alpha;
         return;
     }
+#if QW_WIDE_LANES
+    if (const auto groups = static_cast<std::size_t>(out_end - out) / 8; groups > 0 && has_avx2()) {
+        interior_by_eights(texels, stride, out, groups, tx, ty, step_x, step_y);
+        const auto done = static_cast<std::int64_t>(groups * 8);
+        out += done;
+        tx += done * step_x;
+        ty += done * step_y;
+    }
+#endif
     for (; out < out_end; ++out, tx += step_x, ty += step_y) {
         const std::uint32_t* r0 = texels + static_cast<std::size_t>(ty >> 16) * stride +
                                   static_cast<std::size_t>(tx >> 16);
