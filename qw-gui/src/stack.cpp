@@ -657,11 +657,51 @@ void join_span(std::span<const ColumnSpan> in, ColumnSpan add, std::vector<Colum
     for (; i < in.size(); ++i) out.push_back(in[i]);
 }
 
-// Draws one job on a row: every run of [x0, x1) outside the sorted, separate spans `above`,
-// each in its border and interior parts.
+// For each job on a row, the spans of one kind of every job above it, joined: job j's list,
+// and list n (of every job). Made from the top job down, each list from the one above it.
+class SpansAbove {
+  public:
+    explicit SpansAbove(std::size_t n) : begin_(n + 1), end_(n + 1) {
+        // List j holds at most n − j spans: with the room set aside at once the lists never
+        // move while the next is made from them.
+        spans_.reserve(n * (n + 1) / 2 + 1);
+    }
+
+    void make(std::span<const RowSpans> rows, ColumnSpan RowSpans::*kind) {
+        const std::size_t n = rows.size();
+        spans_.clear();
+        begin_[n] = end_[n] = 0;
+        if (n == 0) return;
+        begin_[n - 1] = end_[n - 1] = 0;
+        for (std::size_t j = n - 1; j-- > 0;) under(rows[j + 1].*kind, j + 1, j);
+        under(rows[0].*kind, 0, n);
+    }
+
+    std::span<const ColumnSpan> operator[](std::size_t j) const {
+        return {spans_.data() + begin_[j], end_[j] - begin_[j]};
+    }
+
+  private:
+    // List j: list k with k's own span joined in.
+    void under(ColumnSpan own, std::size_t k, std::size_t j) {
+        begin_[j] = spans_.size();
+        if (own.empty())
+            for (std::size_t i = begin_[k]; i < end_[k]; ++i) spans_.push_back(spans_[i]);
+        else
+            join_span((*this)[k], own, spans_);
+        end_[j] = spans_.size();
+    }
+
+    std::vector<ColumnSpan> spans_;
+    std::vector<std::size_t> begin_;
+    std::vector<std::size_t> end_;
+};
+
+// Draws one job on a row: every run of [x0, x1) outside the spans `hidden` that the sheets
+// above hide, each in its border and interior parts.
 void draw_visible(const SheetJob& job, std::span<std::uint32_t> row_pixels, std::int32_t row,
                   std::int32_t x0, std::int32_t x1, ColumnSpan inner,
-                  std::span<const ColumnSpan> above) {
+                  std::span<const ColumnSpan> hidden) {
     const auto piece = [&](std::int32_t p0, std::int32_t p1) {
         const std::int32_t c0 = std::clamp(inner.start, p0, p1);
         const std::int32_t c1 = std::max(std::clamp(inner.end, p0, p1), c0);
@@ -670,7 +710,7 @@ void draw_visible(const SheetJob& job, std::span<std::uint32_t> row_pixels, std:
         draw_edge_span(job, row_pixels, row, c1, p1);
     };
     std::int32_t x = x0;
-    for (const ColumnSpan& s : above) {
+    for (const ColumnSpan& s : hidden) {
         if (s.end <= x) continue;
         if (s.start >= x1) break;
         if (s.start > x) piece(x, s.start);
@@ -689,17 +729,7 @@ void paint_rows(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint3
     std::vector<bool> as_before(n, false);
     for (std::size_t j = 1; j < n; ++j) as_before[j] = same_spans(jobs[j], jobs[j - 1]);
     std::vector<RowSpans> spans(n);
-    // What the sheets above each job hide on the row, joined: job j's list is
-    // hidden[begin[j], end[j]), made from job j + 1's, from the top sheet down; list n is what
-    // every sheet hides, where no ground shows. The room is set aside at once (list j holds at
-    // most n − j spans), so the lists never move while the next is made from them.
-    std::vector<ColumnSpan> hidden;
-    hidden.reserve(n * (n + 1) / 2 + 1);
-    std::vector<std::size_t> begin(n + 1);
-    std::vector<std::size_t> end(n + 1);
-    const auto list = [&](std::size_t j) {
-        return std::span<const ColumnSpan>(hidden.data() + begin[j], end[j] - begin[j]);
-    };
+    SpansAbove hidden(n);
     for (std::uint32_t y = first_row; y < end_row; ++y) {
         const auto row = static_cast<std::int32_t>(y);
         const std::span<std::uint32_t> row_pixels =
@@ -713,25 +743,10 @@ void paint_rows(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint3
                         sheet_span(jobs[j], row, interior_margin),
                         sheet_span(jobs[j], row, occluding_margin)};
         }
-        hidden.clear();
-        // List j: list k (the job just above) with k's own hidden span joined in.
-        const auto list_under = [&](std::size_t k, std::size_t j) {
-            begin[j] = hidden.size();
-            if (spans[k].hides.empty())
-                for (std::size_t i = begin[k]; i < end[k]; ++i) hidden.push_back(hidden[i]);
-            else
-                join_span(list(k), spans[k].hides, hidden);
-            end[j] = hidden.size();
-        };
-        if (n > 0) {
-            begin[n - 1] = end[n - 1] = 0;
-            for (std::size_t j = n - 1; j-- > 0;) list_under(j + 1, j);
-        }
+        hidden.make(spans, &RowSpans::hides);
         if (ground != nullptr) {
-            begin[n] = end[n] = hidden.size();
-            if (n > 0) list_under(0, n);
             std::int32_t x = 0;
-            for (const ColumnSpan& s : list(n)) {
+            for (const ColumnSpan& s : hidden[n]) {
                 fill_ground(*ground, row_pixels.data(), y, x, std::min(s.start, frame_width));
                 x = std::max(x, std::min(s.end, frame_width));
             }
@@ -740,7 +755,7 @@ void paint_rows(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint3
         for (std::size_t j = 0; j < n; ++j) {
             const std::int32_t x0 = std::max(spans[j].outer.start, 0);
             const std::int32_t x1 = std::min(spans[j].outer.end, frame_width);
-            if (x0 < x1) draw_visible(jobs[j], row_pixels, row, x0, x1, spans[j].inner, list(j));
+            if (x0 < x1) draw_visible(jobs[j], row_pixels, row, x0, x1, spans[j].inner, hidden[j]);
         }
     }
 }
