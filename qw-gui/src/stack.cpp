@@ -776,13 +776,14 @@ void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPl
 
 void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPlacement> placements,
                  const SheetKeyMap& key_map, const Frame* previous, std::uint32_t weight,
-                 BandPlan plan) {
+                 BandPlan plan, const BandFinish& finish) {
     const std::vector<SheetJob> jobs = collect_sheet_jobs(placements, stack, key_map);
     const std::uint32_t width = frame.width();
     const std::uint32_t height = frame.height();
     const Ground ground = ground_for(stack, frame, previous, weight);
     if (plan.threads == 0) {
         paint_rows(frame.words(), width, 0, height, jobs, &ground);
+        if (finish) finish(0, frame.words());
         return;
     }
     // Each band lays its own ground and draws its own rows, so no band waits on another.
@@ -790,6 +791,7 @@ void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPl
         const std::size_t end = first + slice.size() / width;
         paint_rows(slice, width, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end),
                    jobs, &ground);
+        if (finish) finish(first, slice);
     };
     try {
         run_row_bands(frame.words(), plan.rows_per_band, width, height, band);
