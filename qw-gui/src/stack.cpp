@@ -657,24 +657,25 @@ void join_span(std::span<const ColumnSpan> in, ColumnSpan add, std::vector<Colum
     for (; i < in.size(); ++i) out.push_back(in[i]);
 }
 
-// For each job on a row, the spans of one kind of every job above it, joined: job j's list,
-// and list n (of every job). Made from the top job down, each list from the one above it.
+// For each job on a row, what the jobs above it hide, joined into sorted, separate spans: job
+// j's list, and list n (what they all hide). Made from the top job down, each list from the one
+// above it.
 class SpansAbove {
   public:
     explicit SpansAbove(std::size_t n) : begin_(n + 1), end_(n + 1) {
-        // List j holds at most n − j spans: with the room set aside at once the lists never
-        // move while the next is made from them.
+        // List j holds at most n − 1 − j spans, list n at most n: with the room set aside at
+        // once the lists never move while the next is made from them.
         spans_.reserve(n * (n + 1) / 2 + 1);
     }
 
-    void make(std::span<const RowSpans> rows, ColumnSpan RowSpans::*kind) {
+    void make(std::span<const RowSpans> rows) {
         const std::size_t n = rows.size();
         spans_.clear();
         begin_[n] = end_[n] = 0;
         if (n == 0) return;
         begin_[n - 1] = end_[n - 1] = 0;
-        for (std::size_t j = n - 1; j-- > 0;) under(rows[j + 1].*kind, j + 1, j);
-        under(rows[0].*kind, 0, n);
+        for (std::size_t j = n - 1; j-- > 0;) under(rows[j + 1].hides, j + 1, j);
+        under(rows[0].hides, 0, n);
     }
 
     std::span<const ColumnSpan> operator[](std::size_t j) const {
@@ -743,7 +744,7 @@ void paint_rows(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint3
                         sheet_span(jobs[j], row, interior_margin),
                         sheet_span(jobs[j], row, occluding_margin)};
         }
-        hidden.make(spans, &RowSpans::hides);
+        hidden.make(spans);
         if (ground != nullptr) {
             std::int32_t x = 0;
             for (const ColumnSpan& s : hidden[n]) {
