@@ -57,11 +57,14 @@ BENCHMARK(FiveSheetsTurning)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Resting decks of twelve sheets and of one, on four bands.
+// Resting decks of twelve sheets and of one, on four bands, and on one, where the cost of
+// the sheets underneath shows without the threads' start-up and the machine's other work.
 void RestingDeck(benchmark::State& state) {
     draw_deck(state, static_cast<std::uint64_t>(state.range(3)), 0.0f);
 }
 BENCHMARK(RestingDeck)
+    ->Args({1280, 800, 1, 1})
+    ->Args({1280, 800, 1, 12})
     ->Args({1280, 800, 4, 1})
     ->Args({1280, 800, 4, 12})
     ->Args({1920, 1080, 4, 1})

@@ -14,6 +14,14 @@
 #include "qw/row_bands.hpp"
 #include "qw/typeset_page.hpp"
 
+// The fitting loops built twice, the second for processors with AVX2, chosen when the program
+// starts: the same operations on wider vectors, so the same pixels.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QW_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define QW_WIDE
+#endif
+
 namespace qw {
 namespace {
 
@@ -53,8 +61,8 @@ struct FitGather {
     std::vector<std::uint32_t> left, right;
 };
 
-void interpolate_row(const std::uint32_t* source, const FitColumns& columns, FitGather& gather,
-                     FitRow& row) {
+QW_WIDE void interpolate_row(const std::uint32_t* source, const FitColumns& columns,
+                             FitGather& gather, FitRow& row) {
     const std::size_t width = columns.t.size();
     std::uint32_t* a = gather.left.data();
     std::uint32_t* b = gather.right.data();
@@ -90,8 +98,8 @@ inline std::uint32_t rounded_byte(float v) {
 }
 
 // Fitted rows first_row onwards into `words`, whole rows of the fitted width.
-void fit_rows(const Frame& sheet, const FitColumns& columns, float sy, std::size_t first_row,
-              std::span<std::uint32_t> words) {
+QW_WIDE void fit_rows(const Frame& sheet, const FitColumns& columns, float sy,
+                      std::size_t first_row, std::span<std::uint32_t> words) {
     const std::size_t w = columns.t.size();
     const auto last_y = static_cast<std::int64_t>(sheet.height()) - 1;
     FitGather gather{std::vector<std::uint32_t>(w), std::vector<std::uint32_t>(w)};

@@ -5,6 +5,14 @@
 #include <cmath>
 #include <numbers>
 
+// Eight interior pixels at once where the processor can gather them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QW_WIDE_LANES 1
+#else
+#define QW_WIDE_LANES 0
+#endif
+
 #include "qw/edit/clock.hpp"
 #include "qw/fault.hpp"
 #include "qw/fnv1a.hpp"
@@ -47,33 +55,65 @@ float smooth(float x) {
     return x * x * (3 - 2 * x);
 }
 
-// One channel lane per byte kept apart: red and blue in 0x00ff00ff, green in 0x0000ff00; every
-// lane's sum stays below 65536, so (p × (256 − f) + q × f) >> 8 comes out exactly per channel.
-// The alpha byte is never read.
+// A word's four bytes spread into the 16-bit lanes of a 64-bit word, so that one
+// multiplication weighs every channel at once. (p × (256 − f) + q × f) stays below 65536 in each
+// lane, so no lane spills into the next and every channel comes out exactly as worked alone.
+inline std::uint64_t spread(std::uint32_t p) {
+    return (p & 0x00ff00ffu) | std::uint64_t{p & 0xff00ff00u} << 24;
+}
+inline std::uint64_t mix_spread(std::uint64_t p, std::uint64_t q, std::uint64_t f) {
+    return (p * (256 - f) + q * f) >> 8 & 0x00ff00ff00ff00ffu;
+}
+inline std::uint32_t gather(std::uint64_t v) {
+    return (static_cast<std::uint32_t>(v) & 0x00ff00ffu) |
+           (static_cast<std::uint32_t>(v >> 24) & 0xff00ff00u);
+}
+
+// (p × (256 − f) + q × f) >> 8 for each channel. Callers set the alpha themselves.
 inline std::uint32_t mix_words(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
-    const std::uint32_t g = 256 - f;
-    const std::uint32_t rb = ((p & 0x00ff00ffu) * g + (q & 0x00ff00ffu) * f) >> 8 & 0x00ff00ffu;
-    const std::uint32_t gg = ((p & 0x0000ff00u) * g + (q & 0x0000ff00u) * f) >> 8 & 0x0000ff00u;
-    return rb | gg;
+    return gather(mix_spread(spread(p), spread(q), f));
+}
+
+// The bilinear mix of the texel pairs (p00, p10) above and (p01, p11) below.
+inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01,
+                              std::uint32_t p11, std::uint32_t fx, std::uint32_t fy) {
+    const std::uint64_t top = mix_spread(spread(p00), spread(p10), fx);
+    const std::uint64_t bottom = mix_spread(spread(p01), spread(p11), fx);
+    return gather(mix_spread(top, bottom, fy));
 }
 
 constexpr std::uint32_t opaque_alpha = 0xff000000u;
 
-// The rows [first, end) of the frame's ground: the background, or its mix with `previous`.
-void fill_background_rows(const LetterStack& stack, Frame& frame, const Frame* previous,
-                          std::uint32_t weight, std::size_t first, std::size_t end) {
-    const std::uint32_t bg = Frame::opaque(stack.background);
-    const std::size_t width = frame.width();
-    const std::span<std::uint32_t> to = frame.words().subspan(first * width, (end - first) * width);
-    if (previous == nullptr || weight == 0 || previous->width() != frame.width() ||
-        previous->height() != frame.height()) {
-        std::fill(to.begin(), to.end(), bg);
+// The frame's ground: the background, or its mix with the previous frame.
+struct Ground {
+    std::uint32_t background = 0;
+    // None for the flat background.
+    const Frame* previous = nullptr;
+    std::uint32_t weight = 0;
+};
+
+Ground ground_for(const LetterStack& stack, const Frame& frame, const Frame* previous,
+                  std::uint32_t weight) {
+    Ground g{Frame::opaque(stack.background)};
+    if (previous != nullptr && weight != 0 && previous->width() == frame.width() &&
+        previous->height() == frame.height()) {
+        g.previous = previous;
+        g.weight = std::min<std::uint32_t>(weight, 256);
+    }
+    return g;
+}
+
+// The columns [x0, x1) of row y, whose pixels start at `row_pixels`.
+void fill_ground(const Ground& ground, std::uint32_t* row_pixels, std::uint32_t y, std::int32_t x0,
+                 std::int32_t x1) {
+    if (x0 >= x1) return;
+    if (ground.previous == nullptr) {
+        std::fill(row_pixels + x0, row_pixels + x1, ground.background);
         return;
     }
-    weight = std::min<std::uint32_t>(weight, 256);
-    const std::span<const std::uint32_t> from = previous->words().subspan(first * width, to.size());
-    for (std::size_t i = 0; i < to.size(); ++i)
-        to[i] = mix_words(bg, from[i], weight) | opaque_alpha;
+    const std::uint32_t* from = ground.previous->row(y);
+    for (std::int32_t x = x0; x < x1; ++x)
+        row_pixels[x] = mix_words(ground.background, from[x], ground.weight) | opaque_alpha;
 }
 
 // A coordinate in 16.16 fixed point; 64 bits carry the steps along a row without overflow.
@@ -111,10 +151,73 @@ inline std::uint32_t sample(const Frame& picture, std::int64_t tx, std::int64_t 
     const std::uint32_t* r1 = picture.row(static_cast<std::uint32_t>(clamp_index(iy + 1, last_y)));
     const auto fx = static_cast<std::uint32_t>((tx >> 8) & 255);
     const auto fy = static_cast<std::uint32_t>((ty >> 8) & 255);
-    const std::uint32_t top = mix_words(r0[x0], r0[x1], fx);
-    const std::uint32_t bottom = mix_words(r1[x0], r1[x1], fx);
-    return mix_words(top, bottom, fy);
+    return bilinear(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
 }
+
+#if QW_WIDE_LANES
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// The bilinear mix of eight pixels at once, two channels of a pixel to each 32 bits: in 16-bit
+// lanes p × 256 + (q − p) × f wraps round to p × (256 − f) + q × f, which is below 65536, so
+// every channel comes out exactly as the spread words give it.
+__attribute__((target("avx2"), always_inline)) inline __m256i mix_lanes(__m256i p, __m256i q,
+                                                                        __m256i f) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_slli_epi16(p, 8), _mm256_mullo_epi16(_mm256_sub_epi16(q, p), f)),
+        8);
+}
+
+// `groups` runs of eight interior pixels from (tx, ty), each one's four texels inside the
+// picture (so the positions and indices fit in 32 bits).
+__attribute__((target("avx2"))) void interior_by_eights(const std::uint32_t* texels,
+                                                        std::size_t stride, std::uint32_t* out,
+                                                        std::size_t groups, std::int64_t tx,
+                                                        std::int64_t ty, std::int64_t step_x,
+                                                        std::int64_t step_y) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i along_x = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step_x)));
+    const __m256i along_y = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step_y)));
+    const __m256i row_words = _mm256_set1_epi32(static_cast<int>(stride));
+    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(opaque_alpha));
+    const auto* base = reinterpret_cast<const int*>(texels);
+    const auto* below = reinterpret_cast<const int*>(texels + stride);
+    for (std::size_t g = 0; g < groups; ++g, out += 8, tx += 8 * step_x, ty += 8 * step_y) {
+        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(tx)), along_x);
+        const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(ty)), along_y);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y, 16), row_words),
+                                            _mm256_srai_epi32(x, 16));
+        const __m256i p00 = _mm256_i32gather_epi32(base, at, 4);
+        const __m256i p10 = _mm256_i32gather_epi32(base + 1, at, 4);
+        const __m256i p01 = _mm256_i32gather_epi32(below, at, 4);
+        const __m256i p11 = _mm256_i32gather_epi32(below + 1, at, 4);
+        // Each pixel's fractions in both halves of its 32 bits, then spread over the four
+        // channels of the pixels that unpack into the low and the high halves.
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(x, 8), byte);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(y, 8), byte);
+        const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+        const __m256i fy2 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+        const __m256i fx_lo = _mm256_unpacklo_epi32(fx2, fx2);
+        const __m256i fx_hi = _mm256_unpackhi_epi32(fx2, fx2);
+        const __m256i top_lo =
+            mix_lanes(_mm256_unpacklo_epi8(p00, zero), _mm256_unpacklo_epi8(p10, zero), fx_lo);
+        const __m256i top_hi =
+            mix_lanes(_mm256_unpackhi_epi8(p00, zero), _mm256_unpackhi_epi8(p10, zero), fx_hi);
+        const __m256i bottom_lo =
+            mix_lanes(_mm256_unpacklo_epi8(p01, zero), _mm256_unpacklo_epi8(p11, zero), fx_lo);
+        const __m256i bottom_hi =
+            mix_lanes(_mm256_unpackhi_epi8(p01, zero), _mm256_unpackhi_epi8(p11, zero), fx_hi);
+        const __m256i lo = mix_lanes(top_lo, bottom_lo, _mm256_unpacklo_epi32(fy2, fy2));
+        const __m256i hi = mix_lanes(top_hi, bottom_hi, _mm256_unpackhi_epi32(fy2, fy2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
+    }
+}
+#endif
 
 // The interior of a row, where every sample lies inside the picture: replaced outright.
 void draw_interior_span(const SheetJob& job, std::uint32_t* row_pixels, std::int32_t row,
@@ -124,19 +227,58 @@ void draw_interior_span(const SheetJob& job, std::uint32_t* row_pixels, std::int
     const std::int64_t step_x = fixed(job.a);
     const std::int64_t step_y = fixed(job.c);
     auto [tx, ty] = texel_point(job, x0, row);
-    const std::uint32_t last_x = picture.width() - 1;
-    const std::uint32_t last_y = picture.height() - 1;
-    for (std::int32_t x = x0; x < x1; ++x, tx += step_x, ty += step_y) {
-        const auto ix = static_cast<std::uint32_t>(std::clamp<std::int64_t>(tx >> 16, 0, last_x));
-        const auto iy = static_cast<std::uint32_t>(std::clamp<std::int64_t>(ty >> 16, 0, last_y));
-        const std::uint32_t nx = std::min(ix + 1, last_x);
-        const std::uint32_t* r0 = picture.row(iy);
-        const std::uint32_t* r1 = picture.row(std::min(iy + 1, last_y));
+    const std::int64_t steps = x1 - 1 - x0;
+    // tx and ty move in a straight line along the span, so its two ends tell whether every
+    // sample keeps its four texels inside the picture; then nothing needs clamping.
+    const auto within = [steps](std::int64_t t, std::int64_t step, std::int64_t side) {
+        const std::int64_t end = t + steps * step;
+        return std::min(t, end) >= 0 && std::max(t, end) < (side - 1) << 16;
+    };
+    std::uint32_t* out = row_pixels + x0;
+    std::uint32_t* const out_end = row_pixels + x1;
+    if (!within(tx, step_x, picture.width()) || !within(ty, step_y, picture.height())) {
+        // The interior's own clamping: an index below 0 is 0, and the next one lies after it.
+        const std::uint32_t last_x = picture.width() - 1;
+        const std::uint32_t last_y = picture.height() - 1;
+        for (; out < out_end; ++out, tx += step_x, ty += step_y) {
+            const auto ix =
+                static_cast<std::uint32_t>(std::clamp<std::int64_t>(tx >> 16, 0, last_x));
+            const auto iy =
+                static_cast<std::uint32_t>(std::clamp<std::int64_t>(ty >> 16, 0, last_y));
+            const std::uint32_t nx = std::min(ix + 1, last_x);
+            const std::uint32_t* r0 = picture.row(iy);
+            const std::uint32_t* r1 = picture.row(std::min(iy + 1, last_y));
+            const auto fx = static_cast<std::uint32_t>((tx >> 8) & 255);
+            const auto fy = static_cast<std::uint32_t>((ty >> 8) & 255);
+            *out = bilinear(r0[ix], r0[nx], r1[ix], r1[nx], fx, fy) | opaque_alpha;
+        }
+        return;
+    }
+    const std::size_t stride = picture.width();
+    const std::uint32_t* const texels = picture.words().data();
+    if (step_x == 65536 && step_y == 0 && (tx & 0xff00) == 0 && (ty & 0xff00) == 0) {
+        // Upright at full size on whole texels: the mix gives each texel itself.
+        const std::uint32_t* from = texels + static_cast<std::size_t>(ty >> 16) * stride +
+                                    static_cast<std::size_t>(tx >> 16);
+        for (; out < out_end; ++out, ++from) *out = *from | opaque_alpha;
+        return;
+    }
+#if QW_WIDE_LANES
+    if (const auto groups = static_cast<std::size_t>(out_end - out) / 8; groups > 0 && has_avx2()) {
+        interior_by_eights(texels, stride, out, groups, tx, ty, step_x, step_y);
+        const auto done = static_cast<std::int64_t>(groups * 8);
+        out += done;
+        tx += done * step_x;
+        ty += done * step_y;
+    }
+#endif
+    for (; out < out_end; ++out, tx += step_x, ty += step_y) {
+        const std::uint32_t* r0 = texels + static_cast<std::size_t>(ty >> 16) * stride +
+                                  static_cast<std::size_t>(tx >> 16);
+        const std::uint32_t* r1 = r0 + stride;
         const auto fx = static_cast<std::uint32_t>((tx >> 8) & 255);
         const auto fy = static_cast<std::uint32_t>((ty >> 8) & 255);
-        const std::uint32_t top = mix_words(r0[ix], r0[nx], fx);
-        const std::uint32_t bottom = mix_words(r1[ix], r1[nx], fx);
-        row_pixels[x] = mix_words(top, bottom, fy) | opaque_alpha;
+        *out = bilinear(r0[0], r0[1], r1[0], r1[1], fx, fy) | opaque_alpha;
     }
 }
 
@@ -480,51 +622,150 @@ void draw_edge_span(const SheetJob& job, std::span<std::uint32_t> row_pixels, st
     }
 }
 
-void draw_sheet_rows(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint32_t first_row,
-                     std::uint32_t end_row, std::span<const SheetJob> jobs) {
+namespace {
+
+// Whether two jobs cut every row into the same spans: the same picture size and the same map
+// into it, bit for bit (the deepest sheets of a deck lie exactly on one another).
+bool same_spans(const SheetJob& p, const SheetJob& q) {
+    const auto bits = [](const SheetJob& j) {
+        return std::array{j.picture->width(),
+                          j.picture->height(),
+                          std::bit_cast<std::uint32_t>(j.a),
+                          std::bit_cast<std::uint32_t>(j.b),
+                          std::bit_cast<std::uint32_t>(j.c),
+                          std::bit_cast<std::uint32_t>(j.d),
+                          std::bit_cast<std::uint32_t>(j.cx),
+                          std::bit_cast<std::uint32_t>(j.cy)};
+    };
+    return bits(p) == bits(q);
+}
+
+// The columns one job may touch on a row, fill outright, and hide from the sheets under it.
+struct RowSpans {
+    ColumnSpan outer;
+    ColumnSpan inner;
+    ColumnSpan hides;
+};
+
+// Appends to `out` the sorted, separate spans `in` with `add` joined in.
+void join_span(std::span<const ColumnSpan> in, ColumnSpan add, std::vector<ColumnSpan>& out) {
+    std::size_t i = 0;
+    for (; i < in.size() && in[i].end < add.start; ++i) out.push_back(in[i]);
+    for (; i < in.size() && in[i].start <= add.end; ++i)
+        add = {std::min(add.start, in[i].start), std::max(add.end, in[i].end)};
+    out.push_back(add);
+    for (; i < in.size(); ++i) out.push_back(in[i]);
+}
+
+// For each job on a row, what the jobs above it hide, joined into sorted, separate spans: job
+// j's list, and list n (what they all hide). Made from the top job down, each list from the one
+// above it.
+class SpansAbove {
+  public:
+    explicit SpansAbove(std::size_t n) : begin_(n + 1), end_(n + 1) {
+        // List j holds at most n − 1 − j spans, list n at most n: with the room set aside at
+        // once the lists never move while the next is made from them.
+        spans_.reserve(n * (n + 1) / 2 + 1);
+    }
+
+    void make(std::span<const RowSpans> rows) {
+        const std::size_t n = rows.size();
+        spans_.clear();
+        begin_[n] = end_[n] = 0;
+        if (n == 0) return;
+        begin_[n - 1] = end_[n - 1] = 0;
+        for (std::size_t j = n - 1; j-- > 0;) under(rows[j + 1].hides, j + 1, j);
+        under(rows[0].hides, 0, n);
+    }
+
+    std::span<const ColumnSpan> operator[](std::size_t j) const {
+        return {spans_.data() + begin_[j], end_[j] - begin_[j]};
+    }
+
+  private:
+    // List j: list k with k's own span joined in.
+    void under(ColumnSpan own, std::size_t k, std::size_t j) {
+        begin_[j] = spans_.size();
+        if (own.empty())
+            for (std::size_t i = begin_[k]; i < end_[k]; ++i) spans_.push_back(spans_[i]);
+        else
+            join_span((*this)[k], own, spans_);
+        end_[j] = spans_.size();
+    }
+
+    std::vector<ColumnSpan> spans_;
+    std::vector<std::size_t> begin_;
+    std::vector<std::size_t> end_;
+};
+
+// Draws one job on a row: every run of [x0, x1) outside the spans `hidden` that the sheets
+// above hide, each in its border and interior parts.
+void draw_visible(const SheetJob& job, std::span<std::uint32_t> row_pixels, std::int32_t row,
+                  std::int32_t x0, std::int32_t x1, ColumnSpan inner,
+                  std::span<const ColumnSpan> hidden) {
+    const auto piece = [&](std::int32_t p0, std::int32_t p1) {
+        const std::int32_t c0 = std::clamp(inner.start, p0, p1);
+        const std::int32_t c1 = std::max(std::clamp(inner.end, p0, p1), c0);
+        draw_edge_span(job, row_pixels, row, p0, c0);
+        draw_interior_span(job, row_pixels.data(), row, c0, c1);
+        draw_edge_span(job, row_pixels, row, c1, p1);
+    };
+    std::int32_t x = x0;
+    for (const ColumnSpan& s : hidden) {
+        if (s.end <= x) continue;
+        if (s.start >= x1) break;
+        if (s.start > x) piece(x, s.start);
+        x = s.end;
+        if (x >= x1) return;
+    }
+    if (x < x1) piece(x, x1);
+}
+
+// Draws the jobs into the rows [first_row, end_row), after laying the ground (when given) where
+// no sheet hides it: what a sheet hides, the sheet replaces outright.
+void paint_rows(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint32_t first_row,
+                std::uint32_t end_row, std::span<const SheetJob> jobs, const Ground* ground) {
     const auto frame_width = static_cast<std::int32_t>(width);
-    // What each sheet hides on the row, worked out once for all the sheets under it.
-    std::vector<ColumnSpan> hides(jobs.size());
-    std::vector<ColumnSpan> above;
+    const std::size_t n = jobs.size();
+    std::vector<bool> as_before(n, false);
+    for (std::size_t j = 1; j < n; ++j) as_before[j] = same_spans(jobs[j], jobs[j - 1]);
+    std::vector<RowSpans> spans(n);
+    SpansAbove hidden(n);
     for (std::uint32_t y = first_row; y < end_row; ++y) {
         const auto row = static_cast<std::int32_t>(y);
         const std::span<std::uint32_t> row_pixels =
             pixels.subspan(std::size_t{y - first_row} * width, width);
-        for (std::size_t j = 0; j < jobs.size(); ++j)
-            hides[j] = sheet_span(jobs[j], row, occluding_margin);
-        for (std::size_t j = 0; j < jobs.size(); ++j) {
-            const SheetJob& job = jobs[j];
-            const ColumnSpan outer = sheet_span(job, row, outer_margin);
-            const std::int32_t x0 = std::max(outer.start, 0);
-            const std::int32_t x1 = std::min(outer.end, frame_width);
-            if (x0 >= x1) continue;
-            above.clear();
-            for (std::size_t k = j + 1; k < jobs.size(); ++k)
-                if (!hides[k].empty()) above.push_back(hides[k]);
-            std::sort(above.begin(), above.end());
-            const ColumnSpan inner = sheet_span(job, row, interior_margin);
-            std::int32_t x = x0;
-            while (x < x1) {
-                const auto cover = std::find_if(above.begin(), above.end(),
-                                                [x](const ColumnSpan& s) { return s.end > x; });
-                std::int32_t p1 = x1;
-                std::int32_t next = x1;
-                if (cover != above.end()) {
-                    p1 = std::min(x1, std::max(cover->start, x));
-                    next = std::max(cover->end, p1);
-                }
-                const std::int32_t p0 = x;
-                if (p0 < p1) {
-                    const std::int32_t c0 = std::clamp(inner.start, p0, p1);
-                    const std::int32_t c1 = std::max(std::clamp(inner.end, p0, p1), c0);
-                    draw_edge_span(job, row_pixels, row, p0, c0);
-                    draw_interior_span(job, row_pixels.data(), row, c0, c1);
-                    draw_edge_span(job, row_pixels, row, c1, p1);
-                }
-                x = std::max(next, x + 1);
+        for (std::size_t j = 0; j < n; ++j) {
+            if (as_before[j]) {
+                spans[j] = spans[j - 1];
+                continue;
             }
+            spans[j] = {sheet_span(jobs[j], row, outer_margin),
+                        sheet_span(jobs[j], row, interior_margin),
+                        sheet_span(jobs[j], row, occluding_margin)};
+        }
+        hidden.make(spans);
+        if (ground != nullptr) {
+            std::int32_t x = 0;
+            for (const ColumnSpan& s : hidden[n]) {
+                fill_ground(*ground, row_pixels.data(), y, x, std::min(s.start, frame_width));
+                x = std::max(x, std::min(s.end, frame_width));
+            }
+            fill_ground(*ground, row_pixels.data(), y, x, frame_width);
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::int32_t x0 = std::max(spans[j].outer.start, 0);
+            const std::int32_t x1 = std::min(spans[j].outer.end, frame_width);
+            if (x0 < x1) draw_visible(jobs[j], row_pixels, row, x0, x1, spans[j].inner, hidden[j]);
         }
     }
+}
+
+}  // namespace
+
+void draw_sheet_rows(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint32_t first_row,
+                     std::uint32_t end_row, std::span<const SheetJob> jobs) {
+    paint_rows(pixels, width, first_row, end_row, jobs, nullptr);
 }
 
 void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPlacement> placements,
@@ -536,21 +777,22 @@ void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPl
 
 void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPlacement> placements,
                  const SheetKeyMap& key_map, const Frame* previous, std::uint32_t weight,
-                 BandPlan plan) {
+                 BandPlan plan, const BandFinish& finish) {
     const std::vector<SheetJob> jobs = collect_sheet_jobs(placements, stack, key_map);
     const std::uint32_t width = frame.width();
     const std::uint32_t height = frame.height();
+    const Ground ground = ground_for(stack, frame, previous, weight);
     if (plan.threads == 0) {
-        fill_background_rows(stack, frame, previous, weight, 0, height);
-        draw_sheet_rows(frame.words(), width, 0, height, jobs);
+        paint_rows(frame.words(), width, 0, height, jobs, &ground);
+        if (finish) finish(0, frame.words());
         return;
     }
-    // Each band mixes its own ground and draws its own rows, so no band waits on another.
+    // Each band lays its own ground and draws its own rows, so no band waits on another.
     auto band = [&](std::size_t, std::size_t first, std::span<std::uint32_t> slice) {
         const std::size_t end = first + slice.size() / width;
-        fill_background_rows(stack, frame, previous, weight, first, end);
-        draw_sheet_rows(slice, width, static_cast<std::uint32_t>(first),
-                        static_cast<std::uint32_t>(end), jobs);
+        paint_rows(slice, width, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end),
+                   jobs, &ground);
+        if (finish) finish(first, slice);
     };
     try {
         run_row_bands(frame.words(), plan.rows_per_band, width, height, band);

@@ -10,7 +10,6 @@
 
 #include "qw/app.hpp"
 #include "qw/edit/clock.hpp"
-#include "qw/fault.hpp"
 #include "qw/length.hpp"
 #include "qw/page_view.hpp"
 #include "qw/row_bands.hpp"
@@ -49,26 +48,6 @@ void mix_words(std::span<std::uint32_t> to, std::span<const std::uint32_t> from,
     }
 }
 
-void mix_with_backdrop(Frame& frame, const Frame& backdrop, std::uint32_t f) {
-    const std::span<std::uint32_t> to = frame.words();
-    const std::span<const std::uint32_t> from = backdrop.words();
-    const std::size_t width = frame.width();
-    const std::size_t height = std::min(to.size(), from.size()) / std::max<std::size_t>(width, 1);
-    const BandPlan plan = band_plan(BandWork::Stack, processor_count(), height);
-    if (plan.threads == 0) {
-        mix_words(to.first(std::min(to.size(), from.size())), from, f);
-        return;
-    }
-    try {
-        run_row_bands(to, plan.rows_per_band, width, height,
-                      [&](std::size_t, std::size_t first, std::span<std::uint32_t> slice) {
-                          mix_words(slice, from.subspan(first * width, slice.size()), f);
-                      });
-    } catch (const BandFault& fault) {
-        internal_fault(fault.what());
-    }
-}
-
 void paint_flight(const ScreenTransition& t, const BesidePlace& place, Frame& frame,
                   const Frame* backdrop, float x) {
     const float p = clamp_unit(x);
@@ -101,11 +80,21 @@ void paint_drift(const ScreenTransition& t, Frame& frame, const Frame* backdrop,
     const std::array placement{SheetPlacement{page_sheet, t.snapshot.anchor_x,
                                               t.snapshot.anchor_y + 0.03f * c * height, -0.8f * c,
                                               1.0f + 0.035f * c, 1.0f}};
-    draw_sheets(t.snapshot, frame, placement, same_key, nullptr, 0);
-    if (!backdrop) return;
+    const BandPlan plan = band_plan(BandWork::Stack, processor_count(), frame.height());
     const float d = std::fmin(b / 0.4f, 1.0f);
     const std::int32_t f = rnd(256.0f * d * d * (3.0f - 2.0f * d));
-    if (f <= 255) mix_with_backdrop(frame, *backdrop, static_cast<std::uint32_t>(std::max(f, 0)));
+    if (!backdrop || f > 255) {
+        draw_sheets(t.snapshot, frame, placement, same_key, nullptr, 0, plan);
+        return;
+    }
+    // The writing screen is mixed in by each band as soon as its rows are drawn.
+    const std::size_t width = frame.width();
+    const std::span<const std::uint32_t> from = backdrop->words();
+    const auto weight = static_cast<std::uint32_t>(std::max(f, 0));
+    draw_sheets(t.snapshot, frame, placement, same_key, nullptr, 0, plan,
+                [&](std::size_t first_row, std::span<std::uint32_t> rows) {
+                    mix_words(rows, from.subspan(first_row * width, rows.size()), weight);
+                });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "golden_picture.hpp"
+#include "qw/length.hpp"
 
 namespace qw {
 namespace {
@@ -362,6 +363,168 @@ TEST_F(DeckPicture, FiveSheetsMidTurnMatchTheKeptPictureOnAnyNumberOfBands) {
         EXPECT_EQ(band_plan(BandWork::Stack, processors, 200).threads, 0u) << processors;
     for (const std::size_t processors : {0u, 2u, 4u, 16u})
         EXPECT_EQ(draw(processors), one) << processors << " processors";
+}
+
+// The rasteriser written the plain way, one pixel at a time with every index clamped and the
+// hidden columns marked one by one: what the drawing must give to the byte however it is made
+// fast. Each run of columns is stepped from its own first pixel, as the drawing steps it.
+std::int64_t plain_fixed(float v) {
+    return saturating_cast<std::int32_t>(v * 65536.0f);
+}
+
+// At the border an index below 0 is 0 for both texels of a pair; inside, the pair's second
+// texel is the one after the first, within the picture.
+std::uint32_t plain_sample(const Frame& picture, std::int64_t tx, std::int64_t ty, bool interior) {
+    const std::int64_t w = picture.width();
+    const std::int64_t h = picture.height();
+    const auto pair = [interior](std::int64_t t, std::int64_t side) {
+        const std::int64_t i = std::clamp<std::int64_t>(t >> 16, 0, side - 1);
+        const std::int64_t next = interior ? std::min(i + 1, side - 1)
+                                           : std::clamp<std::int64_t>((t >> 16) + 1, 0, side - 1);
+        return std::pair{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(next)};
+    };
+    const auto [i0, i1] = pair(tx, w);
+    const auto [j0, j1] = pair(ty, h);
+    const auto fx = static_cast<std::uint32_t>((tx >> 8) & 255);
+    const auto fy = static_cast<std::uint32_t>((ty >> 8) & 255);
+    return Frame::pack(mix(mix(picture.pixel(i0, j0), picture.pixel(i1, j0), fx),
+                           mix(picture.pixel(i0, j1), picture.pixel(i1, j1), fx), fy));
+}
+
+void plain_run(const SheetJob& job, Frame& frame, std::int32_t y, std::int32_t from,
+               std::int32_t to, bool interior) {
+    const Frame& picture = *job.picture;
+    const float w = static_cast<float>(picture.width());
+    const float h = static_cast<float>(picture.height());
+    for (std::int32_t x = from; x < to; ++x) {
+        const float dx = static_cast<float>(from) + 0.5f - job.cx;
+        const float dy = static_cast<float>(y) + 0.5f - job.cy;
+        const std::int64_t tx =
+            plain_fixed(w / 2 + job.a * dx + job.b * dy - 0.5f) + (x - from) * plain_fixed(job.a);
+        const std::int64_t ty =
+            plain_fixed(h / 2 + job.c * dx + job.d * dy - 0.5f) + (x - from) * plain_fixed(job.c);
+        const auto px = static_cast<std::uint32_t>(x);
+        const auto py = static_cast<std::uint32_t>(y);
+        const std::uint32_t texel = plain_sample(picture, tx, ty, interior);
+        if (interior) {
+            frame.set_pixel(px, py, Frame::unpack(texel));
+            continue;
+        }
+        const std::int64_t cover_x =
+            std::min((std::int64_t{picture.width()} << 16) - tx, tx + 65536);
+        const std::int64_t cover_y =
+            std::min((std::int64_t{picture.height()} << 16) - ty, ty + 65536);
+        if (cover_x <= 0 || cover_y <= 0) continue;
+        const auto cover = static_cast<std::uint32_t>(
+            (std::min<std::int64_t>(cover_x, 65536) * std::min<std::int64_t>(cover_y, 65536)) >>
+            24);
+        frame.set_pixel(px, py, mix(frame.pixel(px, py), Frame::unpack(texel), cover));
+    }
+}
+
+Frame plain_draw(const LetterStack& stack, std::uint32_t width, std::uint32_t height,
+                 std::span<const SheetPlacement> placements, const Frame* previous,
+                 std::uint32_t weight) {
+    const Rgba ground{stack.background.r, stack.background.g, stack.background.b, 255};
+    Frame frame = solid(width, height, ground);
+    if (previous != nullptr && weight > 0 && previous->width() == width &&
+        previous->height() == height)
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                frame.set_pixel(x, y, mix(ground, previous->pixel(x, y), weight));
+    const std::vector<SheetJob> jobs = collect_sheet_jobs(placements, stack, nullptr);
+    const auto frame_width = static_cast<std::int32_t>(width);
+    for (std::int32_t y = 0; y < static_cast<std::int32_t>(height); ++y) {
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            const ColumnSpan outer = sheet_span(jobs[j], y, outer_margin);
+            const std::int32_t x0 = std::max(outer.start, 0);
+            const std::int32_t x1 = std::min(outer.end, frame_width);
+            std::vector<bool> hidden(width, false);
+            for (std::size_t k = j + 1; k < jobs.size(); ++k) {
+                const ColumnSpan hides = sheet_span(jobs[k], y, occluding_margin);
+                for (std::int32_t x = std::max(hides.start, 0);
+                     x < std::min(hides.end, frame_width); ++x)
+                    hidden[static_cast<std::size_t>(x)] = true;
+            }
+            const ColumnSpan inner = sheet_span(jobs[j], y, interior_margin);
+            for (std::int32_t x = x0; x < x1;) {
+                if (hidden[static_cast<std::size_t>(x)]) {
+                    ++x;
+                    continue;
+                }
+                std::int32_t end = x;
+                while (end < x1 && !hidden[static_cast<std::size_t>(end)]) ++end;
+                const std::int32_t c0 = std::clamp(inner.start, x, end);
+                const std::int32_t c1 = std::max(std::clamp(inner.end, x, end), c0);
+                plain_run(jobs[j], frame, y, x, c0, false);
+                plain_run(jobs[j], frame, y, c0, c1, true);
+                plain_run(jobs[j], frame, y, c1, end, false);
+                x = end;
+            }
+        }
+    }
+    return frame;
+}
+
+// Decks and single sheets of every kind against the plain drawing, on one, two and four bands:
+// turned or upright, at whole and fractional places, scaled, cut by the frame's edges, and deep
+// decks whose lower sheets show only at their edges.
+TEST_F(DrawSheetsTest, EveryPlacementGivesThePlainDrawingsPixels) {
+    stack.pictures.insert_or_assign(
+        SheetKey{0, 0}, SheetTexture{std::make_shared<const Frame>(grained(37, 29)), 0, 0, 37, 29});
+    stack.pictures.insert_or_assign(
+        SheetKey{0, 1}, SheetTexture{std::make_shared<const Frame>(letter_sheet(96, 128, 3)), 0.5f,
+                                     -0.25f, 96, 128});
+    stack.pictures.insert_or_assign(
+        SheetKey{0, 2}, SheetTexture{std::make_shared<const Frame>(grained(1, 1)), 0, 0, 1, 1});
+    stack.pictures.insert_or_assign(
+        SheetKey{0, 3}, SheetTexture{std::make_shared<const Frame>(grained(2, 7)), 0, 0, 2, 7});
+    Frame previous = solid(160, 120, {});
+    for (std::uint32_t y = 0; y < 120; ++y)
+        for (std::uint32_t x = 0; x < 160; ++x)
+            previous.set_pixel(x, y,
+                               {static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y * 2),
+                                static_cast<std::uint8_t>(x ^ y), 0});
+    using P = SheetPlacement;
+    const std::vector<std::vector<P>> scenes{
+        // Upright at scale 1: on whole pixels, then a quarter and a half pixel off.
+        {P{{0, 0}, 40.5f, 30.5f, 0, 1, 1}},
+        {P{{0, 0}, 40.25f, 30.75f, 0, 1, 1}},
+        {P{{0, 1}, 80, 60, 0, 1, 1}},
+        {P{{0, 1}, 80.5f, 59.5f, -0.0f, 1, 1}},
+        // Small turns as a deck's sheets lie, and large ones.
+        {P{{0, 1}, 81.3f, 58.7f, 0.45f, 1, 1}},
+        {P{{0, 1}, 79.9f, 61.2f, -1.3f, 1, 1}},
+        {P{{0, 0}, 60.1f, 50.6f, 33, 1.37f, 1}},
+        {P{{0, 0}, 60.1f, 50.6f, 90, 1, 1}},
+        {P{{0, 0}, 60.1f, 50.6f, -179.5f, 0.5f, 1}},
+        {P{{0, 1}, 80, 60, 180, 1, 1}},
+        // Scaled up and down, and past every edge of the frame.
+        {P{{0, 0}, 20.3f, 15.2f, 7, 2.2f, 1}},
+        {P{{0, 1}, 150.2f, 110.7f, -3, 1.1f, 1}},
+        {P{{0, 1}, 3.7f, -20.1f, 12, 0.8f, 1}},
+        {P{{0, 1}, 80, 60, 0.2f, 3, 1}},
+        // Pictures of one texel and of two columns.
+        {P{{0, 2}, 30.5f, 30.5f, 0, 1, 1}, P{{0, 2}, 50.2f, 40.7f, 20, 9, 1}},
+        {P{{0, 3}, 70.6f, 40.1f, 11, 4.5f, 1}},
+        // Decks: sheets lying one on another, some wholly under the others.
+        {P{{0, 1}, 95, 59, 0.25f, 1, 1}, P{{0, 1}, 95, 59, 0.25f, 1, 1},
+         P{{0, 1}, 91, 60, -0.3f, 1, 1}, P{{0, 1}, 86, 59, 0.45f, 1, 1},
+         P{{0, 1}, 80, 60, 0, 1, 1}},
+        {P{{0, 1}, 86.6f, 59.2f, 0.3f, 1, 1}, P{{0, 1}, 80.4f, 60.1f, -0.2f, 1, 1},
+         P{{0, 1}, 30.2f, 45.8f, -6.7f, 1.03f, 1}},
+        {P{{0, 0}, 60, 50, 0, 1, 1}, P{{0, 1}, 80, 60, 0, 1, 1}, P{{0, 0}, 70.5f, 55.5f, 0, 1, 1},
+         P{{0, 0}, 100.3f, 40.2f, 45, 1, 1}}};
+    for (std::size_t s = 0; s < scenes.size(); ++s)
+        for (const std::uint32_t weight : {0u, 130u}) {
+            const Frame expected = plain_draw(stack, 160, 120, scenes[s], &previous, weight);
+            for (const BandPlan plan : {BandPlan{0, 0}, BandPlan{2, 60}, BandPlan{4, 30}}) {
+                Frame frame = solid(160, 120, {});
+                draw_sheets(stack, frame, scenes[s], nullptr, &previous, weight, plan);
+                EXPECT_EQ(frame, expected)
+                    << "scene " << s << ", weight " << weight << ", " << plan.threads << " bands";
+            }
+        }
 }
 }  // namespace
 }  // namespace qw

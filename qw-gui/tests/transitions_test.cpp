@@ -181,6 +181,34 @@ TEST(PaintTransitionTest, AClosingDriftSinksTurnsGrowsAndFadesIntoTheWritingScre
     EXPECT_EQ(end, solid(1280, 800, backdrop_colour));
 }
 
+// The writing screen is mixed into each band of the drift as its rows are drawn: the same bytes
+// as drawing the drift alone and then mixing every byte, (frame × 40 + backdrop × 216) ÷ 256.
+TEST(PaintTransitionTest, ADriftMixesEachRowOfTheWritingScreenOnceItsSheetIsDrawn) {
+    const ScreenTransition t = made_transition(false);
+    Frame backdrop = solid(1280, 800, {});
+    for (std::uint32_t y = 0; y < 800; ++y)
+        for (std::uint32_t x = 0; x < 1280; ++x)
+            backdrop.set_pixel(
+                x, y,
+                {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                 static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>(y * 3)});
+    Frame alone = solid(1280, 800, {});
+    paint_transition(t, alone, nullptr, 0.9f);
+    Frame mixed = solid(1280, 800, {});
+    paint_transition(t, mixed, &backdrop, 0.9f);
+    const auto byte = [](std::uint8_t p, std::uint8_t q) {
+        return static_cast<std::uint8_t>((p * 40 + q * 216) >> 8);
+    };
+    for (std::uint32_t y = 0; y < 800; ++y)
+        for (std::uint32_t x = 0; x < 1280; ++x) {
+            const Rgba p = alone.pixel(x, y);
+            const Rgba q = backdrop.pixel(x, y);
+            ASSERT_EQ(mixed.pixel(x, y),
+                      (Rgba{byte(p.r, q.r), byte(p.g, q.g), byte(p.b, q.b), byte(p.a, q.a)}))
+                << x << "," << y;
+        }
+}
+
 class TransitionLifecycleTest : public test::EditorTest {
   protected:
     static constexpr std::uint32_t W = 2560;

@@ -261,10 +261,15 @@ void draw_sheet_rows(std::span<std::uint32_t> pixels, std::uint32_t width, std::
 void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPlacement> placements,
                  const SheetKeyMap& key_map, const Frame* previous, std::uint32_t weight,
                  std::size_t processors = processor_count());
+// What a caller does to some rows once the sheets are drawn on them: the first row's index and
+// the rows' words.
+using BandFinish = std::function<void(std::size_t first_row, std::span<std::uint32_t> rows)>;
+
 // The same, cut as the plan says (no threads: on this thread); the pixels are the same however
-// it is cut.
+// it is cut. `finish`, when given, runs over each band's rows on the band's own thread once they
+// are drawn, so a pass that follows the drawing needs no threads of its own.
 void draw_sheets(const LetterStack& stack, Frame& frame, std::span<const SheetPlacement> placements,
                  const SheetKeyMap& key_map, const Frame* previous, std::uint32_t weight,
-                 BandPlan plan);
+                 BandPlan plan, const BandFinish& finish = nullptr);
 
 }  // namespace qw
