@@ -1,7 +1,10 @@
 #pragma once
 // A laid-out line: glyph runs placed along it, and the caret maps between x and offsets.
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qw/font.hpp"
@@ -10,12 +13,28 @@
 
 namespace qw {
 
+// What a run shows, shared by every run that shows the same: a piece holds its words many times
+// over and the same few thousand shaped words, so lines keep one copy of each and refer to it.
+// Immutable once made.
+struct RunShape {
+    std::string text;           // as set (capitals where the style upper-cases)
+    std::vector<Glyph> glyphs;  // clusters are byte offsets into `text`
+    // When upper-casing changed byte lengths: for every byte offset 0..text.size() of `text`, how
+    // far past the run's start its character begins in the paragraph. Empty when the text maps
+    // byte for byte.
+    std::vector<std::size_t> source_offsets;
+
+    bool operator==(const RunShape&) const = default;
+};
+
+// The one shared copy of a shape (from any thread); equal shapes give the same copy while one of
+// them is alive.
+std::shared_ptr<const RunShape> shared_run_shape(RunShape shape);
+
 // The glyphs of one fragment on a line (or of a hyphen, a drop capital, a hanging quotation mark
 // or a scene number).
 struct GlyphRun {
-    std::string text;           // as set (capitals where the style upper-cases)
-    std::vector<Glyph> glyphs;  // clusters are byte offsets into `text`
-    Length x = 0;               // left edge relative to the line's x
+    Length x = 0;  // left edge relative to the line's x
     Length size = 0;
     Length width = 0;  // sum of the advances
     // Paragraph offsets of the text; start = end for a hyphen, a hanging mark or a scene number.
@@ -27,18 +46,26 @@ struct GlyphRun {
     FontFamily family = FontFamily::EbGaramond;
     bool underline = false;
     bool tracked = false;
-    // When upper-casing changed byte lengths: the paragraph offset of every byte offset
-    // 0..text.size() of `text`. Empty when the text maps byte for byte from `start`.
-    std::vector<std::size_t> source_offsets;
 
-    // The paragraph offset of byte `text_offset` of `text` (at most text.size()).
+    std::string_view text() const { return shape ? std::string_view(shape->text) : ""; }
+    std::span<const Glyph> glyphs() const {
+        return shape ? std::span<const Glyph>(shape->glyphs) : std::span<const Glyph>();
+    }
+    // Sets the text and glyphs; `source_offsets` as RunShape holds them (relative to `start`).
+    void set_shape(std::string text, std::vector<Glyph> glyphs,
+                   std::vector<std::size_t> source_offsets = {});
+
+    // The paragraph offset of byte `text_offset` of the text (at most its size).
     std::size_t paragraph_offset(std::size_t text_offset) const {
-        return source_offsets.empty() ? start + text_offset : source_offsets[text_offset];
+        return shape && !shape->source_offsets.empty() ? start + shape->source_offsets[text_offset]
+                                                       : start + text_offset;
     }
     // Moves the run's paragraph offsets by `delta` bytes.
     void shift_offsets(std::size_t delta);
 
-    bool operator==(const GlyphRun&) const = default;
+    bool operator==(const GlyphRun& other) const;
+
+    std::shared_ptr<const RunShape> shape;  // none for a run with no text
 };
 
 struct Line {
