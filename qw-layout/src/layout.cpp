@@ -316,7 +316,7 @@ Length Line::x_at_offset(std::size_t offset) const {
         if (offset < run.start) {
             if (previous == nullptr) return x + run.x;
             const Length edge = previous->x + previous->width;
-            const Length gap = static_cast<Length>(run.start - previous->end);
+            const Length gap = static_cast<Length>(run.start) - static_cast<Length>(previous->end);
             const Length into = static_cast<Length>(offset) - static_cast<Length>(previous->end);
             return x + edge + (run.x - edge) * into / (gap == 0 ? 1 : gap);
         }

@@ -32,10 +32,10 @@ std::uint64_t shape_hash(const RunShape& shape) {
 // last sweep.
 struct ShapeShard {
     std::mutex lock;
-    std::unordered_multimap<std::uint64_t, std::shared_ptr<const RunShape>> shapes;
+    std::unordered_multimap<std::uint64_t, ShapeRef> shapes;
     std::size_t sweep_at = 1024;
 
-    std::shared_ptr<const RunShape> share(RunShape&& shape, std::uint64_t hash) {
+    ShapeRef share(RunShape&& shape, std::uint64_t hash) {
         const std::scoped_lock held(lock);
         const auto [first, last] = shapes.equal_range(hash);
         for (auto it = first; it != last; ++it)
@@ -44,7 +44,7 @@ struct ShapeShard {
             std::erase_if(shapes, [](const auto& entry) { return entry.second.use_count() == 1; });
             sweep_at = std::max<std::size_t>(1024, 2 * shapes.size());
         }
-        auto made = std::make_shared<const RunShape>(std::move(shape));
+        ShapeRef made = ShapeRef::make(std::move(shape));
         shapes.emplace(hash, made);
         return made;
     }
@@ -58,11 +58,28 @@ std::array<ShapeShard, shard_count>& shape_shards() {
     return *shards;
 }
 
+// The shapes this thread shared last, by hash: a paragraph's words are mostly words it set a
+// moment ago, and finding them here takes no lock. Emptied when full.
+constexpr std::size_t recent_shapes_limit = 8192;
+
 }  // namespace
 
-std::shared_ptr<const RunShape> shared_run_shape(RunShape shape) {
+ShapeRef ShapeRef::make(RunShape shape) {
+    ShapeRef made;
+    made.node_ = new Node{{1}, std::move(shape)};
+    return made;
+}
+
+ShapeRef shared_run_shape(RunShape shape) {
+    thread_local std::unordered_map<std::uint64_t, ShapeRef> recent;
     const std::uint64_t hash = shape_hash(shape);
-    return shape_shards()[hash % shard_count].share(std::move(shape), hash);
+    if (const auto found = recent.find(hash); found != recent.end() && *found->second == shape)
+        return found->second;
+    ShapeRef shared =
+        shape_shards()[hash % shard_count].share(std::move(shape), hash);
+    if (recent.size() >= recent_shapes_limit) recent.clear();
+    recent.insert_or_assign(hash, shared);
+    return shared;
 }
 
 void GlyphRun::set_shape(std::string text, std::vector<Glyph> glyphs,

@@ -228,7 +228,7 @@ float draw_shaped(GlyphCache& cache, Frame& frame, std::string_view text, std::v
         Line line;
         GlyphRun run;
         // A shape of its own: passing texts need no place among the pages' shared ones.
-        run.shape = std::make_shared<const RunShape>(RunShape{std::string(text), std::move(glyphs), {}});
+        run.shape = ShapeRef::make(RunShape{std::string(text), std::move(glyphs), {}});
         run.size = s;
         run.width = width;
         run.family = key.family;

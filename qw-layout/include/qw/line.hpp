@@ -1,10 +1,12 @@
 #pragma once
 // A laid-out line: glyph runs placed along it, and the caret maps between x and offsets.
 #include <cstddef>
-#include <memory>
+#include <cstdint>
+#include <atomic>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "qw/font.hpp"
@@ -27,9 +29,49 @@ struct RunShape {
     bool operator==(const RunShape&) const = default;
 };
 
+// A counted hold on an immutable shape: one pointer wide, since a piece has millions of runs.
+class ShapeRef {
+public:
+    ShapeRef() = default;
+    // A shape of its own, shared with nothing yet.
+    static ShapeRef make(RunShape shape);
+    ShapeRef(const ShapeRef& other) noexcept : node_(other.node_) { hold(); }
+    ShapeRef(ShapeRef&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+    ShapeRef& operator=(ShapeRef other) noexcept {
+        std::swap(node_, other.node_);
+        return *this;
+    }
+    ~ShapeRef() { release(); }
+
+    const RunShape& operator*() const { return node_->shape; }
+    const RunShape* operator->() const { return &node_->shape; }
+    const RunShape* get() const { return node_ ? &node_->shape : nullptr; }
+    explicit operator bool() const { return node_ != nullptr; }
+    // How many holds there are on the shape (exact only while no other thread copies it).
+    std::size_t use_count() const {
+        return node_ ? node_->holders.load(std::memory_order_acquire) : 0;
+    }
+    void reset() { ShapeRef().swap_with(*this); }
+    bool operator==(const ShapeRef& other) const { return node_ == other.node_; }
+
+private:
+    struct Node {
+        std::atomic<std::size_t> holders{1};
+        RunShape shape;
+    };
+    void hold() const {
+        if (node_) node_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() {
+        if (node_ && node_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node_;
+    }
+    void swap_with(ShapeRef& other) { std::swap(node_, other.node_); }
+    Node* node_ = nullptr;
+};
+
 // The one shared copy of a shape (from any thread); equal shapes give the same copy while one of
 // them is alive.
-std::shared_ptr<const RunShape> shared_run_shape(RunShape shape);
+ShapeRef shared_run_shape(RunShape shape);
 
 // The glyphs of one fragment on a line (or of a hyphen, a drop capital, a hanging quotation mark
 // or a scene number).
@@ -37,10 +79,11 @@ struct GlyphRun {
     Length x = 0;  // left edge relative to the line's x
     Length size = 0;
     Length width = 0;  // sum of the advances
-    // Paragraph offsets of the text; start = end for a hyphen, a hanging mark or a scene number.
-    std::size_t start = 0;
-    std::size_t end = 0;
     Length y = 0;  // baseline below the line's baseline (a drop capital)
+    // Paragraph offsets of the text; start = end for a hyphen, a hanging mark or a scene number.
+    // 32 bits: a paragraph is far shorter than 4 GB, and a piece holds millions of runs.
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
     bool bold = false;
     bool italic = false;
     FontFamily family = FontFamily::EbGaramond;
@@ -65,7 +108,7 @@ struct GlyphRun {
 
     bool operator==(const GlyphRun& other) const;
 
-    std::shared_ptr<const RunShape> shape;  // none for a run with no text
+    ShapeRef shape;  // none for a run with no text
 };
 
 struct Line {
