@@ -1,5 +1,6 @@
 #include <array>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -58,9 +59,13 @@ std::array<ShapeShard, shard_count>& shape_shards() {
     return *shards;
 }
 
-// The shapes this thread shared last, by hash: a paragraph's words are mostly words it set a
-// moment ago, and finding them here takes no lock. Emptied when full.
-constexpr std::size_t recent_shapes_limit = 8192;
+// The shapes this thread shared last, one slot per hash: a paragraph's words are mostly words
+// it set a moment ago, and finding them here takes no lock and a single look.
+struct RecentShape {
+    std::uint64_t hash = 0;
+    ShapeRef shape;
+};
+constexpr std::size_t recent_shape_slots = 4096;
 
 }  // namespace
 
@@ -71,15 +76,14 @@ ShapeRef ShapeRef::make(RunShape shape) {
 }
 
 ShapeRef shared_run_shape(RunShape shape) {
-    thread_local std::unordered_map<std::uint64_t, ShapeRef> recent;
+    thread_local std::unique_ptr<std::array<RecentShape, recent_shape_slots>> recent;
+    if (!recent) recent = std::make_unique<std::array<RecentShape, recent_shape_slots>>();
     const std::uint64_t hash = shape_hash(shape);
-    if (const auto found = recent.find(hash); found != recent.end() && *found->second == shape)
-        return found->second;
-    ShapeRef shared =
-        shape_shards()[hash % shard_count].share(std::move(shape), hash);
-    if (recent.size() >= recent_shapes_limit) recent.clear();
-    recent.insert_or_assign(hash, shared);
-    return shared;
+    RecentShape& slot = (*recent)[hash % recent_shape_slots];
+    if (slot.shape && slot.hash == hash && *slot.shape == shape) return slot.shape;
+    slot.shape = shape_shards()[hash % shard_count].share(std::move(shape), hash);
+    slot.hash = hash;
+    return slot.shape;
 }
 
 void GlyphRun::set_shape(std::string text, std::vector<Glyph> glyphs,

@@ -75,13 +75,16 @@ ShapeRef shared_run_shape(RunShape shape);
 
 // The glyphs of one fragment on a line (or of a hyphen, a drop capital, a hanging quotation mark
 // or a scene number).
+//
+// A piece holds millions of runs, so a run is kept small: offsets in 32 bits (a paragraph is far
+// shorter than 4 GB), the size and the drop in 32 bits (a size of 2,000,000 pt is none a page
+// holds); lengths read from them widen to Length in any arithmetic with one.
 struct GlyphRun {
     Length x = 0;  // left edge relative to the line's x
-    Length size = 0;
     Length width = 0;  // sum of the advances
-    Length y = 0;  // baseline below the line's baseline (a drop capital)
+    std::int32_t size = 0;
+    std::int32_t y = 0;  // baseline below the line's baseline (a drop capital)
     // Paragraph offsets of the text; start = end for a hyphen, a hanging mark or a scene number.
-    // 32 bits: a paragraph is far shorter than 4 GB, and a piece holds millions of runs.
     std::uint32_t start = 0;
     std::uint32_t end = 0;
     bool bold = false;
