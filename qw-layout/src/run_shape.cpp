@@ -92,11 +92,13 @@ void GlyphRun::set_shape(std::string text, std::vector<Glyph> glyphs,
         shape.reset();
         return;
     }
-    shape = shared_run_shape(RunShape{std::move(text), std::move(glyphs), std::move(source_offsets)});
+    shape =
+        shared_run_shape(RunShape{std::move(text), std::move(glyphs), std::move(source_offsets)});
 }
 
 bool GlyphRun::operator==(const GlyphRun& other) const {
-    const bool same_shape = shape == other.shape || (shape && other.shape && *shape == *other.shape);
+    const bool same_shape =
+        shape == other.shape || (shape && other.shape && *shape == *other.shape);
     return same_shape && x == other.x && size == other.size && width == other.width &&
            start == other.start && end == other.end && y == other.y && bold == other.bold &&
            italic == other.italic && family == other.family && underline == other.underline &&

@@ -109,7 +109,9 @@ void expect_justified(const std::vector<Line>& lines, const Paragraph& p,
         const GlyphRun& last = line.runs.back();
         const Length left = style.left_indent - line.x;
         const Length right =
-            last.glyphs().empty() ? 0 : right_percent(last.text()) * last.glyphs().back().advance / 100;
+            last.glyphs().empty()
+                ? 0
+                : right_percent(last.text()) * last.glyphs().back().advance / 100;
         const Length target = (k == 0 ? w : w - style.turnover_indent) + left + right;
         if (first.x == 0 && !first.glyphs().empty() &&
             (first.text().starts_with("\u2018") || first.text().starts_with("\u201C"))) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "layout_fixtures.hpp"
 #include "qw/break_items.hpp"
 #include "qw/breaker.hpp"
 #include "qw/layout.hpp"
@@ -16,21 +18,17 @@ namespace qw {
 namespace {
 
 const Preset& demy() {
-    return *Preset::by_name("demy");
+    return testing::preset_named("demy");
 }
 const Preset& screenplay() {
-    return *Preset::by_name("bbc-screenplay");
-}
-
-std::vector<Run> plain(std::string_view text) {
-    return {Run{std::string(text)}};
+    return testing::preset_named("bbc-screenplay");
 }
 
 // Every run of the set lines carries what its fragment carried: the same text, glyphs and
 // paragraph offset at every byte, whichever copy of the shape it holds.
 void expect_runs_match_fragments(std::string_view text, const ParagraphStyle& style,
                                  FontFeatures features, Length width) {
-    const BreakList list = build_break_items(plain(text), style, features, 0, false);
+    const BreakList list = build_break_items({Run{std::string(text)}}, style, features, 0, false);
     const std::vector<Length> widths{width};
     const std::vector<std::size_t> breaks = break_lines(list.items, style, widths);
     const std::vector<Line> lines = set_lines(list, breaks, widths);
@@ -38,7 +36,8 @@ void expect_runs_match_fragments(std::string_view text, const ParagraphStyle& st
     for (std::size_t i = 0; i < list.items.size(); ++i) {
         if (const auto* box = list.items[i].box(); box && box->fragment)
             fragments.push_back(&list.fragments[*box->fragment]);
-        if (const auto* penalty = list.items[i].penalty(); penalty && penalty->hyphen &&
+        if (const auto* penalty = list.items[i].penalty();
+            penalty && penalty->hyphen &&
             std::find(breaks.begin(), breaks.end(), i) != breaks.end())
             fragments.push_back(&list.fragments[*penalty->hyphen]);
     }
@@ -55,7 +54,8 @@ void expect_runs_match_fragments(std::string_view text, const ParagraphStyle& st
             EXPECT_EQ(run.end, f.end) << f.text;
             EXPECT_EQ(run.width, f.width) << f.text;
             for (std::size_t b = 0; b <= f.text.size(); ++b)
-                EXPECT_EQ(run.paragraph_offset(b), f.paragraph_offset(b)) << f.text << " byte " << b;
+                EXPECT_EQ(run.paragraph_offset(b), f.paragraph_offset(b))
+                    << f.text << " byte " << b;
         }
     }
     EXPECT_EQ(at, fragments.size()) << text;
@@ -86,9 +86,8 @@ TEST(RunShape, RunsCarryWhatTheirFragmentsCarried) {
 
 TEST(RunShape, EqualWordsShareOneShapeAndOthersDoNot) {
     ParagraphStyle body = demy().style(ParagraphKind::Body);
-    const std::vector<Line> one =
-        layout_paragraph(Paragraph::make(ParagraphKind::Body, "the cat and the hat"), body,
-                         demy().features, 300000);
+    const std::vector<Line> one = layout_paragraph(
+        Paragraph::make(ParagraphKind::Body, "the cat and the hat"), body, demy().features, 300000);
     const std::vector<Line> two = layout_paragraph(
         Paragraph::make(ParagraphKind::Body, "under the sea"), body, demy().features, 300000);
     ASSERT_EQ(one.size(), 1u);
@@ -124,7 +123,8 @@ TEST(RunShape, MovingALineMovesItsOffsetsAndLeavesItsShapes) {
         for (std::size_t b = 0; b <= before.text().size(); ++b)
             EXPECT_EQ(after.paragraph_offset(b), before.paragraph_offset(b) + 7) << r << " " << b;
     }
-    EXPECT_EQ(moved.offset_at_x(moved.x_at_offset(9)), lines[0].offset_at_x(lines[0].x_at_offset(2)) + 7);
+    EXPECT_EQ(moved.offset_at_x(moved.x_at_offset(9)),
+              lines[0].offset_at_x(lines[0].x_at_offset(2)) + 7);
     // A run compares by what it shows, not by which copy it holds.
     GlyphRun own = lines[0].runs[0];
     own.shape = ShapeRef::make(*own.shape);
@@ -143,8 +143,9 @@ TEST(RunShape, ThreadsShareOneCopy) {
                 for (int round = 0; round < 50; ++round) {
                     for (int word = 0; word < 40; ++word) {
                         GlyphRun run;
-                        run.set_shape("word" + std::to_string(word),
-                                      {Glyph{0, 1000 + word, 0, 0, static_cast<std::uint16_t>(word)}});
+                        run.set_shape(
+                            "word" + std::to_string(word),
+                            {Glyph{0, 1000 + word, 0, 0, static_cast<std::uint16_t>(word)}});
                         if (round == 49) seen[t].push_back(run.shape.get());
                     }
                 }

@@ -274,7 +274,8 @@ void add_line(cairo_t* page, Length x, Length y, const Line& line, FaceCache& ca
             select_font(page, face, place.size);
             cairo_show_glyphs(page, glyphs.get(), static_cast<int>(records.size()));
         } else {
-            if (!batch.holds(face, place.size) || !batch.has_room(records.size(), run.text().size()))
+            if (!batch.holds(face, place.size) ||
+                !batch.has_room(records.size(), run.text().size()))
                 show_batch(page, batch);
             batch.face = face;
             batch.size = place.size;

@@ -1,8 +1,8 @@
 #pragma once
 // A laid-out line: glyph runs placed along it, and the caret maps between x and offsets.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,7 +31,7 @@ struct RunShape {
 
 // A counted hold on an immutable shape: one pointer wide, since a piece has millions of runs.
 class ShapeRef {
-public:
+  public:
     ShapeRef() = default;
     // A shape of its own, shared with nothing yet.
     static ShapeRef make(RunShape shape);
@@ -54,7 +54,7 @@ public:
     void reset() { ShapeRef().swap_with(*this); }
     bool operator==(const ShapeRef& other) const { return node_ == other.node_; }
 
-private:
+  private:
     struct Node {
         std::atomic<std::size_t> holders{1};
         RunShape shape;
@@ -80,7 +80,7 @@ ShapeRef shared_run_shape(RunShape shape);
 // shorter than 4 GB), the size and the drop in 32 bits (a size of 2,000,000 pt is none a page
 // holds); lengths read from them widen to Length in any arithmetic with one.
 struct GlyphRun {
-    Length x = 0;  // left edge relative to the line's x
+    Length x = 0;      // left edge relative to the line's x
     Length width = 0;  // sum of the advances
     std::int32_t size = 0;
     std::int32_t y = 0;  // baseline below the line's baseline (a drop capital)
