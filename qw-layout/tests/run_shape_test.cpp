@@ -28,7 +28,8 @@ const Preset& screenplay() {
 // paragraph offset at every byte, whichever copy of the shape it holds.
 void expect_runs_match_fragments(std::string_view text, const ParagraphStyle& style,
                                  FontFeatures features, Length width) {
-    const BreakList list = build_break_items({Run{std::string(text)}}, style, features, 0, false);
+    const std::vector<Run> runs{Run{std::string(text)}};
+    const BreakList list = build_break_items(runs, style, features, 0, false);
     const std::vector<Length> widths{width};
     const std::vector<std::size_t> breaks = break_lines(list.items, style, widths);
     const std::vector<Line> lines = set_lines(list, breaks, widths);
