@@ -26,7 +26,7 @@ bench: configure-release
 	@for b in $(REL_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 # The layout's threaded tests under ThreadSanitizer, in a build of their own (not part of test).
-TSAN_TESTS := ParallelFor.*:ShapeCache.ThreadsFindWhatAnotherShapedAndFacesAreShared:ShapeCache.ThreadsShareWhatTheyShape:ShapeCache.ThreadsFillingAndEmptyingItAtOnceGetWhatShapingGives:HyphenCache.ThreadsShareWhatTheyHyphenate:Typesetter.LayoutOnManyThreads*:LayoutThreads.*
+TSAN_TESTS := ParallelFor.*:ShapeCache.ThreadsFindWhatAnotherShapedAndFacesAreShared:ShapeCache.ThreadsShareWhatTheyShape:ShapeCache.ThreadsFillingAndEmptyingItAtOnceGetWhatShapingGives:HyphenCache.ThreadsShareWhatTheyHyphenate:Typesetter.LayoutOnManyThreads*:LayoutThreads.*:RunShape.ThreadsShareOneCopy
 
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_TSAN=ON -DQW_WERROR=ON $(LAUNCHER) >/dev/null

@@ -112,8 +112,7 @@ std::optional<std::vector<Line>> layout_drop_cap(const Paragraph& paragraph,
         first.start = 0;
 
         GlyphRun cap_run;
-        cap_run.text = initial;
-        cap_run.glyphs = std::move(big);
+        cap_run.set_shape(initial, std::move(big));
         cap_run.x = -ink_left;
         cap_run.size = drop_size;
         cap_run.width = ink_right;
@@ -126,8 +125,7 @@ std::optional<std::vector<Line>> layout_drop_cap(const Paragraph& paragraph,
         if (!lead.empty()) {
             // The lead hangs in the margin, a twelfth of the size before the initial.
             GlyphRun lead_run;
-            lead_run.text = lead;
-            lead_run.glyphs = lead_glyphs;
+            lead_run.set_shape(lead, lead_glyphs);
             lead_run.x = -(style.size / 12) - lead_width;
             lead_run.size = style.size;
             lead_run.width = lead_width;

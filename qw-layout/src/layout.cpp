@@ -68,13 +68,17 @@ std::size_t next_line_start(std::span<const BreakItem> items, std::size_t after)
     return i;
 }
 
-// Copies the fragment, or moves it when the list is being consumed (each fragment is set once).
+// Copies the fragment's text and glyphs into the shared shapes, or moves them when the list is
+// being consumed (each fragment is set once).
 template <typename FragmentRef>
 GlyphRun make_run(FragmentRef&& f, Length x) {
     GlyphRun run;
-    run.text = std::forward<FragmentRef>(f).text;
-    run.glyphs = std::forward<FragmentRef>(f).glyphs;
-    run.source_offsets = std::forward<FragmentRef>(f).source_offsets;
+    std::vector<std::size_t> offsets = std::forward<FragmentRef>(f).source_offsets;
+    // Kept from the run's start, so moving the run leaves its shape alone (wrapping arithmetic
+    // gives back every offset exactly).
+    for (std::size_t& o : offsets) o -= f.start;
+    run.set_shape(std::forward<FragmentRef>(f).text, std::forward<FragmentRef>(f).glyphs,
+                  std::move(offsets));
     run.x = x;
     run.size = f.size;
     run.width = f.width;
@@ -160,6 +164,10 @@ std::vector<Line> set_lines_impl(List&& list, std::span<const std::size_t> break
         if (style.alignment == Alignment::Right) offset = target - (natural + adjust);
 
         Line line;
+        std::size_t run_count = hyphen ? 1 : 0;
+        for (std::size_t i = s; i < b; ++i)
+            if (const auto* box = items[i].box(); box && box->fragment) ++run_count;
+        line.runs.reserve(run_count);
         line.leading = leading;
         line.ascent = ascent;
         Length x = 0;
@@ -259,7 +267,6 @@ std::size_t drop_last_word(std::string_view text, std::size_t end) {
 void GlyphRun::shift_offsets(std::size_t delta) {
     start += delta;
     end += delta;
-    for (std::size_t& o : source_offsets) o += delta;
 }
 
 void Line::shift_offsets(std::size_t delta) {
@@ -282,9 +289,10 @@ std::size_t Line::offset_at_x(Length pos) const {
     for (const GlyphRun& run : runs) {
         if (run.start >= run.end) continue;
         Length at = run.x;
-        for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
-            const Glyph& glyph = run.glyphs[g];
-            if (g == 0 || glyph.cluster != run.glyphs[g - 1].cluster) {
+        const std::span<const Glyph> glyphs = run.glyphs();
+        for (std::size_t g = 0; g < glyphs.size(); ++g) {
+            const Glyph& glyph = glyphs[g];
+            if (g == 0 || glyph.cluster != glyphs[g - 1].cluster) {
                 consider(at, run.paragraph_offset(glyph.cluster));
             }
             at += glyph.advance;
@@ -300,7 +308,7 @@ Length Line::x_at_offset(std::size_t offset) const {
         if (run.start >= run.end) continue;
         if (offset >= run.start && offset < run.end) {
             Length at = 0;
-            for (const Glyph& glyph : run.glyphs) {
+            for (const Glyph& glyph : run.glyphs()) {
                 if (run.paragraph_offset(glyph.cluster) < offset) at += glyph.advance;
             }
             return x + run.x + at;
@@ -308,7 +316,7 @@ Length Line::x_at_offset(std::size_t offset) const {
         if (offset < run.start) {
             if (previous == nullptr) return x + run.x;
             const Length edge = previous->x + previous->width;
-            const Length gap = static_cast<Length>(run.start - previous->end);
+            const Length gap = static_cast<Length>(run.start) - static_cast<Length>(previous->end);
             const Length into = static_cast<Length>(offset) - static_cast<Length>(previous->end);
             return x + edge + (run.x - edge) * into / (gap == 0 ? 1 : gap);
         }
@@ -447,10 +455,10 @@ std::vector<Line> layout_page_paragraph(const Paragraph& paragraph, const Paragr
         constexpr Length margin_gap = 18000;
         Line& first = lines.front();
         GlyphRun number;
-        number.text = std::to_string(style.scene_number);
-        number.glyphs = shape_cached(number.text, FontKey{style.family, style.bold, false},
-                                     style.size, features);
-        for (const Glyph& g : number.glyphs) number.width += g.advance;
+        const std::string digits = std::to_string(style.scene_number);
+        number.set_shape(digits, shape_cached(digits, FontKey{style.family, style.bold, false},
+                                              style.size, features));
+        for (const Glyph& g : number.glyphs()) number.width += g.advance;
         number.size = style.size;
         number.start = number.end = first.start;
         number.bold = style.bold;

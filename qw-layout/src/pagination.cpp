@@ -314,7 +314,11 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
     // The list is rebuilt after every keystroke: growing it to the exact new size each time a
     // line is added would move (and fault in) the whole list again and again.
     if (previous != nullptr) {
-        const std::size_t expected = previous->lines.size() + 64;
+        std::size_t expected = previous->lines.size() + 64;
+        // The first list of a piece has nothing to go by but the lines themselves; counting them
+        // spares a piece of millions of lines its doublings.
+        if (previous->lines.empty())
+            for (std::size_t p = 0; p < count; ++p) expected += paragraphs[p]->lines.size();
         if (flow.capacity() < expected) flow.reserve(expected + expected / 8);
         if (own_breaks.capacity() < expected) own_breaks.reserve(expected + expected / 8);
     }

@@ -35,11 +35,11 @@ TEST(DropCap, InitialAfterAHangingQuote) {
     ASSERT_GE(first.runs.size(), 3u);
     const GlyphRun& lead = first.runs[0];
     const GlyphRun& initial = first.runs[1];
-    EXPECT_EQ(lead.text, "\u201C");
+    EXPECT_EQ(lead.text(), "\u201C");
     EXPECT_EQ(lead.start, 0u);
     EXPECT_EQ(lead.end, 3u);
     EXPECT_EQ(lead.x, -(11500 / 12) - lead.width);
-    EXPECT_EQ(initial.text, "Y");
+    EXPECT_EQ(initial.text(), "Y");
     EXPECT_EQ(initial.start, 3u);
     EXPECT_EQ(initial.end, 4u);
     EXPECT_EQ(initial.y, 16000);
@@ -50,7 +50,7 @@ TEST(DropCap, InitialAfterAHangingQuote) {
 
     // The narrowed lines start past the letter's ink and a quarter em; later lines do not.
     const FontKey regular{};
-    const auto [ink_left, ink_right] = ink_extents(regular, initial.glyphs, initial.size);
+    const auto [ink_left, ink_right] = ink_extents(regular, initial.glyphs(), initial.size);
     const Length indent = 11500 / 4 + ink_right - ink_left;
     EXPECT_EQ(initial.x, -ink_left);
     EXPECT_EQ(initial.width, ink_right);
@@ -76,13 +76,13 @@ TEST(DropCap, DepthFallsBackAndRaisedInitialNeedsOneLine) {
     const std::vector<Line> none =
         layout_paragraph(one_line, drop_style(3), kern_liga, demy_measure);
     ASSERT_EQ(none.size(), 1u);
-    EXPECT_EQ(none[0].runs.front().text, "Yes,");
+    EXPECT_EQ(none[0].runs.front().text(), "Yes,");
     EXPECT_EQ(none[0].leading, 16000);
 
     const std::vector<Line> raised =
         layout_paragraph(one_line, drop_style(1), kern_liga, demy_measure);
     ASSERT_EQ(raised.size(), 1u);
-    EXPECT_EQ(raised[0].runs.front().text, "Y");
+    EXPECT_EQ(raised[0].runs.front().text(), "Y");
     EXPECT_EQ(raised[0].runs.front().y, 0);
     EXPECT_EQ(raised[0].leading, 32000);
     EXPECT_EQ(raised[0].ascent, ascender(FontKey{}, 11500) + 16000);
@@ -96,7 +96,7 @@ TEST(DropCap, DepthFallsBackAndRaisedInitialNeedsOneLine) {
     const std::vector<Line> two =
         layout_paragraph(two_lines, drop_style(3), kern_liga, demy_measure);
     ASSERT_EQ(two.size(), 2u);
-    EXPECT_EQ(two[0].runs.front().text, "I");
+    EXPECT_EQ(two[0].runs.front().text(), "I");
     EXPECT_EQ(two[0].runs.front().y, 16000);
 }
 
@@ -155,8 +155,8 @@ TEST(PageParagraph, SceneNumberStandsOutsideTheMeasure) {
     const Line& line = lines[0];
     const GlyphRun& left = line.runs.front();
     const GlyphRun& right = line.runs.back();
-    EXPECT_EQ(left.text, "12");
-    EXPECT_EQ(right.text, "12");
+    EXPECT_EQ(left.text(), "12");
+    EXPECT_EQ(right.text(), "12");
     EXPECT_EQ(line.x + left.x + left.width, -18000);
     EXPECT_EQ(line.x + right.x, measure + 18000);
     EXPECT_TRUE(left.bold);

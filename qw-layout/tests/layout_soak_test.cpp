@@ -45,7 +45,7 @@ void expect_runs_cover(const std::vector<Line>& lines, const std::string& settin
             if (run.start >= run.end) continue;
             EXPECT_GE(run.start, at) << where;
             at = run.end;
-            joined += run.text;
+            joined += run.text();
         }
     }
     EXPECT_EQ(joined, without_spaces(setting)) << where;
@@ -109,11 +109,13 @@ void expect_justified(const std::vector<Line>& lines, const Paragraph& p,
         const GlyphRun& last = line.runs.back();
         const Length left = style.left_indent - line.x;
         const Length right =
-            last.glyphs.empty() ? 0 : right_percent(last.text) * last.glyphs.back().advance / 100;
+            last.glyphs().empty()
+                ? 0
+                : right_percent(last.text()) * last.glyphs().back().advance / 100;
         const Length target = (k == 0 ? w : w - style.turnover_indent) + left + right;
-        if (first.x == 0 && !first.glyphs.empty() &&
-            (first.text.starts_with("\u2018") || first.text.starts_with("\u201C"))) {
-            EXPECT_EQ(left, first.glyphs.front().advance / 2) << where << " line " << k;
+        if (first.x == 0 && !first.glyphs().empty() &&
+            (first.text().starts_with("\u2018") || first.text().starts_with("\u201C"))) {
+            EXPECT_EQ(left, first.glyphs().front().advance / 2) << where << " line " << k;
         } else {
             EXPECT_EQ(left, 0) << where << " line " << k;
         }

@@ -98,11 +98,11 @@ TEST(SetLines, OpeningQuoteHangsExceptAfterAnIndent) {
         const std::vector<Line> lines = set_lines(list, breaks, widths);
         ASSERT_EQ(lines.size(), 3u);
         // Half the mark's advance as set, kerning included.
-        const Length half = lines[0].runs[0].glyphs[0].advance * 50 / 100;
+        const Length half = lines[0].runs[0].glyphs()[0].advance * 50 / 100;
         EXPECT_EQ(lines[0].x, indent == 0 ? 5000 - half : 5000);
         EXPECT_EQ(right_edge(lines[0]), (indent == 0 ? w + half : w));
         // A later line always hangs its opening quote.
-        const Length later = lines[1].runs[0].glyphs[0].advance * 50 / 100;
+        const Length later = lines[1].runs[0].glyphs()[0].advance * 50 / 100;
         EXPECT_EQ(lines[1].x, 5000 - later);
         EXPECT_EQ(right_edge(lines[1]), w + later);
         EXPECT_EQ(lines[1].text,
@@ -133,7 +133,7 @@ TEST(SetLines, HyphensHangSeventyPercent) {
     EXPECT_EQ(right_edge(lines[0]), 150000 + 70 * hyphen / 100);
     EXPECT_TRUE(lines[1].hyphenated);
     EXPECT_EQ(lines[1].text.back(), '-');
-    EXPECT_EQ(lines[1].runs.back().text, "-");
+    EXPECT_EQ(lines[1].runs.back().text(), "-");
     EXPECT_EQ(lines[1].runs.back().start, lines[1].end);
     EXPECT_EQ(right_edge(lines[1]), 150000 + 70 * hyphen / 100);
     EXPECT_EQ(lines[2].start, lines[1].end);
@@ -222,14 +222,14 @@ TEST(LayoutParagraph, FirstLineLeadInSettlesOnTheFirstLine) {
     ASSERT_GE(lines.size(), 2u);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         for (const GlyphRun& run : lines[k].runs) {
-            EXPECT_EQ(run.tracked, k == 0) << "line " << k << " run " << run.text;
+            EXPECT_EQ(run.tracked, k == 0) << "line " << k << " run " << run.text();
         }
     }
     style.lead_in_words = true;
     const std::vector<Line> words = layout_paragraph(p, style, kern_liga, 286299);
     std::string tracked;
     for (const GlyphRun& run : words[0].runs) {
-        if (run.tracked) tracked += run.text + " ";
+        if (run.tracked) (tracked += run.text()) += " ";
     }
     EXPECT_EQ(tracked, "It is a truth ");
 }

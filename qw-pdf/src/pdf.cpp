@@ -72,17 +72,18 @@ namespace {
 
 // The records of the run's glyphs in `records`, whose storage is reused from run to run.
 void fill_pdf_glyphs(const GlyphRun& run, std::vector<PdfGlyph>& records) {
-    const std::size_t count = run.glyphs.size();
+    const std::span<const Glyph> glyphs = run.glyphs();
+    const std::size_t count = glyphs.size();
     records.resize(count);
     const float size = static_cast<float>(run.size);
     // Walking backwards, the end of a glyph's text is the next glyph's start when that differs,
     // else whatever end the next glyph got: glyphs sharing a cluster share one range.
-    std::size_t end = run.text.size();
+    std::size_t end = run.text().size();
     for (std::size_t j = count; j-- > 0;) {
-        const Glyph& glyph = run.glyphs[j];
+        const Glyph& glyph = glyphs[j];
         const std::size_t start = static_cast<std::size_t>(glyph.cluster);
-        if (j + 1 < count && run.glyphs[j + 1].cluster != glyph.cluster)
-            end = static_cast<std::size_t>(run.glyphs[j + 1].cluster);
+        if (j + 1 < count && glyphs[j + 1].cluster != glyph.cluster)
+            end = static_cast<std::size_t>(glyphs[j + 1].cluster);
         PdfGlyph& record = records[j];
         record.glyph_id = glyph.glyph_id;
         record.text_start = start;
@@ -216,7 +217,7 @@ RunPlace run_place(Length x, Length y, const Line& line, const GlyphRun& run) {
 // A run without glyphs shows nothing, not even its underline; one of no size could only put the
 // page into an error state that drops everything after it.
 bool draws_anything(const GlyphRun& run) {
-    return !run.glyphs.empty() && run.size > 0;
+    return !run.glyphs().empty() && run.size > 0;
 }
 
 // One cairo call per run: the plain way, which the batched drawing must match to the pixel.
@@ -228,7 +229,7 @@ void draw_runs_one_by_one(cairo_t* page, Length x, Length y, const Line& line, F
         const RunPlace place = run_place(x, y, line, run);
         auto glyphs = std::make_unique_for_overwrite<cairo_glyph_t[]>(records.size());
         place_glyphs(records, place.start_x, place.baseline, place.size, glyphs.get());
-        const std::vector<PdfCluster> clusters = pdf_clusters(records, run.text);
+        const std::vector<PdfCluster> clusters = pdf_clusters(records, run.text());
 
         select_font(page, face, place.size);
         const int count = static_cast<int>(records.size());
@@ -239,7 +240,7 @@ void draw_runs_one_by_one(cairo_t* page, Length x, Length y, const Line& line, F
             std::vector<cairo_text_cluster_t> cairo_clusters(clusters.size());
             for (std::size_t k = 0; k < clusters.size(); ++k)
                 cairo_clusters[k] = {clusters[k].num_bytes, clusters[k].num_glyphs};
-            cairo_show_text_glyphs(page, run.text.data(), static_cast<int>(run.text.size()),
+            cairo_show_text_glyphs(page, run.text().data(), static_cast<int>(run.text().size()),
                                    glyphs.get(), count, cairo_clusters.data(),
                                    static_cast<int>(cairo_clusters.size()),
                                    cairo_text_cluster_flags_t{});
@@ -264,7 +265,7 @@ void add_line(cairo_t* page, Length x, Length y, const Line& line, FaceCache& ca
         fill_pdf_glyphs(run, records);
         const RunPlace place = run_place(x, y, line, run);
         std::vector<PdfCluster>& clusters = batch.run_clusters;
-        fill_pdf_clusters(records, run.text, clusters);
+        fill_pdf_clusters(records, run.text(), clusters);
         // Text that is not well-formed is drawn without it, on its own.
         if (clusters.empty()) {
             show_batch(page, batch);
@@ -273,7 +274,8 @@ void add_line(cairo_t* page, Length x, Length y, const Line& line, FaceCache& ca
             select_font(page, face, place.size);
             cairo_show_glyphs(page, glyphs.get(), static_cast<int>(records.size()));
         } else {
-            if (!batch.holds(face, place.size) || !batch.has_room(records.size(), run.text.size()))
+            if (!batch.holds(face, place.size) ||
+                !batch.has_room(records.size(), run.text().size()))
                 show_batch(page, batch);
             batch.face = face;
             batch.size = place.size;
@@ -281,7 +283,7 @@ void add_line(cairo_t* page, Length x, Length y, const Line& line, FaceCache& ca
             batch.glyphs.resize(first + records.size());
             place_glyphs(records, place.start_x, place.baseline, place.size,
                          batch.glyphs.data() + first);
-            batch.text += run.text;
+            batch.text += run.text();
             for (const PdfCluster& cluster : clusters)
                 batch.clusters.push_back({cluster.num_bytes, cluster.num_glyphs});
         }

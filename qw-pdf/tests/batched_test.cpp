@@ -124,9 +124,9 @@ TEST(ExportPdfBatched, RunsCairoCouldRefuseStillPrintAsRunByRun) {
     GlyphRun hebrew = shaped_run("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", serif, 12000, 0);
     GlyphRun after = shaped_run(" and on", serif, 12000, 40000);
     GlyphRun not_utf8 = shaped_run("ab", serif, 12000, 90000);
-    not_utf8.text = "a\xFF";
+    test::change_shape(not_utf8, [](RunShape& shape) { shape.text = "a\xFF"; });
     GlyphRun no_text = shaped_run("xy", serif, 12000, 120000);
-    no_text.text.clear();
+    test::change_shape(no_text, [](RunShape& shape) { shape.text.clear(); });
     GlyphRun no_size = shaped_run("gone", serif, 12000, 150000);
     no_size.size = 0;
     GlyphRun marks = shaped_run("e\xCC\x81te\xCC\x81", serif, 12000, 180000, /*underline=*/true);

@@ -86,8 +86,10 @@ TEST(DrawGlyphRun, GlyphsLandAtTheirOffsetsFromTheBaseline) {
     // A full stop raised by 10 pt has its ink above the baseline by about that much.
     Picture picture;
     GlyphRun run = shaped_run(".", FontKey{}, 12000);
-    run.glyphs[0].y_offset = 10000;
-    run.glyphs[0].x_offset = 20000;
+    test::change_shape(run, [](RunShape& shape) {
+        shape.glyphs[0].y_offset = 10000;
+        shape.glyphs[0].x_offset = 20000;
+    });
     FaceCache cache;
     draw_glyph_run(picture.context.get(), 0, 30000, line_of({run}), cache);
     int lowest_ink = -1, leftmost_ink = 600;

@@ -171,7 +171,7 @@ TEST(ExportPdf, EachFaceIsEmbeddedOnceAndSubset) {
 TEST(ExportPdf, TextComesBackLigaturesIncluded) {
     const GlyphRun run = shaped_run("the office finds fifty", {}, 12000);
     // The run must really hold ligatures for this to show anything.
-    ASSERT_LT(run.glyphs.size(), run.text.size());
+    ASSERT_LT(run.glyphs().size(), run.text().size());
     const PageLayout layout = a4_layout({page_of_paragraph(0)}, {{line_of({run})}});
     const auto bytes = export_pdf(layout, {});
     ASSERT_TRUE(bytes.has_value()) << bytes.error();
@@ -195,8 +195,8 @@ TEST(ExportPdf, RightToLeftTextKeepsEveryLaterPage) {
     // Hebrew shapes right to left, its clusters running backwards.
     const FontKey serif{FontFamily::LiberationSerif};
     const GlyphRun hebrew = shaped_run("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", serif, 12000);
-    ASSERT_GT(hebrew.glyphs.size(), 1u);
-    ASSERT_GT(hebrew.glyphs.front().cluster, hebrew.glyphs.back().cluster);
+    ASSERT_GT(hebrew.glyphs().size(), 1u);
+    ASSERT_GT(hebrew.glyphs().front().cluster, hebrew.glyphs().back().cluster);
     const PageLayout layout = a4_layout(
         {page_of_paragraph(0), page_of_paragraph(1), page_of_paragraph(2)},
         {{line_of({hebrew, shaped_run("shalom", serif, 12000, 60000)})},

@@ -10,10 +10,11 @@ namespace {
 
 GlyphRun run_with_clusters(std::string text, std::vector<std::uint64_t> clusters, Length size = 12000) {
     GlyphRun run;
-    run.text = std::move(text);
     run.size = size;
+    std::vector<Glyph> glyphs;
     std::uint16_t id = 10;
-    for (std::uint64_t cluster : clusters) run.glyphs.push_back({cluster, 6000, 0, 0, id++});
+    for (std::uint64_t cluster : clusters) glyphs.push_back({cluster, 6000, 0, 0, id++});
+    run.set_shape(std::move(text), std::move(glyphs));
     return run;
 }
 
@@ -44,8 +45,7 @@ TEST(PdfGlyphs, TextRangesFollowTheClusters) {
 
 TEST(PdfGlyphs, MeasuresAreInUnitsOfTheSizeWithYPointingDown) {
     GlyphRun run = run_with_clusters("ab", {0, 1});
-    run.glyphs[0] = {0, 6000, 1200, 300, 77};
-    run.glyphs[1] = {1, 3000, -600, -1200, 78};
+    run.set_shape("ab", {{0, 6000, 1200, 300, 77}, {1, 3000, -600, -1200, 78}});
     const auto records = pdf_glyphs(run);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].glyph_id, 77);

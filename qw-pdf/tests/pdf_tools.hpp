@@ -86,9 +86,8 @@ inline constexpr FontFeatures book_features{1, 1, 0, 0};
 inline GlyphRun shaped_run(std::string text, FontKey key, Length size, Length x = 0,
                            bool underline = false) {
     GlyphRun run;
-    run.glyphs = shape_text(text, key, size, book_features);
-    for (const Glyph& glyph : run.glyphs) run.width += glyph.advance;
-    run.text = std::move(text);
+    run.set_shape(text, shape_text(text, key, size, book_features));
+    for (const Glyph& glyph : run.glyphs()) run.width += glyph.advance;
     run.x = x;
     run.size = size;
     run.bold = key.bold;
@@ -98,9 +97,17 @@ inline GlyphRun shaped_run(std::string text, FontKey key, Length size, Length x 
     return run;
 }
 
+// The run with its shape changed by `change` (shapes are shared, so never changed in place).
+template <typename Change>
+void change_shape(GlyphRun& run, Change change) {
+    RunShape shape = run.shape ? *run.shape : RunShape{};
+    change(shape);
+    run.set_shape(std::move(shape.text), std::move(shape.glyphs), std::move(shape.source_offsets));
+}
+
 inline Line line_of(std::vector<GlyphRun> runs) {
     Line line;
-    for (const GlyphRun& run : runs) line.text += run.text;
+    for (const GlyphRun& run : runs) line.text += run.text();
     line.runs = std::move(runs);
     return line;
 }

@@ -148,7 +148,7 @@ void fill_run_glyphs(cairo_t* cr, GlyphCache& cache, const GlyphRun& run, const 
     const FontKey key = key_of(run);
     const double k = at.glyph_scale;
     Length pen = at.pen_units;
-    for (const Glyph& glyph : run.glyphs) {
+    for (const Glyph& glyph : run.glyphs()) {
         if (const Path* outline = glyph_path(cache, key, glyph.glyph_id)) {
             const double ox = at.origin_px + static_cast<double>(pen + glyph.x_offset) * at.unit_px;
             const double oy = at.baseline_px - static_cast<double>(glyph.y_offset) * at.unit_px;
@@ -227,8 +227,8 @@ float draw_shaped(GlyphCache& cache, Frame& frame, std::string_view text, std::v
     if (!glyphs.empty()) {
         Line line;
         GlyphRun run;
-        run.text = std::string(text);
-        run.glyphs = std::move(glyphs);
+        // A shape of its own: passing texts need no place among the pages' shared ones.
+        run.shape = ShapeRef::make(RunShape{std::string(text), std::move(glyphs), {}});
         run.size = s;
         run.width = width;
         run.family = key.family;

@@ -80,10 +80,9 @@ TEST(RasterizePage, TypeIsDrawnBlackAtItsPlace) {
     const FontKey key{FontFamily::EbGaramond, false, false};
     Line line;
     GlyphRun run;
-    run.text = "H";
     run.size = 24000;
-    run.glyphs = shape_text("H", key, run.size, {});
-    run.width = run.glyphs[0].advance;
+    run.set_shape("H", shape_text("H", key, run.size, {}));
+    run.width = run.glyphs()[0].advance;
     line.runs.push_back(run);
     const OneLine p = one_line(line, 72000, 72000, 36000);
     Frame f = rasterize_page(cache, p.layout, p.page, 72);

@@ -97,7 +97,7 @@ bool has_large_initial(const LaidParagraph& laid) {
     if (laid.lines.empty()) return false;
     const auto& runs = laid.lines[0].runs;
     return std::any_of(runs.begin(), runs.end(), [&](const GlyphRun& r) {
-        return !r.text.empty() && r.size > laid.style.size;
+        return !r.text().empty() && r.size > laid.style.size;
     });
 }
 
@@ -117,7 +117,7 @@ std::vector<RowCell> row_cells(const App& app, std::size_t p, std::size_t l) {
         // An ornament outside ASCII shows as asterisks; a plain one as the text it sets, whose
         // words the line keeps with one blank between them.
         if (std::any_of(line.runs.begin(), line.runs.end(),
-                        [](const GlyphRun& r) { return has_non_ascii(r.text); })) {
+                        [](const GlyphRun& r) { return has_non_ascii(r.text()); })) {
             push_chars(cells, kSceneBreakCells, {});
             return cells;
         }
@@ -139,7 +139,7 @@ std::vector<RowCell> row_cells(const App& app, std::size_t p, std::size_t l) {
                  at = next_char_boundary(text, at))
                 cells.push_back({at, U' ', {}});
         }
-        if (run.start >= text.size() && run.text == kEndMark) continue;
+        if (run.start >= text.size() && run.text() == kEndMark) continue;
         // A suffix such as a continued cue's " (CONT’D)" stands past the text: its space is
         // glue on the line, not a byte of the paragraph, so the gap before it shows as a blank.
         if (last_end && run.start >= text.size() && x > last_right) {
@@ -153,7 +153,7 @@ std::vector<RowCell> row_cells(const App& app, std::size_t p, std::size_t l) {
                 at += c.bytes;
             }
         } else {
-            push_chars(cells, run.text, style_of(run));
+            push_chars(cells, run.text(), style_of(run));
         }
         if (ranged) last_end = run.end;
         last_right = x + run.width;
@@ -194,7 +194,7 @@ bool beside_drop_cap(const LaidParagraph& laid, std::size_t l) {
     if (l >= laid.lines.size()) return false;
     const Line& line = laid.lines[l];
     for (const GlyphRun& run : line.runs)
-        if (!run.text.empty()) return line.x + run.x > laid.style.size / 2;
+        if (!run.text().empty()) return line.x + run.x > laid.style.size / 2;
     return false;
 }
 

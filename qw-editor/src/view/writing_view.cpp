@@ -105,7 +105,7 @@ ViewLine mark_row(const App& app, const LayoutRow& row) {
     x = std::max<Length>(x, 0);
     std::string text = line.text;
     if (text.empty())
-        for (const GlyphRun& run : line.runs) text += run.text;
+        for (const GlyphRun& run : line.runs) text += run.text();
     const auto column = static_cast<std::size_t>(x / column_width(app));
     return ViewLine::of(std::string(column, ' ') + text, RowKind::Text);
 }
