@@ -1,0 +1,18 @@
+#pragma once
+// The line under the open letter's sheets: who it is from, where the reader is, and which key
+// does what next. App::letter_view builds it from these pieces.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qw {
+
+// Appends "Page {} of {}", then the chip that turns on (the next page, else the next letter when
+// one follows), then "Back (←)" past the first page.
+void letter_page_hint(std::size_t page, std::size_t pages, std::vector<std::string>& items,
+                      bool more_letters);
+
+// Appends one item to the line.
+void push_line(std::vector<std::string>& items, std::string text);
+
+}  // namespace qw
