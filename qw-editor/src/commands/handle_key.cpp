@@ -52,12 +52,12 @@ DesktopAction letter_key(App& app, const KeyEvent& key) {
         return DesktopAction::none();
     }
     App& letter = *app.letter_app;
-    if (app.letter_arriving) {
+    if (app.letter_handed_over) {
         if (keys::is(key, Tag::Enter)) {
-            app.letter_arriving = false;
+            app.letter_handed_over = false;
         } else if (keys::is(key, Tag::Esc)) {
             app.pending_letter.reset();
-            app.letter_arriving = false;
+            app.letter_handed_over = false;
             app.put_letters_away();
         }
         return DesktopAction::none();
@@ -83,7 +83,7 @@ DesktopAction letter_key(App& app, const KeyEvent& key) {
     }
     if (std::optional<DesktopAction> replied = app.reply_to_letter(key)) return *replied;
     if (app.letter_preview) return app.letter_preview_key(key);
-    if (app.answered_overlay) return app.answered_letter_key(key);
+    if (app.answered_letter_open) return app.answered_letter_key(key);
 
     const std::size_t pages = letter.page_count();
     const std::size_t page =
@@ -159,7 +159,7 @@ void show_letter_answered(App& app) {
     const bool same = app.answered_letter.id == letter->id;
     app.answered_letter.id = letter->id;
     if (!same) app.pending_letter_page = 0;
-    app.answered_overlay = true;
+    app.answered_letter_open = true;
     std::vector<Letter> letters;
     letters.push_back(std::move(*letter));
     app.open_letters(std::move(letters));
@@ -282,10 +282,10 @@ DesktopAction App::handle_key(const KeyEvent& key) {
     // 6. Letters shown at closing.
     if (letters_at_closing && letter_app && !on_feedback_prompt(*this)) {
         const bool ctrl_q = key.ctrl && !key.alt && keys::letter(key, 'q');
-        if (ctrl_q || (keys::is(key, Tag::Esc) && letter_arriving)) {
-            if (letter_arriving) {
+        if (ctrl_q || (keys::is(key, Tag::Esc) && letter_handed_over)) {
+            if (letter_handed_over) {
                 pending_letter.reset();
-                letter_arriving = false;
+                letter_handed_over = false;
             }
             put_letters_away();
             letters_at_closing = false;

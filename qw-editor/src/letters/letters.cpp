@@ -28,7 +28,6 @@ void App::put_letters_away() {
     letter_app.reset();
     letters_waiting.clear();
     letters_read.clear();
-    letter_view.reset();
 }
 
 }  // namespace qw

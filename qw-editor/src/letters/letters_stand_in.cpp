@@ -41,7 +41,7 @@ void App::turn_letter_page(bool) {}
 
 void App::return_from_letter() {}
 
-std::optional<std::string> App::letter_view_line() const {
+std::optional<std::string> App::letter_view() const {
     return std::nullopt;
 }
 
