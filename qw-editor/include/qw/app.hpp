@@ -944,7 +944,8 @@ struct App {
     std::string usage_screen_name() const;
 
     // Of the letters.
-    std::vector<Letter> load_letters();
+    // The unread letters to show now, the server's first; shows nothing.
+    std::vector<Letter> load_letters() const;
     void open_letters(std::vector<Letter> letters);
     void put_letters_away();
     void pick_up_waiting_letter();
@@ -964,6 +965,8 @@ struct App {
     DesktopAction answered_letter_key(const KeyEvent& key);
     void turn_letter_page(bool on);
     void return_from_letter();
+    // A key while a letter is open, past the closing keys and the swallowed one.
+    DesktopAction letter_key(const KeyEvent& key);
     std::optional<std::string> salutation_name() const;
     // Whether a sealed letter holds its arrival at rest, or when it was let go; neither while
     // the arrival runs on the painters' own clock.

@@ -241,7 +241,8 @@ void App::show_letters_after_unlock() {
     if (!letters_read.empty() || !stack.empty() || App::page_position(letter_app.get()).first != 0)
         return;
     // The letter being read comes first, then those waiting.
-    bool differs = letters.size() != 1 + letters_waiting.size();
+    bool differs = letters.size() != 1 + letters_waiting.size() ||
+                   letters[0].id != open_letter_id.value_or("");
     for (std::size_t i = 0; !differs && i < letters_waiting.size(); ++i)
         differs = letters[i + 1].id != letters_waiting[i].id;
     if (differs) open_letters(std::move(letters));

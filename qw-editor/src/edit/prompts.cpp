@@ -153,7 +153,6 @@ void App::set_running_version(std::string_view running) {
 
 bool App::reload_letters() {
     std::vector<Letter> letters = load_letters();
-    std::erase_if(letters, [](const Letter& l) { return seen_this_run(l.id); });
     if (letters.empty()) return false;
     open_letters(std::move(letters));
     return true;
