@@ -480,7 +480,6 @@ TEST_F(YourLetters, NoneReadUnreadFirstOrTheStackNewestFirst) {
     run(app, Command::Tag::YourLetters);
     ASSERT_TRUE(app.letter_app);
     EXPECT_TRUE(app.letter_app->seal_state.is(Kind::Opened));
-    EXPECT_EQ(app.letter_app->arrival_phase, 2);
     EXPECT_FALSE(app.open_letter_id);
     ASSERT_EQ(app.stack.size(), 2u);
     EXPECT_EQ(app.letter_app->doc.paragraphs, app.stack[0].paragraphs);
@@ -493,6 +492,7 @@ TEST_F(YourLetters, NoneReadUnreadFirstOrTheStackNewestFirst) {
     app.handle_key(key(Tag::Right));
     EXPECT_EQ(app.read_again_index, 1u);
     EXPECT_TRUE(app.letter_app->seal_state.is(Kind::Opened));
+    EXPECT_EQ(app.letter_app->arrival_phase, 2);
     app.handle_key(key(Tag::Right));
     EXPECT_EQ(app.last_page_at, now());
     EXPECT_EQ(app.read_again_index, 1u);

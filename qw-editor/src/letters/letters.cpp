@@ -36,8 +36,6 @@ std::atomic<std::uint64_t>& serial_counter() {
 std::unique_ptr<App> letter_app_of(Document doc, SealState seal) {
     auto letter = std::make_unique<App>(App::from_doc(std::move(doc)));
     letter->seal_state = seal;
-    // A letter shown before comes back open, without its arrival.
-    if (seal.is(SealState::Kind::Opened)) letter->arrival_phase = 2;
     return letter;
 }
 
@@ -139,6 +137,7 @@ void App::turn_letter_page(bool forward) {
         }
         read_again_index = forward ? read_again_index + 1 : read_again_index - 1;
         letter_app = letter_app_of(stack[read_again_index], SealState::opened());
+        letter_app->arrival_phase = 2;
     } else {
         if (forward ? letters_waiting.empty() : letters_read.empty()) {
             if (forward) last_page_at = monotonic_now();
@@ -166,6 +165,8 @@ void App::turn_letter_page(bool forward) {
         }
         open_letter_id = next.id;
         letter_app = letter_app_of(std::move(next.doc), seal);
+        // A letter shown before comes back open, without its arrival; a sealed one arrives.
+        if (seal.is(SealState::Kind::Opened)) letter_app->arrival_phase = 2;
     }
     rest_at_real_size(sheet_camera);
     if (!forward) {
