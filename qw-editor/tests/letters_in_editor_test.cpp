@@ -398,8 +398,17 @@ TEST_F(LettersInEditor, ArrivalsAndTheHandOverTakeOnlyTheirKey) {
 
 TEST_F(LettersInEditor, CtrlQOnLettersShownAtClosing) {
     write_file(data / "letters", makers_letters({"n1"}));
-    for (const bool open : {false, true}) {
-        SCOPED_TRACE(open ? "open" : "sealed");
+    const struct {
+        const char* name;
+        bool open;
+        KeyEvent leave;
+    } cases[] = {
+        {"Ctrl+Q, sealed", false, ctrl(U'q')},
+        {"Esc, sealed", false, key(Tag::Esc)},
+        {"Ctrl+Q, open", true, ctrl(U'q')},
+    };
+    for (const auto& [name, open, leave] : cases) {
+        SCOPED_TRACE(name);
         std::filesystem::remove(data / "letters-read");
         std::filesystem::remove(data / "letters-opened");
         {
@@ -411,7 +420,7 @@ TEST_F(LettersInEditor, CtrlQOnLettersShownAtClosing) {
         ASSERT_TRUE(app.letter_app);
         ASSERT_TRUE(app.letters_at_closing);
         if (open) app.handle_key(key(Tag::Enter));
-        EXPECT_TRUE(app.handle_key(ctrl(U'q')).is(DesktopAction::Tag::Quit));
+        EXPECT_TRUE(app.handle_key(leave).is(DesktopAction::Tag::Quit));
         EXPECT_FALSE(app.letter_app);
         EXPECT_FALSE(app.letters_at_closing);
         EXPECT_EQ(ids_in("letters-read"), open ? Ids{"n1"} : Ids{});
