@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "app_fixture.hpp"
@@ -77,7 +78,7 @@ class LetterLine : public test::LettersTest {
     }
 
     static constexpr std::size_t kTwoPages = 45;
-    static constexpr std::size_t kThreePages = 80;
+    static constexpr std::size_t kThreePages = 110;
     Letter a, b, c, d;
 };
 

@@ -24,10 +24,6 @@ DesktopAction App::answered_letter_key(const KeyEvent&) {
     return DesktopAction::none();
 }
 
-std::optional<std::string> App::letter_view() const {
-    return std::nullopt;
-}
-
 App::ArrivalClock App::arrival_clock() const {
     return arrival_hold;
 }
