@@ -56,11 +56,14 @@ void BM_LetterPageTurn(benchmark::State& state) {
     const std::size_t pages = qw::App::page_position(app.letter_app.get()).second;
     if (pages != kPages) state.SkipWithError("the letter is not twelve pages long");
     bool forwards = true;
+    std::size_t page = 0;
     for (auto _ : state) {
-        const std::size_t page = qw::App::page_position(app.letter_app.get()).first;
         if (page + 1 == pages) forwards = false;
         if (page == 0) forwards = true;
         app.turn_letter_page(forwards);
+        const std::size_t turned = qw::App::page_position(app.letter_app.get()).first;
+        if (turned == page) state.SkipWithError("the page did not turn");
+        page = turned;
     }
     state.counters["pages"] = static_cast<double>(pages);
 }
