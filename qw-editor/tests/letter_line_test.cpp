@@ -8,7 +8,6 @@
 
 #include "app_fixture.hpp"
 #include "letters_fixture.hpp"
-#include "qw/letters/letter_names.hpp"
 
 namespace qw {
 namespace {
@@ -140,7 +139,9 @@ TEST_F(LetterLine, ReadingAndSealed) {
          "Sealed letter from Corran  \u00B7  1 of 2  \u00B7  Once broken, a seal stays broken  "
          "\u00B7  Break the seal (\u21B5)"},
         {"sealed, a blank from and no Your name line", "letters",
-         [&] { return sealed({"x", letter_of(3, " ")}); },
+         [&] {
+             return sealed({"x", letter_of(3, " ")});
+         },
          "A sealed letter  \u00B7  Break the seal (\u21B5)"},
         {"sealed at closing", nullptr,
          [&] {
@@ -171,8 +172,7 @@ TEST_F(LetterLine, ZoomChips) {
             return app;
         };
     };
-    const std::string all =
-        "Bigger (Ctrl+=)  \u00B7  Smaller (Ctrl+-)  \u00B7  Real size (Ctrl+0)";
+    const std::string all = "Bigger (Ctrl+=)  \u00B7  Smaller (Ctrl+-)  \u00B7  Real size (Ctrl+0)";
     const std::string out = "Smaller (Ctrl+-)  \u00B7  Real size (Ctrl+0)";
     check({
         {"zoom 1", nullptr, [&] { return zoomed(1); }, "Bigger (Ctrl+=)"},
@@ -271,17 +271,27 @@ TEST_F(LetterLine, YourLettersStack) {
     Document opened = a.doc;
     opened.metadata["opened"] = "Opened 3 March 2026";
     check({
-        {"the newer of two", "letters", [&] { return reading_again({opened, c.doc}, 0, 0); },
+        {"the newer of two", "letters",
+         [&] {
+             return reading_again({opened, c.doc}, 0, 0);
+         },
          "From Corran  \u00B7  Opened 3 March 2026  \u00B7  1 of 2  \u00B7  Next (\u2192)  \u00B7  "
          "Reply (R)  \u00B7  Put away (Esc)"},
         {"the older of two, no correspondent's copy", nullptr,
-         [&] { return reading_again({opened, c.doc}, 1, 0); },
+         [&] {
+             return reading_again({opened, c.doc}, 1, 0);
+         },
          "From Corran  \u00B7  2 of 2  \u00B7  Put away (Esc)"},
-        {"the first page of three", "letters", [&] { return reading_again({b.doc, c.doc}, 0, 0); },
+        {"the first page of three", "letters",
+         [&] {
+             return reading_again({b.doc, c.doc}, 0, 0);
+         },
          "From Corran  \u00B7  Page 1 of 3  \u00B7  Next page (\u2192)  \u00B7  Reply (R)  \u00B7  "
          "Put away (Esc)"},
         {"the last page of three, a letter after", "letters",
-         [&] { return reading_again({b.doc, c.doc}, 0, 2); },
+         [&] {
+             return reading_again({b.doc, c.doc}, 0, 2);
+         },
          "From Corran  \u00B7  Page 3 of 3  \u00B7  Next letter (\u2192)  \u00B7  Back (\u2190)  "
          "\u00B7  Reply (R)  \u00B7  Put away (Esc)"},
         {"past the end", "letters",
@@ -340,8 +350,8 @@ TEST_F(LetterLine, TheirLetterSender) {
         {"the last letter", "letters", with(as_is, a), "Corran"},
         {"on Corran's copy", "letters:corran", with(as_is, from_ilvane), "Ilvane"},
         {"no correspondent's copy", nullptr, with(as_is, a), std::nullopt},
-        {"sealed", "letters", with([](App& app) { app.letter_app->seal_state = SealState::sealed(); }, a),
-         std::nullopt},
+        {"sealed", "letters",
+         with([](App& app) { app.letter_app->seal_state = SealState::sealed(); }, a), std::nullopt},
         {"broken", "letters",
          with([](App& app) { app.letter_app->seal_state = SealState::broken(SteadyTime{}); }, a),
          "Corran"},
@@ -352,7 +362,11 @@ TEST_F(LetterLine, TheirLetterSender) {
         {"a posted letter", "letters", with([](App& app) { app.posted_view = PostedView{}; }, a),
          std::nullopt},
         {"the Feedback field", "letters",
-         with([](App& app) { app.screen = Screen::Field{Field{}, FieldKind::Feedback}; }, a),
+         with(
+             [](App& app) {
+                 app.screen = Screen::Field{Field{}, FieldKind::Feedback};
+             },
+             a),
          std::nullopt},
         {"a blank from", "letters", with(as_is, Letter{"x", letter_of(3, " \t")}), std::nullopt},
         {"no from", "letters", with(as_is, makers), std::nullopt},
@@ -362,7 +376,10 @@ TEST_F(LetterLine, TheirLetterSender) {
         {"the last page", "letters",
          with([](App& app) { app.letter_app->screen = Screen::Page{2}; }, b), "Corran"},
         {"Your letters, first page of the first of two", "letters",
-         [&] { return reading_again({b.doc, c.doc}, 0, 0); }, "Corran"},
+         [&] {
+             return reading_again({b.doc, c.doc}, 0, 0);
+         },
+         "Corran"},
     };
     for (const auto& row : cases) {
         copy_of(row.flags, "Ilvane Test");

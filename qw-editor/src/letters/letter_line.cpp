@@ -54,8 +54,8 @@ LetterPlace letter_place(const App& app) {
 void zoom_chips(const App& app, std::vector<std::string>& items) {
     const SheetCamera& camera = app.sheet_camera;
     const std::string_view ctrl = app.mac_keys ? "\u2318 " : "Ctrl+";
-    const bool scaled = camera.has_geometry && std::isfinite(camera.fit_zoom) &&
-                        camera.fit_zoom > kScaledAbove;
+    const bool scaled =
+        camera.has_geometry && std::isfinite(camera.fit_zoom) && camera.fit_zoom > kScaledAbove;
     const float largest = scaled ? 3 * camera.fit_zoom : 3.0f;
     if (camera.zoom < largest) push_line(items, fmt::format("Bigger ({}=)", ctrl));
     if (camera.zoom > 1) {
@@ -90,15 +90,13 @@ void single_letter_pages(const App& app, const LetterPlace& at, std::vector<std:
         letter_page_hint(at.page, at.pages, items, false);
 }
 
-std::vector<std::string> sealed_items(const LetterPlace& at, const App& app,
-                                      const std::optional<std::string>& sender) {
-    std::vector<std::string> items;
+void sealed_items(const App& app, const LetterPlace& at, std::vector<std::string>& items) {
+    const std::optional<std::string> sender = letter_sender_name(app.letter_app->doc);
     push_line(items, sender ? fmt::format("Sealed letter from {}", *sender)
                             : std::string("A sealed letter"));
     if (at.total > 1) push_line(items, fmt::format("{} of {}", at.index + 1, at.total));
     if (app.first_letter_ever) push_line(items, "Once broken, a seal stays broken");
     push_line(items, "Break the seal (\u21B5)");
-    return items;
 }
 
 void read_again_items(const App& app, const LetterPlace& at, std::vector<std::string>& items) {
@@ -157,6 +155,7 @@ void letter_page_hint(std::size_t page, std::size_t pages, std::vector<std::stri
 std::optional<std::string> App::letter_view() const {
     if (on_feedback_field(*this) || screen.is<Screen::LetterPreview>() || !letter_app)
         return std::nullopt;
+    // The first situation that holds decides the line.
     const LetterPlace at = letter_place(*this);
     std::vector<std::string> items;
     items.reserve(6);
@@ -177,7 +176,7 @@ std::optional<std::string> App::letter_view() const {
             return std::string(
                 "Before you go, something arrived for you  \u00B7  Open (\u21B5)  \u00B7  Keep it "
                 "for next time (Esc)");
-        items = sealed_items(at, *this, letter_sender_name(letter_app->doc));
+        sealed_items(*this, at, items);
     } else if (!stack.empty()) {
         read_again_items(*this, at, items);
     } else {
