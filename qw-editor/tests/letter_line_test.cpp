@@ -41,11 +41,6 @@ class LetterLine : public test::LettersTest {
         app.open_letter_id = open.id;
         return app;
     }
-    static App sealed(const Letter& open) {
-        App app = showing(open);
-        app.letter_app->seal_state = SealState::sealed();
-        return app;
-    }
     // The Your letters stack at `index`, the open letter shown at `page`.
     static App reading_again(std::vector<Document> stack, std::size_t index, std::size_t page) {
         App app = showing({"", stack[index]}, page);
@@ -89,76 +84,52 @@ TEST_F(LetterLine, FixturePages) {
 }
 
 TEST_F(LetterLine, ReadingAndSealed) {
+    // The letter list: `open` at `page` with `before` passed and `after` to come, then `change`.
+    const auto list = [](const Letter& open, std::size_t page, std::vector<Letter> before,
+                         std::vector<Letter> after, std::function<void(App&)> change = {}) {
+        return [=] {
+            App app = showing(open, page);
+            app.letters_read = before;
+            app.letters_waiting = after;
+            if (change) change(app);
+            return app;
+        };
+    };
+    const auto refused = [](App& app) { app.last_page_at = SteadyTime{}; };
+    const auto seal = [](App& app) { app.letter_app->seal_state = SealState::sealed(); };
+    const auto first_seal = [&](App& app) {
+        seal(app);
+        app.first_letter_ever = true;
+    };
+    const auto at_closing = [&](App& app) {
+        seal(app);
+        app.letters_at_closing = true;
+    };
     check({
-        {"the only letter, no correspondent's copy", nullptr, [&] { return showing(a); },
+        {"the only letter, no correspondent's copy", nullptr, list(a, 0, {}, {}),
          "From Corran  \u00B7  Put away (Esc)"},
-        {"B page 2, C after", "letters",
-         [&] {
-             App app = showing(b, 1);
-             app.letters_waiting = {c};
-             return app;
-         },
+        {"B page 2, C after", "letters", list(b, 1, {}, {c}),
          "From Corran  \u00B7  Page 2 of 3  \u00B7  Next page (Esc)  \u00B7  Back (\u2190)"},
-        {"B page 3, C after", "letters",
-         [&] {
-             App app = showing(b, 2);
-             app.letters_waiting = {c};
-             return app;
-         },
+        {"B page 3, C after", "letters", list(b, 2, {}, {c}),
          "From Corran  \u00B7  Page 3 of 3  \u00B7  Next letter (Esc)  \u00B7  Back (\u2190)"},
-        {"A, C after", "letters",
-         [&] {
-             App app = showing(a);
-             app.letters_waiting = {c};
-             return app;
-         },
+        {"A, C after", "letters", list(a, 0, {}, {c}),
          "From Corran  \u00B7  1 of 2  \u00B7  Next (Esc)"},
-        {"the last letter after a refused turn", "letters",
-         [&] {
-             App app = showing(c);
-             app.letters_read = {a, b};
-             app.last_page_at = SteadyTime{};
-             return app;
-         },
+        {"the last letter after a refused turn", "letters", list(c, 0, {a, b}, {}, refused),
          "From Corran  \u00B7  That's the last  \u00B7  Reply (R)  \u00B7  Put away (Esc)"},
-        {"the last page of the last letter", "letters",
-         [&] {
-             App app = showing(b, 2);
-             app.letters_read = {a};
-             return app;
-         },
+        {"the last page of the last letter", "letters", list(b, 2, {a}, {}),
          "From Corran  \u00B7  Page 3 of 3  \u00B7  Reply (R)  \u00B7  Put away (Esc)  \u00B7  "
          "Back (\u2190)"},
         {"the first sealed letter of two, the first ever", "letters",
-         [&] {
-             App app = sealed(a);
-             app.letters_waiting = {c};
-             app.first_letter_ever = true;
-             return app;
-         },
+         list(a, 0, {}, {c}, first_seal),
          "Sealed letter from Corran  \u00B7  1 of 2  \u00B7  Once broken, a seal stays broken  "
          "\u00B7  Break the seal (\u21B5)"},
         {"sealed, a blank from and no Your name line", "letters",
-         [&] {
-             return sealed({"x", letter_of(3, " ")});
-         },
+         list({"x", letter_of(3, " ")}, 0, {}, {}, seal),
          "A sealed letter  \u00B7  Break the seal (\u21B5)"},
-        {"sealed at closing", nullptr,
-         [&] {
-             App app = sealed(a);
-             app.letters_waiting = {c};
-             app.letters_at_closing = true;
-             return app;
-         },
+        {"sealed at closing", nullptr, list(a, 0, {}, {c}, at_closing),
          "Before you go, something arrived for you  \u00B7  Open (\u21B5)  \u00B7  Keep it for "
          "next time (Esc)"},
-        {"the second sealed letter at closing", nullptr,
-         [&] {
-             App app = sealed(c);
-             app.letters_read = {a};
-             app.letters_at_closing = true;
-             return app;
-         },
+        {"the second sealed letter at closing", nullptr, list(c, 0, {a}, {}, at_closing),
          "Sealed letter from Corran  \u00B7  2 of 2  \u00B7  Break the seal (\u21B5)"},
     });
 }
@@ -204,64 +175,53 @@ TEST_F(LetterLine, ZoomChips) {
 }
 
 TEST_F(LetterLine, PreviewAnsweredAndPosted) {
-    const auto preview = [&](const Letter& letter, std::size_t page) {
-        return [letter, page, this] {
+    // A letter without a seal at `page`, then `change`.
+    const auto plain = [](const Letter& letter, std::size_t page,
+                          std::function<void(App&)> change) {
+        return [=] {
             App app = showing(letter, page);
             app.letter_app->seal_state = SealState{};
-            app.letter_preview = true;
+            change(app);
             return app;
         };
     };
-    const auto answered = [&](std::size_t page) {
-        return [page, this] {
-            App app = showing(d, page);
-            app.letter_app->seal_state = SealState{};
-            app.answered_letter_open = true;
-            return app;
-        };
+    const auto preview = [](App& app) { app.letter_preview = true; };
+    const auto refused_preview = [](App& app) {
+        app.letter_preview = true;
+        app.last_page_at = SteadyTime{};
+    };
+    const auto answered = [](App& app) { app.answered_letter_open = true; };
+    const auto posted = [&](App& app) {
+        app.posted_view =
+            PostedView{{}, writing / "Posted letters" / "To Corran.qw", "Posted to Corran"};
+    };
+    const auto posted_past_end = [](App& app) {
+        app.posted_view = PostedView{{}, {}, "Posted to Corran on Tuesday, 3 March 2026"};
+        app.last_page_at = SteadyTime{};
     };
     check({
-        {"preview on Corran's copy", "letters:corran", preview(d, 0),
+        {"preview on Corran's copy", "letters:corran", plain(d, 0, preview),
          "Your letter to Ilvane, as she'll see it  \u00B7  Page 1 of 2  \u00B7  Next page "
          "(\u2192)  \u00B7  Post it (\u21B5)  \u00B7  Back to writing (Esc)"},
-        {"one-page preview on Corran's copy", "letters:corran", preview(a, 0),
+        {"one-page preview on Corran's copy", "letters:corran", plain(a, 0, preview),
          "Your letter to Ilvane, as she'll see it  \u00B7  Post it (\u21B5)  \u00B7  Back to "
          "writing (Esc)"},
-        {"one-page preview elsewhere", "letters", preview(a, 0),
+        {"one-page preview elsewhere", "letters", plain(a, 0, preview),
          "Your letter to Corran, as he'll see it  \u00B7  Post it (\u21B5)  \u00B7  Back to "
          "writing (Esc)"},
-        {"a two-page preview on its second page", "letters:corran", preview(d, 1),
+        {"a two-page preview on its second page", "letters:corran", plain(d, 1, preview),
          "Page 2 of 2  \u00B7  Back (\u2190)  \u00B7  Post it (\u21B5)  \u00B7  Back to writing "
          "(Esc)"},
-        {"the preview after a refused turn", "letters:corran",
-         [&] {
-             App app = preview(d, 1)();
-             app.last_page_at = SteadyTime{};
-             return app;
-         },
+        {"the preview after a refused turn", "letters:corran", plain(d, 1, refused_preview),
          "That's the last page  \u00B7  Post it (\u21B5)  \u00B7  Back to writing (Esc)"},
-        {"the letter being answered, page 1 of 2", "letters", answered(0),
+        {"the letter being answered, page 1 of 2", "letters", plain(d, 0, answered),
          "From Corran  \u00B7  Page 1 of 2  \u00B7  Next page (\u2192)  \u00B7  Back to your "
          "letter (Esc)"},
-        {"the letter being answered, page 2 of 2", "letters", answered(1),
+        {"the letter being answered, page 2 of 2", "letters", plain(d, 1, answered),
          "Page 2 of 2  \u00B7  Back (\u2190)  \u00B7  Back to your letter (Esc)"},
-        {"a posted letter of one page", "letters",
-         [&] {
-             App app = showing({"", letter_of(3)});
-             app.letter_app->seal_state = SealState{};
-             app.posted_view =
-                 PostedView{{}, writing / "Posted letters" / "To Corran.qw", "Posted to Corran"};
-             return app;
-         },
+        {"a posted letter of one page", "letters", plain({"", letter_of(3)}, 0, posted),
          "Posted to Corran  \u00B7  Back (Esc)"},
-        {"a posted letter of two pages, past its end", "letters",
-         [&] {
-             App app = showing(d, 1);
-             app.letter_app->seal_state = SealState{};
-             app.posted_view = PostedView{{}, {}, "Posted to Corran on Tuesday, 3 March 2026"};
-             app.last_page_at = SteadyTime{};
-             return app;
-         },
+        {"a posted letter of two pages, past its end", "letters", plain(d, 1, posted_past_end),
          "Posted to Corran on Tuesday, 3 March 2026  \u00B7  That's the last page  \u00B7  Back "
          "(Esc)"},
     });
@@ -270,39 +230,30 @@ TEST_F(LetterLine, PreviewAnsweredAndPosted) {
 TEST_F(LetterLine, YourLettersStack) {
     Document opened = a.doc;
     opened.metadata["opened"] = "Opened 3 March 2026";
+    const auto again = [](std::vector<Document> stack, std::size_t index, std::size_t page,
+                          bool refused = false) {
+        return [=] {
+            App app = reading_again(stack, index, page);
+            if (refused) app.last_page_at = SteadyTime{};
+            return app;
+        };
+    };
     check({
-        {"the newer of two", "letters",
-         [&] {
-             return reading_again({opened, c.doc}, 0, 0);
-         },
+        {"the newer of two", "letters", again({opened, c.doc}, 0, 0),
          "From Corran  \u00B7  Opened 3 March 2026  \u00B7  1 of 2  \u00B7  Next (\u2192)  \u00B7  "
          "Reply (R)  \u00B7  Put away (Esc)"},
-        {"the older of two, no correspondent's copy", nullptr,
-         [&] {
-             return reading_again({opened, c.doc}, 1, 0);
-         },
+        {"the older of two, no correspondent's copy", nullptr, again({opened, c.doc}, 1, 0),
          "From Corran  \u00B7  2 of 2  \u00B7  Put away (Esc)"},
-        {"the first page of three", "letters",
-         [&] {
-             return reading_again({b.doc, c.doc}, 0, 0);
-         },
+        {"the first page of three", "letters", again({b.doc, c.doc}, 0, 0),
          "From Corran  \u00B7  Page 1 of 3  \u00B7  Next page (\u2192)  \u00B7  Reply (R)  \u00B7  "
          "Put away (Esc)"},
-        {"the last page of three, a letter after", "letters",
-         [&] {
-             return reading_again({b.doc, c.doc}, 0, 2);
-         },
+        {"the last page of three, a letter after", "letters", again({b.doc, c.doc}, 0, 2),
          "From Corran  \u00B7  Page 3 of 3  \u00B7  Next letter (\u2192)  \u00B7  Back (\u2190)  "
          "\u00B7  Reply (R)  \u00B7  Put away (Esc)"},
-        {"past the end", "letters",
-         [&] {
-             App app = reading_again({b.doc, c.doc}, 1, 0);
-             app.last_page_at = SteadyTime{};
-             return app;
-         },
+        {"past the end", "letters", again({b.doc, c.doc}, 1, 0, true),
          "From Corran  \u00B7  That's the last  \u00B7  Reply (R)  \u00B7  Put away (Esc)"},
         {"a makers' letter, unsigned", "letters",
-         [&] { return reading_again({test::doc_of("letter", test::short_lines(3))}, 0, 0); },
+         again({test::doc_of("letter", test::short_lines(3))}, 0, 0),
          "From Corran  \u00B7  Put away (Esc)"},
     });
 }
