@@ -146,7 +146,7 @@ TEST_F(Prompts, ClosingAnUnsealedLetterHandsItToTheClosingTransition) {
     App app = make_app({body("")});
     App* answered =
         (app.answered_app = std::make_unique<App>(App::from_doc(letter("Answered")))).get();
-    app.answered_overlay = true;
+    app.answered_letter_open = true;
     app.closing_letter = std::make_unique<App>(App::from_doc(letter("Earlier")));
     app.closing_to_beside = true;
     app.letter_app = std::make_unique<App>(App::from_doc(letter("Dear you")));
@@ -157,10 +157,10 @@ TEST_F(Prompts, ClosingAnUnsealedLetterHandsItToTheClosingTransition) {
     EXPECT_FALSE(app.closing_to_beside);
 
     // Sealed or broken: dropped, and the letter already closing stays.
-    for (const LetterMarker::Kind kind : {LetterMarker::Kind::Second, LetterMarker::Kind::At}) {
+    for (const SealState::Kind kind : {SealState::Kind::Sealed, SealState::Kind::Broken}) {
         app.closing_to_beside = true;
         app.letter_app = std::make_unique<App>(App::from_doc(letter("Later")));
-        app.letter_app->letter_marker.kind = kind;
+        app.letter_app->seal_state.kind = kind;
         app.close_open_letter();
         EXPECT_FALSE(app.letter_app);
         ASSERT_TRUE(app.closing_letter);
@@ -174,13 +174,13 @@ TEST_F(Prompts, ClosingAnUnsealedLetterHandsItToTheClosingTransition) {
 
     // The letter beside the writing is not this rule's to touch.
     EXPECT_EQ(app.answered_app.get(), answered);
-    EXPECT_TRUE(app.answered_overlay);
+    EXPECT_TRUE(app.answered_letter_open);
 
     app.letter_app = std::make_unique<App>(App::from_doc(letter("Again")));
-    app.letter_app->letter_marker.kind = LetterMarker::Kind::Second;
+    app.letter_app->seal_state.kind = SealState::Kind::Sealed;
     app.close_side_app();
     EXPECT_FALSE(app.closing_letter);
-    EXPECT_EQ(app.letter_app->letter_marker.kind, LetterMarker::Kind::Initial);
+    EXPECT_EQ(app.letter_app->seal_state.kind, SealState::Kind::Plain);
     EXPECT_EQ(app.answered_app.get(), answered);
 }
 
@@ -191,7 +191,8 @@ TEST_F(Prompts, ThePendingLetterArrives) {
     app.pending_letter_page = 40;  // past its pages: it opens where from_doc put it
     auto arrived = app.open_pending_letter();
     ASSERT_TRUE(arrived);
-    EXPECT_TRUE(arrived->first.letter_arriving);
+    EXPECT_TRUE(app.letter_handed_over);
+    EXPECT_FALSE(arrived->first.letter_handed_over);
     EXPECT_TRUE(arrived->first.screen == Screen(Screen::Page{0}));
     EXPECT_EQ(arrived->second, "Corran");
     EXPECT_FALSE(app.pending_letter);

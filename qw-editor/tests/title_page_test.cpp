@@ -473,6 +473,10 @@ TEST_F(NoteCard, SelectionCutAtTheLine) {
 
 class LetterPreview : public TitlePage {
   protected:
+    static constexpr std::string_view kPreviewLine =
+        "Your letter to Corran, as he'll see it  \u00B7  Post it (\u21B5)  \u00B7  Back to "
+        "writing (Esc)";
+
     static App with_letter(std::vector<Paragraph> paragraphs, bool sealed) {
         App app(test::doc_of("demy", {para(K::Body, "x")}), std::nullopt);
         app.chars_per_line = 70;
@@ -492,7 +496,8 @@ TEST_F(LetterPreview, SealedEnvelope) {
     std::string rule;
     for (int i = 0; i < 40; ++i) rule += "─";
     const std::string blank = "│" + std::string(40, ' ') + "│";
-    EXPECT_EQ(view.rows[0].text(), "");
+    // The letter screen's line for the preview heads it.
+    EXPECT_EQ(view.rows[0].text(), kPreviewLine);
     EXPECT_EQ(view.rows[1].text(), "");
     EXPECT_EQ(view.rows[2].text(), "┌" + rule + "┐");
     EXPECT_EQ(view.rows[3].text(), blank);
@@ -517,6 +522,8 @@ TEST_F(LetterPreview, OpenedLetter) {
     App app = with_letter({para(K::Salutation, "Dear Ann,"), para(K::Body, long_text)}, false);
     const View view = letter_preview_view(app, app.letter_app->doc.paragraphs, 12);
     ASSERT_EQ(view.rows.size(), 12u);
+    EXPECT_EQ(view.rows[0].text(), kPreviewLine);
+    EXPECT_EQ(view.rows[1].text(), "");
     EXPECT_EQ(view.rows[2].text(), "Dear Ann,");
     EXPECT_EQ(view.rows[3].text(), "");
     EXPECT_EQ(view.rows[3].kind, RowKind::Block);

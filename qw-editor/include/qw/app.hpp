@@ -280,11 +280,26 @@ struct FrontMatterCache {
     std::vector<FrontPage> pages;
 };
 
-// State of an App that shows a letter: kept as the letter being answered only while Initial.
-struct LetterMarker {
-    enum class Kind : std::uint8_t { Initial, Second, At };
-    Kind kind = Kind::Initial;
-    SteadyTime at{};
+// The seal of the letter an App shows. Plain: a letter without one (the preview, a posted
+// letter read back, the letter being answered); Sealed: not opened yet; Broken: broken at
+// `broken_at`, from which the painters play the cracking; Opened: shown earlier, open at once.
+struct SealState {
+    enum class Kind : std::uint8_t { Plain, Sealed, Broken, Opened };
+    Kind kind = Kind::Plain;
+    SteadyTime broken_at{};  // of Broken only
+
+    static SealState sealed() { return {Kind::Sealed, {}}; }
+    static SealState broken(SteadyTime at) { return {Kind::Broken, at}; }
+    static SealState opened() { return {Kind::Opened, {}}; }
+    bool is(Kind k) const { return kind == k; }
+};
+
+// A posted letter being read back: the menus that come back when it is left, the posted
+// piece's path and its "Posted to …" line.
+struct PostedView {
+    std::vector<qw::Menu> menus;
+    std::filesystem::path path;
+    std::string line;
 };
 
 // The lock an App holds on its piece. Moving it leaves the source empty, so a moved-from App
@@ -358,8 +373,19 @@ struct App {
     bool closing_to_beside = false;
     std::vector<Letter> letters_waiting;
     std::vector<Letter> letters_read;
-    std::optional<std::string> letters_origin;
-    std::vector<Document> stack;
+    std::optional<std::string> open_letter_id;  // recorded as read when the letter is left
+    std::vector<Document> stack;                // the Your letters stack, newest first
+    // Of the letters shown: how many at the head of letters_waiting were shown before (turned
+    // back over); the place in the Your letters stack; the serials of the letter list and of
+    // the stack, which the painters key their sheet pictures by; whether the open letter is
+    // the first this copy ever shows; whether the last letter key was a zoom key.
+    std::size_t letters_turned_back = 0;
+    std::size_t read_again_index = 0;
+    std::uint64_t letters_serial = 0;
+    std::uint64_t read_again_serial = 0;
+    bool first_letter_ever = false;
+    bool zoom_hint = false;
+    std::optional<PostedView> posted_view;
     std::optional<Document> pending_letter;
     std::unique_ptr<App> answered_app;
     SignatureOwner signature_owner;
@@ -389,7 +415,6 @@ struct App {
     std::vector<std::string> list_paths;
     std::vector<std::filesystem::path> waste_entries;   // the thrown-away pieces listed
     std::vector<std::filesystem::path> posted_entries;  // the posted letters listed
-    std::optional<LettersView> letter_view;
     AnsweredLetter answered_letter;
     std::optional<TimedText> list_message;
     std::optional<std::string> switch_to;
@@ -430,7 +455,7 @@ struct App {
     LockState lock_state;
     SheetCamera sheet_camera;
     std::uint64_t recovery_edit_count = 0;
-    LetterMarker letter_marker;
+    SealState seal_state;
 
     // Plain fields of the editing operations.
     std::optional<Length> goal_x;             // the column Up and Down keep
@@ -488,8 +513,8 @@ struct App {
     // The find match shown by the last find step, as (start, end); it lives one further key,
     // moving into last_match at the start of each.
     std::optional<std::pair<Position, Position>> current_match;
-    bool letter_arriving = false;         // the arrival animation is showing a letter
-    bool answered_overlay = false;        // the letter being answered is drawn over the writing
+    bool letter_handed_over = false;    // a letter is being handed to the arrival animation
+    bool answered_letter_open = false;  // the letter being answered is drawn over the writing
     std::size_t pending_letter_page = 0;  // the page of the pending letter to show first
     std::optional<SteadyTime> last_page_at;  // the writer tried to turn past a letter's end
 
@@ -856,7 +881,7 @@ struct App {
     // Of the letters and the page view: the letters screen's line for the open letter or
     // preview; the arrival of a letter this App shows (none: it runs on the painter's clock);
     // and whether the window can take a picture of the screen for a note.
-    std::optional<std::string> letter_view_line() const;
+    std::optional<std::string> letter_view() const;
     bool can_take_picture = false;
     void quick_paste();
     bool outline_key(Key key, bool move);
@@ -919,7 +944,8 @@ struct App {
     std::string usage_screen_name() const;
 
     // Of the letters.
-    std::vector<Letter> load_letters();
+    // The unread letters to show now, the server's first; shows nothing.
+    std::vector<Letter> load_letters() const;
     void open_letters(std::vector<Letter> letters);
     void put_letters_away();
     void pick_up_waiting_letter();
@@ -939,6 +965,8 @@ struct App {
     DesktopAction answered_letter_key(const KeyEvent& key);
     void turn_letter_page(bool on);
     void return_from_letter();
+    // A key while a letter is open, past the closing keys and the swallowed one.
+    DesktopAction letter_key(const KeyEvent& key);
     std::optional<std::string> salutation_name() const;
     // Whether a sealed letter holds its arrival at rest, or when it was let go; neither while
     // the arrival runs on the painters' own clock.

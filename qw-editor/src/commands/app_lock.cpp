@@ -209,7 +209,7 @@ bool App::focus_changed(bool focused) {
     const std::optional<std::chrono::system_clock::time_point> away = away_since;
     away_since.reset();
     if (away && wall_time_passed(*away, kLettersAfterAway) && may_show_letters &&
-        lock_state.is_open() && !letter_app && !letter_arriving && !pending_letter && !tour &&
+        lock_state.is_open() && !letter_app && !letter_handed_over && !pending_letter && !tour &&
         !suggestion_at_cursor() && !shortcuts_shown && !timed_message &&
         (screen.is<Screen::Writing>() || screen.is<Screen::Menu>()) && reload_letters())
         redraw = true;
@@ -232,15 +232,17 @@ void App::unlock_answer(std::uint8_t answer) {
 void App::show_letters_after_unlock() {
     if (!lock_state.is_open()) return;
     std::vector<Letter> letters = load_letters();
-    if (letters.empty() || letter_arriving) return;
+    if (letters.empty() || letter_handed_over) return;
     if (!letter_app) {
         if (is_home || screen.is<Screen::Writing>()) open_letters(std::move(letters));
         return;
     }
     // Letters the writer has begun to go through stay as they are.
-    if (!letters_read.empty() || (letter_view && letter_view->page != 0)) return;
+    if (!letters_read.empty() || !stack.empty() || App::page_position(letter_app.get()).first != 0)
+        return;
     // The letter being read comes first, then those waiting.
-    bool differs = letters.size() != 1 + letters_waiting.size();
+    bool differs = letters.size() != 1 + letters_waiting.size() ||
+                   letters[0].id != open_letter_id.value_or("");
     for (std::size_t i = 0; !differs && i < letters_waiting.size(); ++i)
         differs = letters[i + 1].id != letters_waiting[i].id;
     if (differs) open_letters(std::move(letters));

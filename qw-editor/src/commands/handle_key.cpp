@@ -14,6 +14,7 @@
 #include "qw/edit/deleting.hpp"
 #include "qw/edit/moving.hpp"
 #include "qw/letters/correspondents.hpp"
+#include "qw/letters/letter_state.hpp"
 #include "qw/storage/autosave.hpp"
 #include "qw/storage/settings.hpp"
 #include "qw/tools/scrapbook.hpp"
@@ -45,105 +46,6 @@ std::string_view left_by(const KeyEvent& key) {
     return "another key";
 }
 
-// The keys a letter shown in the window takes; none when it leaves the key to go on.
-DesktopAction letter_key(App& app, const KeyEvent& key) {
-    if (keys::ctrl_letter(key, 'f', true)) {
-        app.open_feedback_field();
-        return DesktopAction::none();
-    }
-    App& letter = *app.letter_app;
-    if (app.letter_arriving) {
-        if (keys::is(key, Tag::Enter)) {
-            app.letter_arriving = false;
-        } else if (keys::is(key, Tag::Esc)) {
-            app.pending_letter.reset();
-            app.letter_arriving = false;
-            app.put_letters_away();
-        }
-        return DesktopAction::none();
-    }
-    if (letter.swallow_next_key) {
-        letter.swallow_next_key = false;
-        return DesktopAction::none();
-    }
-    if (!key.ctrl && !key.alt && (keys::is(key, Tag::Up) || keys::is(key, Tag::Down))) {
-        if (app.sheet_camera.scroll_page(keys::is(key, Tag::Down))) return DesktopAction::none();
-    }
-    if (key.ctrl && !key.alt && app.zoomable && keys::is_char(key)) {
-        const char32_t c = key.key.character;
-        if (c == U'0') {
-            app.sheet_camera.zoom = 1.0;
-            app.sheet_camera.pan_x = 0.0;
-            app.sheet_camera.pan_y = 0.0;
-            app.sheet_camera.animate = true;
-            return DesktopAction::none();
-        }
-        if ((c == U'+' || c == U'=' || c == U'-') && app.sheet_camera.zoom_step(c != U'-'))
-            return DesktopAction::none();
-    }
-    if (std::optional<DesktopAction> replied = app.reply_to_letter(key)) return *replied;
-    if (app.letter_preview) return app.letter_preview_key(key);
-    if (app.answered_overlay) return app.answered_letter_key(key);
-
-    const std::size_t pages = letter.page_count();
-    const std::size_t page =
-        letter.screen.get<Screen::Page>() ? letter.screen.get<Screen::Page>()->index : 0;
-    const bool last_page = pages == 0 || page + 1 >= pages;
-    const Tag tag = key.key.tag;
-    if (!app.stack.empty()) {
-        if (tag == Tag::Enter) {
-            if (last_page) {
-                app.return_from_letter();
-            } else {
-                app.turn_letter_page(true);
-            }
-        } else if (tag == Tag::Esc) {
-            app.return_from_letter();
-        } else if (tag == Tag::Left || tag == Tag::Up || tag == Tag::PageUp) {
-            app.turn_letter_page(false);
-        } else if (tag == Tag::Right || tag == Tag::Down || tag == Tag::PageDown) {
-            app.turn_letter_page(true);
-        }
-        return DesktopAction::none();
-    }
-    const auto enter = [&] {
-        if (last_page && app.letters_waiting.empty()) {
-            app.put_letters_away();
-        } else {
-            app.turn_letter_page(true);
-        }
-    };
-    switch (tag) {
-        case Tag::Right:
-        case Tag::PageDown:
-            app.turn_letter_page(true);
-            break;
-        case Tag::Left:
-        case Tag::PageUp:
-            app.turn_letter_page(false);
-            break;
-        case Tag::Up:
-            if (page > 0) app.turn_letter_page(false);
-            break;
-        case Tag::Down:
-            if (!last_page) app.turn_letter_page(true);
-            break;
-        case Tag::Enter:
-            enter();
-            break;
-        case Tag::Esc:
-            if (!app.letters_read.empty()) {
-                app.put_letters_away();
-            } else {
-                enter();
-            }
-            break;
-        default:
-            break;
-    }
-    return DesktopAction::none();
-}
-
 // Ctrl+Shift+A on a letter piece: the letter being answered beside the writing.
 void show_letter_answered(App& app) {
     if (!app.answered_letter.id &&
@@ -159,7 +61,7 @@ void show_letter_answered(App& app) {
     const bool same = app.answered_letter.id == letter->id;
     app.answered_letter.id = letter->id;
     if (!same) app.pending_letter_page = 0;
-    app.answered_overlay = true;
+    app.answered_letter_open = true;
     std::vector<Letter> letters;
     letters.push_back(std::move(*letter));
     app.open_letters(std::move(letters));
@@ -269,6 +171,13 @@ DesktopAction App::handle_key(const KeyEvent& key) {
         take_lock(true);
         return leave(DesktopAction::none());
     }
+    // A key while a letter is handed to the arrival only ends the hand-over; any other drops a
+    // posted letter the painters have not taken yet.
+    if (letter_handed_over) {
+        letter_handed_over = false;
+        return leave(DesktopAction::none());
+    }
+    pending_letter.reset();
 
     // 3 to 5. What the bookkeeping after the key compares with.
     Before before;
@@ -280,18 +189,9 @@ DesktopAction App::handle_key(const KeyEvent& key) {
     before.on_menu = menu_before;
 
     // 6. Letters shown at closing.
-    if (letters_at_closing && letter_app && !on_feedback_prompt(*this)) {
-        const bool ctrl_q = key.ctrl && !key.alt && keys::letter(key, 'q');
-        if (ctrl_q || (keys::is(key, Tag::Esc) && letter_arriving)) {
-            if (letter_arriving) {
-                pending_letter.reset();
-                letter_arriving = false;
-            }
-            put_letters_away();
-            letters_at_closing = false;
-            return leave(DesktopAction::quit());
-        }
-    }
+    if (!on_feedback_prompt(*this))
+        if (std::optional<DesktopAction> closing = closing_letter_key(*this, key))
+            return leave(std::move(*closing));
 
     DesktopAction result = DesktopAction::none();
     if (swallow_next_key) {
@@ -308,7 +208,7 @@ DesktopAction App::handle_key(const KeyEvent& key) {
 
         if (letter_app && !on_feedback_prompt(*this)) {
             // 9.
-            result = letter_key(*this, key);
+            result = letter_key(key);
         } else if (keys::ctrl_letter(key, 'a', true) && screen.is<Screen::Writing>() &&
                    preset().letter && !is_home) {
             // 10.

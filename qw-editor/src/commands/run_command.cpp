@@ -19,6 +19,7 @@
 #include "qw/edit/selection.hpp"
 #include "qw/edit/styles.hpp"
 #include "qw/letters/correspondents.hpp"
+#include "qw/letters/letter_state.hpp"
 #include "qw/tools/paths.hpp"
 #include "qw/unicode.hpp"
 #include "qw/view/reader.hpp"
@@ -31,23 +32,6 @@ namespace qw {
 namespace {
 
 using T = Command::Tag;
-
-void show_letters_read(App& app) {
-    if (app.may_show_letters) {
-        std::vector<Letter> waiting = app.load_letters();
-        if (!waiting.empty()) {
-            app.open_letters(std::move(waiting));
-            return;
-        }
-    }
-    std::vector<Document> read = read_letters_newest_first(app.author_words());
-    if (read.empty()) {
-        app.status = "No letters yet";
-        return;
-    }
-    app.letter_app = std::make_unique<App>(App::from_doc(read.front()));
-    app.stack = std::move(read);
-}
 
 }  // namespace
 
@@ -140,7 +124,7 @@ DesktopAction App::run_command(const Command& command) {
             show_in_reader(open_licences());
             break;
         case T::YourLetters:
-            show_letters_read(*this);
+            show_your_letters(*this);
             break;
         case T::PostLetter:
             if (letter && copy_is_correspondent(settings.author)) screen = Screen::LetterPreview{};

@@ -195,7 +195,7 @@ Screen App::close_requested() {
     }
     if (letters_at_closing && letter_app) {
         save_before_leaving();
-        if (letter_app->letter_marker.kind == LetterMarker::Kind::Second) letters_origin.reset();
+        if (letter_app->seal_state.kind == SealState::Kind::Sealed) open_letter_id.reset();
         put_letters_away();
         letters_at_closing = false;
         return Screen::Closing{};

@@ -91,7 +91,7 @@ void App::open_feedback_field() {
     if (can_take_picture) screenshot_pending = true;
     screen = field_screen_of(FieldKind::Feedback);
     if (letter_app && letter_app->letter_preview_state == 1 &&
-        letter_app->letter_marker.kind != LetterMarker::Kind::Second) {
+        letter_app->seal_state.kind != SealState::Kind::Sealed) {
         letter_app->letter_preview_state = 2;
     }
 }
@@ -153,7 +153,6 @@ void App::set_running_version(std::string_view running) {
 
 bool App::reload_letters() {
     std::vector<Letter> letters = load_letters();
-    std::erase_if(letters, [](const Letter& l) { return seen_this_run(l.id); });
     if (letters.empty()) return false;
     open_letters(std::move(letters));
     return true;
@@ -185,7 +184,7 @@ std::optional<std::pair<App, std::string>> App::open_pending_letter() {
     const std::size_t page = pending_letter_page;
     pending_letter_page = 0;
     if (page < shown.page_count()) shown.screen = Screen::Page{page};
-    shown.letter_arriving = true;
+    letter_handed_over = true;
     return std::pair{std::move(shown), other_correspondent_name(settings.author)};
 }
 
@@ -193,14 +192,14 @@ std::optional<std::pair<App, std::string>> App::open_pending_letter() {
 // a sealed or broken one simply goes.
 void App::close_open_letter() {
     std::unique_ptr<App> closed = std::move(letter_app);
-    if (closed && closed->letter_doc && closed->letter_marker.kind == LetterMarker::Kind::Initial)
+    if (closed && closed->letter_doc && closed->seal_state.kind == SealState::Kind::Plain)
         closing_letter = std::move(closed);
     closing_to_beside = false;
 }
 
 void App::close_side_app() {
     closing_letter.reset();
-    if (letter_app) letter_app->letter_marker = LetterMarker{};
+    if (letter_app) letter_app->seal_state = SealState{};
 }
 
 bool App::letter_guide_active() const {

@@ -13,6 +13,7 @@ std::string App::letter_from_name() const {
 
 void App::close_letter_preview() {
     letter_app.reset();
+    open_letter_id.reset();
     letter_preview = false;
     last_page_at.reset();
     screen = Screen::Writing{};

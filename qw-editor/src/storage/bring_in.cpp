@@ -412,7 +412,7 @@ DesktopAction App::brought_in_before_key(const KeyEvent& key) {
             if (key.key.tag == Key::Tag::F && key.key.number != 7) break;  // F7 only, like Esc
             const bool menu_open = menu.has_value();
             screen = menu_open ? Screen(Screen::Menu{}) : Screen(Screen::Writing{});
-            const bool letters_open = letter_app != nullptr || letter_view.has_value();
+            const bool letters_open = letter_app != nullptr;
             if (is_home && !menu_open && !letters_open) {
                 return run_command(Command::open_submenu(Submenu::New));
             }

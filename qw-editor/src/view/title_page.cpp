@@ -182,7 +182,7 @@ View suggestion_box_view(App& app, std::size_t height, const Field& field) {
 View letter_preview_view(App& app, const std::vector<Paragraph>& paragraphs, std::size_t height) {
     View view;
     view.width = app.chars_per_line;
-    view.rows.push_back(ViewLine::of(app.letter_view_line().value_or(""), RowKind::Block));
+    view.rows.push_back(ViewLine::of(app.letter_view().value_or(""), RowKind::Block));
     view.rows.push_back(ViewLine::of("", RowKind::Block));
 
     const App* letter = previewed_letter(app);

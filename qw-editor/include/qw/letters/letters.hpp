@@ -33,11 +33,6 @@ struct PostedLetter {
     Document doc;
 };
 
-// The letters view's state.
-struct LettersView {
-    std::size_t page = 0;
-};
-
 // The letter being answered as it is shown beside the writing.
 struct AnsweredLetter {
     std::optional<std::string> id;
