@@ -105,8 +105,8 @@ void draw_letter_pile(const LetterScene& scene, Frame& frame, const cairo_matrix
 
 void draw_backdrop(const LetterScene& scene, Frame& frame, float t) {
     const float alpha = ease(progress(t, 0, 0.4f)) * (1 - ease(progress(t, 2.45f, 2.75f)));
-    const bool fits = scene.backdrop.width() == frame.width() &&
-                      scene.backdrop.height() == frame.height();
+    const bool fits =
+        scene.backdrop.width() == frame.width() && scene.backdrop.height() == frame.height();
     const Rgb bg = scene.background;
     if (fits && alpha >= 1) {
         std::ranges::copy(scene.backdrop.words(), frame.words().begin());
@@ -252,11 +252,11 @@ void draw_fly_in(const LetterScene& scene, Frame& frame, Rest rest,
 // The folded letter at rest: the seal pressed on (posting) or breaking (arriving).
 void draw_at_rest(const LetterScene& scene, Frame& frame, bool posting, float t) {
     const auto px = static_cast<double>(scene.page_x);
-    const double py = std::trunc(static_cast<float>(scene.page_y) +
-                                 static_cast<float>(scene.fold_top));
+    const double py =
+        std::trunc(static_cast<float>(scene.page_y) + static_cast<float>(scene.fold_top));
     const float seal_left = static_cast<float>(scene.page_x) + scene.seal_x;
-    const float seal_top = static_cast<float>(scene.page_y) +
-                           static_cast<float>(scene.fold_top) + scene.seal_y;
+    const float seal_top =
+        static_cast<float>(scene.page_y) + static_cast<float>(scene.fold_top) + scene.seal_y;
     const float m = static_cast<float>(scene.seal_whole.width()) / 2;
     const float r = scene.seal_size / 2;
     if (posting) {
@@ -311,9 +311,13 @@ float flap_shade(float angle) {
 }  // namespace
 
 std::expected<Path, std::string> chip_outline(float r, float k) {
-    constexpr std::array<std::pair<float, float>, 7> corners{
-        {{0, 0.27f}, {50, 0.19f}, {110, 0.24f}, {170, 0.18f}, {215, 0.26f}, {270, 0.16f},
-         {320, 0.22f}}};
+    constexpr std::array<std::pair<float, float>, 7> corners{{{0, 0.27f},
+                                                              {50, 0.19f},
+                                                              {110, 0.24f},
+                                                              {170, 0.18f},
+                                                              {215, 0.26f},
+                                                              {270, 0.16f},
+                                                              {320, 0.22f}}};
     Path path;
     for (const auto& [degrees, reach] : corners) {
         const double a = radians(degrees);
@@ -397,8 +401,8 @@ void draw_flap(Frame& frame, const Frame& image, bool top, FlapCamera camera, fl
         for (std::int64_t x = x0; x < x1; ++x) {
             const auto fx = static_cast<float>(x);
             const float cover = std::clamp(std::min(fx + 1 - xl, xr - fx), 0.0f, 1.0f);
-            const float sx = std::max((fx + 0.5f - camera.cx) / scale + camera.cx - hinge_x - 0.5f,
-                                      0.0f);
+            const float sx =
+                std::max((fx + 0.5f - camera.cx) / scale + camera.cx - hinge_x - 0.5f, 0.0f);
             const auto floor_x = saturating_cast<std::uint32_t>(sx);
             const std::uint32_t i0 = std::min(floor_x, last_column);
             const std::uint32_t i1 = std::min(floor_x + 1, last_column);
@@ -409,8 +413,7 @@ void draw_flap(Frame& frame, const Frame& image, bool top, FlapCamera camera, fl
                 };
                 return ((at(upper, i0) * (256 - weight_a) + at(upper, i1) * weight_a) *
                             (256 - weight_r) +
-                        (at(lower, i0) * (256 - weight_a) + at(lower, i1) * weight_a) *
-                            weight_r) >>
+                        (at(lower, i0) * (256 - weight_a) + at(lower, i1) * weight_a) * weight_r) >>
                        16;
             };
             const auto u256 = static_cast<std::uint32_t>(cover * 256);
@@ -470,8 +473,8 @@ void LetterScene::draw(const LetterScene& scene, Frame& frame, bool posting,
                         static_cast<float>(scene.fold_top) * 0.45f * lift, 0.16f * lift);
         const bool over = theta1 >= pi / 2;
         if (over) draw_crease(frame, px, pw, top_row, fade);
-        const Frame& image = over ? scene.top_front
-                                  : (posting ? scene.flap_plain : scene.flap_broken);
+        const Frame& image =
+            over ? scene.top_front : (posting ? scene.flap_plain : scene.flap_broken);
         draw_flap(frame, image, true, camera, px, top_fold, theta1, flap_shade(theta1));
     } else if (theta2 < pi) {
         blit_page_rows(scene, frame, scene.fold_bottom);
@@ -486,8 +489,7 @@ void LetterScene::draw(const LetterScene& scene, Frame& frame, bool posting,
                                   : (posting ? scene.bottom_back_plain : scene.bottom_back_broken);
         draw_flap(frame, image, false, camera, px, bottom_fold, theta2, flap_shade(theta2));
     } else {
-        draw_picture(frame, scene.page_margin, translation(px - 1, scene.page_y - 1.0),
-                     1 - fade);
+        draw_picture(frame, scene.page_margin, translation(px - 1, scene.page_y - 1.0), 1 - fade);
         blit_page_rows(scene, frame, scene.page.height());
         draw_crease(frame, px, pw, top_row, fade);
         draw_crease(frame, px, pw, bottom_row, fade);

@@ -7,9 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "qw/arrival.hpp"
-
 #include "arrival_paint.hpp"
+#include "qw/arrival.hpp"
 #include "qw/canvas.hpp"
 #include "qw/length.hpp"
 #include "qw/ornament.hpp"
@@ -147,8 +146,8 @@ std::optional<Frame> compose_folded_letter(const Frame& page, std::uint32_t fold
             const float shade = r == fold_top ? 0.86f : 0.95f;
             for (std::uint32_t x = 0; x < w; ++x) {
                 const Rgba p = Frame::unpack(row[x]);
-                row[x] = Frame::pack({channel(p.r * shade), channel(p.g * shade),
-                                      channel(p.b * shade), p.a});
+                row[x] = Frame::pack(
+                    {channel(p.r * shade), channel(p.g * shade), channel(p.b * shade), p.a});
             }
         }
         if (r >= top->height()) continue;
@@ -165,9 +164,10 @@ std::optional<Frame> compose_folded_letter(const Frame& page, std::uint32_t fold
     return folded;
 }
 
-std::expected<LetterScene, std::string> LetterScene::build(
-    GlyphCache& cache, const Frame& frame, PageRect rect, Rgb paper, Rgb ink, Rgb darker,
-    Rgb background, const std::optional<std::string>& name) {
+std::expected<LetterScene, std::string> LetterScene::build(GlyphCache& cache, const Frame& frame,
+                                                           PageRect rect, Rgb paper, Rgb ink,
+                                                           Rgb darker, Rgb background,
+                                                           const std::optional<std::string>& name) {
     const std::int64_t x = rect.x, y = rect.y, width = rect.width, height = rect.height;
     auto fits = [](std::int64_t v) {
         return v >= std::numeric_limits<std::int32_t>::min() &&
@@ -183,8 +183,8 @@ std::expected<LetterScene, std::string> LetterScene::build(
         page = Frame::make(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     if (!page) return std::unexpected("a size");
     bool margin_met = false;
-    std::optional<Frame> margin = clipped_copy(frame, x - 1, y - 1, width + 3, height + 3,
-                                               margin_met);
+    std::optional<Frame> margin =
+        clipped_copy(frame, x - 1, y - 1, width + 3, height + 3, margin_met);
     if (!margin_met) margin = page;
     if (!margin) return std::unexpected("a size");
 
@@ -193,13 +193,13 @@ std::expected<LetterScene, std::string> LetterScene::build(
     if (h < 3) return std::unexpected("a page has a size");
     const std::uint32_t fold_top =
         std::max(saturating_cast<std::uint32_t>(std::round(0.31f * static_cast<float>(h))), 1u);
-    const std::uint32_t fold_bottom = std::clamp(
-        saturating_cast<std::uint32_t>(std::round(0.675f * static_cast<float>(h))), fold_top + 1,
-        h - 1);
+    const std::uint32_t fold_bottom =
+        std::clamp(saturating_cast<std::uint32_t>(std::round(0.675f * static_cast<float>(h))),
+                   fold_top + 1, h - 1);
 
     const Rgb back_colour = times_rounded(paper, 0.97f);
-    const std::optional<Frame> back = Frame::make(w, h, {back_colour.r, back_colour.g,
-                                                         back_colour.b, 255});
+    const std::optional<Frame> back =
+        Frame::make(w, h, {back_colour.r, back_colour.g, back_colour.b, 255});
     if (!back) return std::unexpected("a size");
     std::optional<Frame> top_front = cut_rows(*page, 0, fold_top, true);
     std::optional<Frame> top_back = cut_rows(*back, 0, fold_top, true);
@@ -243,10 +243,8 @@ std::expected<LetterScene, std::string> LetterScene::build(
     draw_over_at(flap_broken, upper_broken, std::trunc(seal_x), std::trunc(seal_y));
 
     // The bottom flap's outside; the seal's lower part is seen upside down when it is folded up.
-    const cairo_matrix_t turned{1,  0,
-                                0,  -1,
-                                seal_x,
-                                static_cast<double>(fold_bottom) - 2.0 * fold_top + hs + 1};
+    const cairo_matrix_t turned{
+        1, 0, 0, -1, seal_x, static_cast<double>(fold_bottom) - 2.0 * fold_top + hs + 1};
     Frame bottom_back_plain = *bottom_back;
     Frame bottom_whole = *bottom_back;
     draw_picture(bottom_whole, split_seal(*seal_whole, false, s), turned);
@@ -255,14 +253,14 @@ std::expected<LetterScene, std::string> LetterScene::build(
 
     std::optional<Frame> folded_whole =
         compose_folded_letter(*page, fold_top, fold_bottom, &flap_whole, bottom_whole);
-    std::optional<Frame> folded_broken = compose_folded_letter(
-        *page, fold_top, fold_bottom, &flap_broken, bottom_back_broken);
-    std::optional<Frame> folded_plain = compose_folded_letter(
-        *page, fold_top, fold_bottom, &flap_plain, bottom_back_plain);
-    std::optional<Frame> half_open_broken = compose_folded_letter(
-        *page, fold_top, fold_bottom, nullptr, bottom_back_broken);
-    std::optional<Frame> half_open_plain = compose_folded_letter(
-        *page, fold_top, fold_bottom, nullptr, bottom_back_plain);
+    std::optional<Frame> folded_broken =
+        compose_folded_letter(*page, fold_top, fold_bottom, &flap_broken, bottom_back_broken);
+    std::optional<Frame> folded_plain =
+        compose_folded_letter(*page, fold_top, fold_bottom, &flap_plain, bottom_back_plain);
+    std::optional<Frame> half_open_broken =
+        compose_folded_letter(*page, fold_top, fold_bottom, nullptr, bottom_back_broken);
+    std::optional<Frame> half_open_plain =
+        compose_folded_letter(*page, fold_top, fold_bottom, nullptr, bottom_back_plain);
     if (!folded_whole || !folded_broken || !folded_plain || !half_open_broken || !half_open_plain)
         return std::unexpected("a size");
 
@@ -275,8 +273,7 @@ std::expected<LetterScene, std::string> LetterScene::build(
 
     std::optional<Frame> backdrop = Frame::make(frame.width(), frame.height());
     if (!backdrop) return std::unexpected("a size");
-    paint_backdrop(*backdrop, darker, background,
-                   static_cast<float>(x) + static_cast<float>(w) / 2,
+    paint_backdrop(*backdrop, darker, background, static_cast<float>(x) + static_cast<float>(w) / 2,
                    static_cast<float>(y) + static_cast<float>(h) / 2);
 
     Frame top_piece = qw::seal_top_piece(*seal_broken, s);
@@ -314,12 +311,11 @@ std::expected<LetterScene, std::string> LetterScene::build(
 }
 
 Frame LetterScene::sealed_picture(const LetterScene& scene) {
-    Frame picture = make_frame_or_fault(
-        std::max(scene.frame_width, 1u), std::max(scene.frame_height, 1u), "a sealed letter");
+    Frame picture = make_frame_or_fault(std::max(scene.frame_width, 1u),
+                                        std::max(scene.frame_height, 1u), "a sealed letter");
     picture.fill({scene.background.r, scene.background.g, scene.background.b, 255});
     draw_over_at(picture, scene.folded_whole, scene.page_x,
-                 std::trunc(static_cast<float>(scene.page_y) +
-                            static_cast<float>(scene.fold_top)));
+                 std::trunc(static_cast<float>(scene.page_y) + static_cast<float>(scene.fold_top)));
     return picture;
 }
 

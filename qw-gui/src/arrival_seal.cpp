@@ -159,7 +159,8 @@ std::expected<Frame, std::string> draw_seal(GlyphCache& cache, bool cracked, flo
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 
         // Three soft layers of shadow, larger and fainter outside.
-        constexpr std::array<std::pair<float, int>, 3> layers{{{1.1f, 13}, {1.06f, 20}, {1.03f, 31}}};
+        constexpr std::array<std::pair<float, int>, 3> layers{
+            {{1.1f, 13}, {1.06f, 20}, {1.03f, 31}}};
         for (const auto& [k, alpha] : layers) {
             const std::expected<Path, std::string> outline = seal_outline(fc, fr, k);
             if (!outline) return std::unexpected(outline.error());
@@ -213,8 +214,8 @@ std::expected<Frame, std::string> draw_seal(GlyphCache& cache, bool cracked, flo
     const float width = draw_text(cache, *scratch, "QW", italic, Colour::of(dark_wax), size, 0, 0);
     const float x0 = fc - width / 2;
     const float y0 = fc + 0.33f * size;
-    draw_text(cache, seal, "QW", italic, Colour::of(light_wax, 191 / 255.0f), size,
-              x0 + 0.03f * fr, y0 + 0.04f * fr);
+    draw_text(cache, seal, "QW", italic, Colour::of(light_wax, 191 / 255.0f), size, x0 + 0.03f * fr,
+              y0 + 0.04f * fr);
     draw_text(cache, seal, "QW", italic, Colour::of(dark_wax, 242 / 255.0f), size, x0, y0);
 
     {

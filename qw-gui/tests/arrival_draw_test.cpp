@@ -96,8 +96,8 @@ TEST_F(LetterAnimation, AtRestTheFoldedLetterLiesOnTheBackdrop) {
         for (std::uint32_t x = 0; x < 1280; ++x) {
             const bool letter = x >= left && x < left + scene.folded_whole.width() && y >= top &&
                                 y < top + scene.folded_whole.height();
-            ASSERT_EQ(rest.row(y)[x], letter ? scene.folded_whole.row(y - top)[x - left]
-                                             : scene.backdrop.row(y)[x])
+            ASSERT_EQ(rest.row(y)[x],
+                      letter ? scene.folded_whole.row(y - top)[x - left] : scene.backdrop.row(y)[x])
                 << x << "," << y;
         }
     // A seal broken before: the seal does not break again.
@@ -136,8 +136,8 @@ TEST(LetterAnimationPictures, MomentsMatchTheKeptPictures) {
                           {false, 2.3f, "letter-640x400-arriving-2.3.png"},
                           {true, 0.6f, "letter-640x400-posting-0.6.png"}};
     for (const Case& c : cases)
-        test::expect_golden(drawn(small.scene, c.posting, c.t, c.posting ? std::span<const PileOffset>{}
-                                                                         : pile_of_three),
+        test::expect_golden(drawn(small.scene, c.posting, c.t,
+                                  c.posting ? std::span<const PileOffset>{} : pile_of_three),
                             c.name, 2);
 }
 
@@ -145,15 +145,16 @@ TEST(LetterFlaps, ALevelFlapIsACopyOfItsPicture) {
     Frame image = *Frame::make(30, 12);
     for (std::uint32_t y = 0; y < 12; ++y)
         for (std::uint32_t x = 0; x < 30; ++x)
-            image.set_pixel(x, y, {static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 20), 99, 255});
+            image.set_pixel(
+                x, y,
+                {static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 20), 99, 255});
     Frame frame = *Frame::make(64, 48, {10, 10, 10, 255});
     draw_flap(frame, image, true, {32, 24, 128}, 5, 20, 0, 1);
     for (std::uint32_t y = 0; y < 48; ++y)
         for (std::uint32_t x = 0; x < 64; ++x) {
             const bool inside = x >= 5 && x < 35 && y >= 20 && y < 32;
             const Rgba want = inside ? image.pixel(x - 5, y - 20) : Rgba{10, 10, 10, 255};
-            ASSERT_EQ(frame.pixel(x, y), want)
-                << x << "," << y;
+            ASSERT_EQ(frame.pixel(x, y), want) << x << "," << y;
         }
     // The bottom flap lies upward from its hinge, last row uppermost.
     Frame up = *Frame::make(64, 48, {10, 10, 10, 255});

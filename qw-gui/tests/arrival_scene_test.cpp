@@ -19,8 +19,8 @@ std::expected<LetterScene, std::string> build(GlyphCache& cache, const Frame& fr
 // A frame of the background holding a plain page of paper.
 Frame frame_with_page(std::uint32_t width, std::uint32_t height, PageRect rect) {
     Frame frame = *Frame::make(width, height, {background.r, background.g, background.b, 255});
-    for (std::int32_t y = std::max(rect.y, 0); y < std::min<std::int32_t>(rect.y + rect.height,
-                                                                           height); ++y)
+    for (std::int32_t y = std::max(rect.y, 0);
+         y < std::min<std::int32_t>(rect.y + rect.height, height); ++y)
         for (std::int32_t x = std::max(rect.x, 0);
              x < std::min<std::int32_t>(rect.x + rect.width, width); ++x)
             frame.set_pixel(x, y, {paper.r, paper.g, paper.b, 255});
@@ -112,7 +112,7 @@ TEST(LetterScene, SmallAndOddPages) {
     EXPECT_EQ(three->folded_whole.height(), 1u);
 
     const std::int32_t most = std::numeric_limits<std::int32_t>::max();
-    const PageRect refused[] = {{10, 10, 50, 2}, {10, 10, 50, 0}, {10, 10, 0, 50},
+    const PageRect refused[] = {{10, 10, 50, 2},  {10, 10, 50, 0},       {10, 10, 0, 50},
                                 {10, 10, -5, 50}, {most - 10, 0, 9, 50}, {0, most - 2, 50, 1}};
     for (const PageRect& rect : refused)
         EXPECT_EQ(build(cache, frame, rect).error(), "a page has a size") << rect.height;

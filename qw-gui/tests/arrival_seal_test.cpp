@@ -20,9 +20,8 @@ TEST(WaxSeal, TheCrackFollowsItsProfilePieceByPiece) {
         float u, height;
     };
     const Case cases[] = {
-        {0.0f, 0.03f},  {0.05f, 0.06f},   {0.1f, 0.09f}, {0.35f, 0.0425f},
-        {0.6f, 0.10f},  {0.95f, 0.035f},  {1.0f, 0.05f}, {-3.0f, 0.03f},
-        {7.0f, 0.05f},
+        {0.0f, 0.03f},   {0.05f, 0.06f}, {0.1f, 0.09f},  {0.35f, 0.0425f}, {0.6f, 0.10f},
+        {0.95f, 0.035f}, {1.0f, 0.05f},  {-3.0f, 0.03f}, {7.0f, 0.05f},
     };
     for (const Case& c : cases) EXPECT_NEAR(crack_height(c.u), c.height, 1e-6) << c.u;
 
@@ -126,7 +125,8 @@ TEST(WaxSeal, SmallAndImpossibleSizes) {
     const std::expected<Frame, std::string> tiny = draw_seal(cache, true, 0.13f);
     ASSERT_TRUE(tiny);
     EXPECT_EQ(tiny->width(), 3u);
-    for (float s : {0.0f, -1.0f, NAN, 1e9f}) EXPECT_EQ(draw_seal(cache, false, s).error(), "a size");
+    for (float s : {0.0f, -1.0f, NAN, 1e9f})
+        EXPECT_EQ(draw_seal(cache, false, s).error(), "a size");
 }
 
 TEST(WaxSeal, WholeAndCrackedAt130MatchTheKeptPictures) {

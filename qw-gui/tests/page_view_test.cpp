@@ -271,6 +271,46 @@ TEST_F(PageViewTest, ANovelShowsItsBookAtOnceAndALetterPlaysItsArrivalFirst) {
     EXPECT_TRUE(lp.paper_cache);
 }
 
+TEST_F(PageViewTest, ALetterArrivesFoldedAndRestsSealedUntilItsSealBreaks) {
+    auto letter_app = [] {
+        Document doc;
+        doc.metadata["preset"] = "letter";
+        doc.metadata["from"] = "Corran";
+        doc.paragraphs.push_back(test::body("Dear Ilvane, the roses are out."));
+        App letter = App::from_doc(std::move(doc));
+        letter.arrival_hold.state = App::ArrivalClock::State::Waiting;
+        return letter;
+    };
+    App letter = letter_app();
+    Painter lp = painter_for(letter);
+    draw_page_view(lp, letter, W, H);
+    ASSERT_TRUE(lp.page_arrival);
+    const LetterScene& scene = *lp.page_arrival->scene;
+    EXPECT_EQ(scene.frame_width, W);
+    EXPECT_FALSE(scene.seal_already_broken);
+    auto scene_at = [&](float t) {
+        Frame expected = *Frame::make(W, H);
+        LetterScene::draw(scene, expected, false, {}, true, t);
+        return expected;
+    };
+    test::advance_clock(500ms);
+    EXPECT_TRUE(*draw_page_view(lp, letter, W, H) == scene_at(0.5f));
+    test::advance_clock(500ms);
+    const Frame resting = *draw_page_view(lp, letter, W, H);
+    EXPECT_TRUE(resting == scene_at(1.0f));
+    EXPECT_TRUE(lp.arrival_settled);
+    test::advance_clock(29s);
+    EXPECT_TRUE(*draw_page_view(lp, letter, W, H) == resting);
+
+    // With animations off the sealed letter lies still, folded.
+    App still = letter_app();
+    Painter quiet = painter_for(still, true);
+    const Frame sealed = *draw_page_view(quiet, still, W, H);
+    ASSERT_TRUE(quiet.page_arrival);
+    EXPECT_TRUE(sealed == LetterScene::sealed_picture(*quiet.page_arrival->scene));
+    EXPECT_TRUE(quiet.arrival_settled);
+}
+
 TEST_F(PageViewTest, AMarbledSheetArrivingLateReplacesTheCachedPictureWithoutATurn) {
     App app = novel();
     app.screen = Screen::Page{0};

@@ -1,6 +1,6 @@
 #pragma once
-// A sealed letter arriving over the page view: the scene prepared once from the page view on
-// paper, drawn at any moment of its 2.75-s timeline, and its last picture, the letter lying open.
+// A letter arriving or being posted: its wax seal, the scene prepared once from a picture of its
+// page, any moment of its 2.75-s timeline, and the letter lying folded and sealed.
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -19,7 +19,7 @@ namespace qw {
 
 // Where the crack runs from left to right, in seal radii below the centre.
 inline constexpr std::array<float, 11> CRACK_PROFILE{0.03f, 0.09f, 0.02f, 0.07f, 0.015f, 0.06f,
-                                                    0.10f, 0.03f, 0.08f, 0.02f, 0.05f};
+                                                     0.10f, 0.03f, 0.08f, 0.02f, 0.05f};
 
 // The crack's height in radii at u in [0, 1] across its span, followed piece by piece.
 float crack_height(float u);
@@ -136,30 +136,5 @@ std::optional<Frame> cut_rows(const Frame& picture, std::uint32_t from, std::uin
 std::optional<Frame> compose_folded_letter(const Frame& page, std::uint32_t fold_top,
                                            std::uint32_t fold_bottom, const Frame* top,
                                            const Frame& bottom);
-
-struct ArrivalScene {
-    Frame page_view;       // the page view on paper the letter opens onto
-    bool waiting = false;  // the App's arrival clock held the letter sealed when it was built
-};
-
-// A letter under the arriving one: its offset and angle.
-struct UnderLetter {
-    float dx = 0;
-    float dy = 0;
-    float angle = 0;
-};
-
-ArrivalScene build_arrival_scene(GlyphCache& cache, const Frame& page_view,
-                                 const BookPlacement& placement, Rgb paper, Rgb darker,
-                                 Rgb shaded_paper, const std::optional<std::string>& salutation,
-                                 bool waiting);
-
-// Draws the arrival at t seconds into the frame; mode 0 for the page view, 1 for a posted letter
-// leaving.
-void draw_arrival_scene(const ArrivalScene& scene, Frame& frame, std::uint8_t mode,
-                        std::span<const UnderLetter> under, bool full_window, float t);
-
-// The arrival's last picture, of the scene's size.
-Frame draw_arrival_still(const ArrivalScene& scene);
 
 }  // namespace qw

@@ -36,7 +36,7 @@ Frame draw_page_arrival(Painter& painter, App& app, std::uint32_t width, std::ui
 
 // The arrival's scene from the page view drawn aside: the painter's own page-view state is left
 // as it was. None when no book can be placed.
-std::optional<ArrivalScene> page_view_arrival_scene(Painter& painter, App& app,
+std::optional<LetterScene> page_view_arrival_scene(Painter& painter, App& app,
                                                     std::uint32_t width, std::uint32_t height,
                                                     const std::optional<std::string>& salutation);
 

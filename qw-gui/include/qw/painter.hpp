@@ -176,14 +176,14 @@ struct PageTurn {
     bool forward = true;
 };
 
-struct ArrivalScene;
+struct LetterScene;
 
 // The letter arriving over the page view: its scene, built once for the window's size.
 struct PageArrival {
     SteadyTime started_at;
     std::uint32_t width = 1;
     std::uint32_t height = 1;
-    std::shared_ptr<const ArrivalScene> scene;
+    std::shared_ptr<const LetterScene> scene;
 };
 
 struct Arrival {
