@@ -239,11 +239,6 @@ void draw_book(Painter& painter, App& app, Frame& frame, std::size_t index) {
     }
 }
 
-bool arrival_fits(const std::optional<PageArrival>& arrival, std::uint32_t width,
-                  std::uint32_t height) {
-    return arrival && arrival->scene && arrival->width == std::max<std::uint32_t>(width, 1) &&
-           arrival->height == std::max<std::uint32_t>(height, 1);
-}
 
 Rgb darker_of(Rgb a, Rgb b) {
     return a.r + a.g + a.b <= b.r + b.g + b.b ? a : b;
@@ -257,6 +252,12 @@ Rgb times(Rgb c, float k) {
 }
 
 }  // namespace
+
+bool arrival_fits(const std::optional<PageArrival>& arrival, std::uint32_t width,
+                  std::uint32_t height) {
+    return arrival && arrival->scene && arrival->width == std::max<std::uint32_t>(width, 1) &&
+           arrival->height == std::max<std::uint32_t>(height, 1);
+}
 
 std::optional<bool> page_turn_direction(std::size_t o, PageViewMode om, std::size_t n,
                                         PageViewMode nm, std::size_t last, std::uint32_t count) {

@@ -186,10 +186,6 @@ struct PageArrival {
     std::shared_ptr<const LetterScene> scene;
 };
 
-struct Arrival {
-    SteadyTime started_at;
-};
-
 struct LetterArrival {
     float started_at = 0;  // on the stack's clock
 };
@@ -315,7 +311,7 @@ struct Painter {
     std::optional<ScreenTransition> transition;
     std::optional<PageTurn> page_turn;
     std::optional<PageArrival> page_arrival;
-    std::optional<Arrival> arrival;
+    std::optional<PageArrival> arrival;  // a posted letter being sent off
     std::optional<LetterArrival> letter_arrival;
     std::optional<LetterArrivalDone> letter_arrival_done;
     std::optional<LetterLayout> letter_layout;
