@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <limits>
 
 #include "arrival_paint.hpp"
 #include "qw/arrival.hpp"
