@@ -210,6 +210,17 @@ TEST_F(PostedLetterTest, ReadBackWithItsLine) {
         EXPECT_EQ(app.posted_view->path, posted);
         ASSERT_EQ(app.posted_view->menus.size(), 1u);
         EXPECT_EQ(app.posted_view->menus[0].title, "Menu");
+
+        // Esc brings back its row of Your writing.
+        (void)app.handle_key(test::press("", Key::Tag::Esc));
+        EXPECT_FALSE(app.posted_view);
+        ASSERT_TRUE(app.menu);
+        EXPECT_EQ(app.menu->title, "Your writing");
+        ASSERT_LT(app.menu->selected, app.menu->entries.size());
+        const Command& chosen = app.menu->entries[app.menu->selected].command;
+        EXPECT_EQ(chosen.tag, Tag::ReadPosted);
+        ASSERT_LT(chosen.index, app.posted_entries.size());
+        EXPECT_EQ(app.posted_entries[chosen.index].filename(), "To Corran.qw");
     }
 }
 

@@ -246,6 +246,22 @@ class TransitionLifecycleTest : public test::EditorTest {
     TuiState state;
 };
 
+TEST_F(TransitionLifecycleTest, HidingTheLetterAnsweredFliesItBackBesideTheWriting) {
+    (void)writing();
+    ASSERT_TRUE(painter.beside_rect);
+    const KeyEvent ctrl_shift_a{Key::typed(U'a'), true, false, true};
+    (void)app.handle_key(ctrl_shift_a);
+    ASSERT_TRUE(app.letter_app);
+    (void)app.handle_key(ctrl_shift_a);
+    ASSERT_FALSE(app.letter_app);
+    ASSERT_TRUE(app.closing_letter);
+    EXPECT_TRUE(app.closing_to_beside);
+    const Frame shown = start_transition(painter, app, writing());
+    ASSERT_TRUE(painter.transition);
+    EXPECT_TRUE(painter.transition->beside_place);
+    EXPECT_FALSE(app.closing_letter);
+}
+
 TEST_F(TransitionLifecycleTest, AFlightPaintsTheWritingOnceAndEndsAtAKeyOrAfterItsTime) {
     close_letter(true);
     Frame first = writing();
