@@ -268,6 +268,12 @@ TEST_F(WritingBack, CtrlShiftAOpensItFullSizeAndHidesItWhereItWas) {
     (void)app.handle_key(ctrl_shift_a());
     ASSERT_TRUE(app.letter_app);
     EXPECT_EQ(App::page_position(app.letter_app.get()).first, 1u);
+    // Esc through the window's keys lays it back too, still unrecorded.
+    (void)app.handle_key(press("", Tag::Esc));
+    EXPECT_FALSE(app.letter_app);
+    EXPECT_TRUE(app.closing_to_beside);
+    EXPECT_EQ(read_file(data / "letters-read"), "");
+    EXPECT_EQ(read_file(data / "letters-opened"), "");
 }
 
 TEST_F(WritingBack, TheKeysOfTheLetterOpenFullSize) {
