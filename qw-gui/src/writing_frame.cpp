@@ -74,7 +74,8 @@ Frame draw_writing_frame(Painter& painter, TuiState& state, App& app, std::uint3
         painter.beside_page.reset();
         return frame;
     }
-    std::string letter_key = app.answered_letter.id.value_or(std::string());
+    std::string letter_key =
+        app.answered_view.letter ? app.answered_view.letter->first : std::string();
 
     // The room in the margin beside the writing.
     const std::size_t margin = beside_panel_width(painter.columns, app.chars_per_line, false);
