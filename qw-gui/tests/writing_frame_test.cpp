@@ -112,6 +112,18 @@ TEST_F(WritingFrameTest, TheLetterBeingAnsweredLiesBesideTheWriting) {
     EXPECT_EQ(&painter.beside_page->tilted, kept);
     EXPECT_EQ(painter.beside_page->pixels_per_inch, ppi);
 
+    // Another letter attached in its place (R on a second letter) shares the id, and is drawn
+    // afresh all the same.
+    const Frame first_picture = painter.beside_page->tilted;
+    Document second = *app.answered_letter;
+    second.paragraphs.front() = test::body("Dear Ilvane, quite another letter.");
+    test::attach_answered_letter(app, std::move(second));
+    app.answered_view = {};
+    draw_writing_frame(painter, state, app, 2560, 1440);
+    ASSERT_TRUE(painter.beside_page);
+    EXPECT_EQ(painter.beside_page->letter_key, "replying");
+    EXPECT_NE(painter.beside_page->tilted, first_picture);
+
     // The letter's page turn, another letter and a resize each draw it again.
     app.answered_page = 1;
     draw_writing_frame(painter, state, app, 2560, 1440);

@@ -392,6 +392,9 @@ struct App {
     struct AnsweredView {
         std::string shown_id;
         std::optional<std::pair<std::string, std::unique_ptr<App>>> letter;
+        // Which building of the letter App this is: letters attached one after another share
+        // an id, so a picture of one is known from a picture of the next by this.
+        std::uint64_t built = 0;
     };
     AnsweredView answered_view;
     // The last answer of the lookup by name, with the salutation name and the letters' stamp it

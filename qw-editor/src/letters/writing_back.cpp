@@ -134,9 +134,12 @@ App* App::answered_letter_view() {
     const std::optional<AnsweredSource> source = answered_source(*this);
     if (!source) return nullptr;
     note_answered_shown(*this, source->id);
-    if (!answered_view.letter || answered_view.letter->first != source->id)
+    if (!answered_view.letter || answered_view.letter->first != source->id) {
+        static std::uint64_t buildings = 0;  // the UI thread's alone
         answered_view.letter.emplace(std::string(source->id),
                                      std::make_unique<App>(App::from_doc(*source->doc)));
+        answered_view.built = ++buildings;
+    }
     App& letter = *answered_view.letter->second;
     show_answered_page(*this, letter);
     return &letter;
