@@ -144,8 +144,9 @@ TEST_F(Prompts, TheLettersAsAStack) {
 
 TEST_F(Prompts, ClosingAnUnsealedLetterHandsItToTheClosingTransition) {
     App app = make_app({body("")});
-    App* answered =
-        (app.answered_app = std::make_unique<App>(App::from_doc(letter("Answered")))).get();
+    app.answered_view.letter.emplace("post:1",
+                                     std::make_unique<App>(App::from_doc(letter("Answered"))));
+    App* answered = app.answered_view.letter->second.get();
     app.answered_letter_open = true;
     app.closing_letter = std::make_unique<App>(App::from_doc(letter("Earlier")));
     app.closing_to_beside = true;
@@ -173,7 +174,7 @@ TEST_F(Prompts, ClosingAnUnsealedLetterHandsItToTheClosingTransition) {
     EXPECT_EQ(app.closing_letter->doc.paragraphs[0].text(), "Dear you");
 
     // The letter beside the writing is not this rule's to touch.
-    EXPECT_EQ(app.answered_app.get(), answered);
+    EXPECT_EQ(app.answered_view.letter->second.get(), answered);
     EXPECT_TRUE(app.answered_letter_open);
 
     app.letter_app = std::make_unique<App>(App::from_doc(letter("Again")));
@@ -181,7 +182,7 @@ TEST_F(Prompts, ClosingAnUnsealedLetterHandsItToTheClosingTransition) {
     app.close_side_app();
     EXPECT_FALSE(app.closing_letter);
     EXPECT_EQ(app.letter_app->seal_state.kind, SealState::Kind::Plain);
-    EXPECT_EQ(app.answered_app.get(), answered);
+    EXPECT_EQ(app.answered_view.letter->second.get(), answered);
 }
 
 TEST_F(Prompts, ThePendingLetterArrives) {

@@ -224,12 +224,12 @@ TEST_F(Help, WritingBackOnlyForALetterBeingAnswered) {
         letter.settings.author = "Someone Else";
         EXPECT_FALSE(shows(letter));
     }
-    letter.answered_letter.id = "post:1";
+    letter.answered_letter = Document{};
     EXPECT_TRUE(shows(letter));
     EXPECT_TRUE(their_letter(letter));
 
     // Group numbers count the hidden group too: "As you type" is group 3 either way.
-    letter.answered_letter.id.reset();
+    letter.answered_letter.reset();
     const auto guide = kind_help_entries(letter);
     const auto typing = std::find_if(guide.begin(), guide.end(), [](const HelpEntry& e) {
         return e.key.empty() && e.text == "As you type";

@@ -20,9 +20,10 @@ namespace {
 constexpr float cos6 = 0.9945219f;
 constexpr float sin6 = 0.104528464f;
 
-bool same_key(const BesidePage& page, const std::string& letter_key, std::size_t index, float ppi,
-              const Theme& theme) {
-    return page.letter_key == letter_key && page.page_index == index &&
+bool same_key(const BesidePage& page, const std::string& letter_key, std::uint64_t built,
+              std::size_t index, float ppi, const Theme& theme) {
+    return page.letter_key == letter_key && page.letter_built == built &&
+           page.page_index == index &&
            std::bit_cast<std::uint32_t>(page.pixels_per_inch) ==
                std::bit_cast<std::uint32_t>(ppi) &&
            page.paper == theme.paper && page.ink == theme.ink && page.shade == theme.shade;
@@ -31,7 +32,8 @@ bool same_key(const BesidePage& page, const std::string& letter_key, std::size_t
 // The letter's page, signed and tinted, in a border of darker paper and turned; none when a
 // picture cannot be made.
 std::optional<BesidePage> draw_beside_page(Painter& painter, const App& letter,
-                                           std::string letter_key, std::size_t index, float ppi) {
+                                           std::string letter_key, std::uint64_t built,
+                                           std::size_t index, float ppi) {
     const std::shared_ptr<const Page> page = letter.page_at(index);
     Frame picture = rasterize_page(painter.glyph_cache, *letter.layout, *page, ppi);
     sign_and_tint_page(picture, letter, index, painter.theme, ppi);
@@ -44,6 +46,7 @@ std::optional<BesidePage> draw_beside_page(Painter& painter, const App& letter,
     std::optional<Frame> tilted = tilt_picture(*flat);
     if (!tilted) return std::nullopt;
     return BesidePage{std::move(letter_key),
+                      built,
                       index,
                       ppi,
                       painter.theme.paper,
@@ -74,7 +77,8 @@ Frame draw_writing_frame(Painter& painter, TuiState& state, App& app, std::uint3
         painter.beside_page.reset();
         return frame;
     }
-    std::string letter_key = app.answered_letter.id.value_or(std::string());
+    std::string letter_key =
+        app.answered_view.letter ? app.answered_view.letter->first : std::string();
 
     // The room in the margin beside the writing.
     const std::size_t margin = beside_panel_width(painter.columns, app.chars_per_line, false);
@@ -115,9 +119,10 @@ Frame draw_writing_frame(Painter& painter, TuiState& state, App& app, std::uint3
         if (const Screen::Page* page = letter->screen.get<Screen::Page>()) index = page->index;
 
     if (!painter.beside_page ||
-        !same_key(*painter.beside_page, letter_key, index, ppi, painter.theme)) {
-        std::optional<BesidePage> drawn =
-            draw_beside_page(painter, *letter, std::move(letter_key), index, ppi);
+        !same_key(*painter.beside_page, letter_key, app.answered_view.built, index, ppi,
+                  painter.theme)) {
+        std::optional<BesidePage> drawn = draw_beside_page(
+            painter, *letter, std::move(letter_key), app.answered_view.built, index, ppi);
         if (!drawn) return frame;
         painter.beside_page = std::move(drawn);
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "answered_fixture.hpp"
 #include "edit_fixture.hpp"
 #include "qw/app.hpp"
 
@@ -299,12 +300,14 @@ TEST_F(PainterTest, RequestingTheSheetsStartsWhatRenderingThemWould) {
 }
 
 TEST_F(PainterTest, TheLetterBesideTheWritingShowsOnlyOnTheOpenWritingScreen) {
+    test::AnsweringCopy ilvanes;
     App app = test::make_app({test::body("Dear Corran,")}, "letter");
     EXPECT_EQ(app.answered_letter_view(), nullptr);
     Document letter;
     letter.paragraphs.push_back(test::body("Dear Ilvane,"));
-    app.answered_app = std::make_unique<App>(App::from_doc(letter));
-    EXPECT_EQ(app.answered_letter_view(), app.answered_app.get());
+    test::attach_answered_letter(app, letter);
+    ASSERT_NE(app.answered_letter_view(), nullptr);
+    EXPECT_EQ(app.answered_letter_view(), app.answered_view.letter->second.get());
     app.lock_state.stage = LockState::Stage::Locked;
     EXPECT_EQ(app.answered_letter_view(), nullptr);
     app.lock_state.stage = LockState::Stage::Open;

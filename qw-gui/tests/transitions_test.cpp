@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 
+#include "answered_fixture.hpp"
 #include "edit_fixture.hpp"
 #include "qw/app.hpp"
 #include "qw/screen_painters.hpp"
@@ -220,8 +221,7 @@ class TransitionLifecycleTest : public test::EditorTest {
             view.width = 60;
             for (ViewLine& row : view.rows) row = ViewLine::of("Some words", RowKind::Text);
         };
-        app.answered_app = std::make_unique<App>(App::from_doc(letter_doc()));
-        app.answered_letter.id = "letter-1";
+        test::attach_answered_letter(app, letter_doc());
     }
 
     static Document letter_doc() {
@@ -240,10 +240,27 @@ class TransitionLifecycleTest : public test::EditorTest {
         return draw_writing_frame(painter, state, app, w, h);
     }
 
-    App app = test::make_app({test::body("Dear Corran,")});
+    test::AnsweringCopy ilvanes;
+    App app = test::make_app({test::body("Dear Corran,")}, "letter");
     Painter painter;
     TuiState state;
 };
+
+TEST_F(TransitionLifecycleTest, HidingTheLetterAnsweredFliesItBackBesideTheWriting) {
+    (void)writing();
+    ASSERT_TRUE(painter.beside_rect);
+    const KeyEvent ctrl_shift_a{Key::typed(U'a'), true, false, true};
+    (void)app.handle_key(ctrl_shift_a);
+    ASSERT_TRUE(app.letter_app);
+    (void)app.handle_key(ctrl_shift_a);
+    ASSERT_FALSE(app.letter_app);
+    ASSERT_TRUE(app.closing_letter);
+    EXPECT_TRUE(app.closing_to_beside);
+    const Frame shown = start_transition(painter, app, writing());
+    ASSERT_TRUE(painter.transition);
+    EXPECT_TRUE(painter.transition->beside_place);
+    EXPECT_FALSE(app.closing_letter);
+}
 
 TEST_F(TransitionLifecycleTest, AFlightPaintsTheWritingOnceAndEndsAtAKeyOrAfterItsTime) {
     close_letter(true);

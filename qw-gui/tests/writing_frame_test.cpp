@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "answered_fixture.hpp"
 #include "edit_fixture.hpp"
+#include "qw/letters/exchange.hpp"
 #include "qw/cell_layer.hpp"
 #include "qw/painter.hpp"
 #include "qw/tui_state.hpp"
@@ -15,8 +17,8 @@ class WritingFrameTest : public test::EditorTest {
   protected:
     // An App whose View is a page of writing: a line of text on every body row, the writing
     // column 60 characters wide.
-    static App writing_app() {
-        App app = test::make_app({test::body("Dear Corran,")});
+    static App writing_app(std::string_view preset = "") {
+        App app = test::make_app({test::body("Dear Corran,")}, preset);
         app.chars_per_line = 60;
         app.view_hook = [](View& view) {
             view.width = 60;
@@ -25,13 +27,21 @@ class WritingFrameTest : public test::EditorTest {
         return app;
     }
 
-    static void answer_a_letter(App& app, std::string id) {
+    // A letter piece answering a letter of two pages, attached to it.
+    static App answering_app() {
+        App app = writing_app("letter");
         Document letter;
         letter.metadata["preset"] = "letter";
         letter.paragraphs.push_back(test::body("Dear Ilvane, the roses are out."));
-        app.answered_app = std::make_unique<App>(App::from_doc(letter));
-        app.answered_letter.id = std::move(id);
+        std::string long_text;
+        for (int i = 0; i < 40; ++i) long_text += "A line of the letter that goes on for a while. ";
+        while (App::from_doc(letter).page_count() < 2)
+            letter.paragraphs.push_back(test::body(long_text));
+        test::attach_answered_letter(app, std::move(letter));
+        return app;
     }
+
+    test::AnsweringCopy ilvanes;
 };
 
 TEST_F(WritingFrameTest, TheGridOfAWindowAndItsRule) {
@@ -79,8 +89,7 @@ TEST_F(WritingFrameTest, WithNoLetterTheFrameIsTheCellFrame) {
 }
 
 TEST_F(WritingFrameTest, TheLetterBeingAnsweredLiesBesideTheWriting) {
-    App app = writing_app();
-    answer_a_letter(app, "letter-1");
+    App app = answering_app();
     Painter painter(24.0f, true);
     TuiState state(true);
     const Frame plain = render_tui_cells(painter, state, app, 2560, 1440);
@@ -88,7 +97,7 @@ TEST_F(WritingFrameTest, TheLetterBeingAnsweredLiesBesideTheWriting) {
     ASSERT_TRUE(painter.beside_rect);
     ASSERT_TRUE(painter.beside_page);
     const BesideRect rect = *painter.beside_rect;
-    EXPECT_EQ(painter.beside_page->letter_key, "letter-1");
+    EXPECT_EQ(painter.beside_page->letter_key, "replying");
     EXPECT_EQ(rect.width, painter.beside_page->tilted.width());
     EXPECT_EQ(rect.margin_colour, painter.theme.paper);
     EXPECT_NE(frame, plain);
@@ -103,21 +112,37 @@ TEST_F(WritingFrameTest, TheLetterBeingAnsweredLiesBesideTheWriting) {
     EXPECT_EQ(&painter.beside_page->tilted, kept);
     EXPECT_EQ(painter.beside_page->pixels_per_inch, ppi);
 
+    // Another letter attached in its place (R on a second letter) shares the id, and is drawn
+    // afresh all the same.
+    const Frame first_picture = painter.beside_page->tilted;
+    Document second = *app.answered_letter;
+    second.paragraphs.front() = test::body("Dear Ilvane, quite another letter.");
+    test::attach_answered_letter(app, std::move(second));
+    app.answered_view = {};
+    draw_writing_frame(painter, state, app, 2560, 1440);
+    ASSERT_TRUE(painter.beside_page);
+    EXPECT_EQ(painter.beside_page->letter_key, "replying");
+    EXPECT_NE(painter.beside_page->tilted, first_picture);
+
     // The letter's page turn, another letter and a resize each draw it again.
-    app.answered_app->screen = Screen::Page{1};
+    app.answered_page = 1;
     draw_writing_frame(painter, state, app, 2560, 1440);
     EXPECT_EQ(painter.beside_page->page_index, 1u);
-    app.answered_letter.id = "letter-2";
+    // Another letter: the one found by name once none is attached.
+    test::write_file(data / "letters-posted",
+                     letter_json_line({"c1", "Corran Smith", "% preset: letter\n\nDear Ilvane,\n"}));
+    test::write_file(data / "letters-read", "post:c1\n");
+    app.answered_letter.reset();
     draw_writing_frame(painter, state, app, 2560, 1440);
-    EXPECT_EQ(painter.beside_page->letter_key, "letter-2");
+    EXPECT_EQ(painter.beside_page->letter_key, "post:c1");
+    EXPECT_EQ(painter.beside_page->page_index, 0u);
     draw_writing_frame(painter, state, app, 2400, 1440);
     ASSERT_TRUE(painter.beside_page);
     EXPECT_NE(painter.beside_page->pixels_per_inch, ppi);
 }
 
 TEST_F(WritingFrameTest, NoRoomOrALockedAppShowsNoLetter) {
-    App app = writing_app();
-    answer_a_letter(app, "letter-1");
+    App app = answering_app();
     Painter painter(24.0f, true);
     TuiState state(true);
     // 1280 wide: 15 blank columns leave 10 for a page whose type would be too small.

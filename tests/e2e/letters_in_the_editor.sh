@@ -33,6 +33,7 @@ press Return
 shot broken
 changed=$(differing sealed broken "$LINE_ROW")
 [ "$changed" -gt 50 ] || fail "breaking the seal left the letter's line as it was ($changed pixels)"
+[ -n "${QW_E2E_SHOTS:-}" ] && cp "$WORK"/sealed.png "$WORK"/broken.png "$QW_E2E_SHOTS"/
 wait_for_record letters-opened 10
 press Escape
 quit_quenwick

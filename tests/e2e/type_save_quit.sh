@@ -16,8 +16,10 @@ type_text 'Hello, é'
 press ctrl+s
 wait_for_line "$PIECE" 10 'Hello, é'
 
-# The window once the typing has stopped (Ctrl+S ends the typing's dimmer status line).
-wait_until_still
+# The window once the typing has stopped and the save shows (Ctrl+S ends the typing's dimmer
+# status line): the file can be written before the frame that says so is presented.
+frame_saved_and_still() { last_frame && [ "$F_SAVED" = saved ] && [ "$F_MOTION" = still ]; }
+frames_until frame_saved_and_still || frames_fail "the save never showed on a still screen"
 import -window "$WINDOW" "$WORK/shot.png" || fail "no screenshot"
 size=$(identify -format '%w %h' "$WORK/shot.png")
 corner=$(convert "$WORK/shot.png" -format '%[fx:int(255*p{0,0}.r)],%[fx:int(255*p{0,0}.g)],%[fx:int(255*p{0,0}.b)]' info:)

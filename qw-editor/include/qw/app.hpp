@@ -387,7 +387,25 @@ struct App {
     bool zoom_hint = false;
     std::optional<PostedView> posted_view;
     std::optional<Document> pending_letter;
-    std::unique_ptr<App> answered_app;
+    // The letter App drawn beside the writing while a letter is answered: the id last shown, and
+    // the App kept with the id it was built for.
+    struct AnsweredView {
+        std::string shown_id;
+        std::optional<std::pair<std::string, std::unique_ptr<App>>> letter;
+        // Which building of the letter App this is: letters attached one after another share
+        // an id, so a picture of one is known from a picture of the next by this.
+        std::uint64_t built = 0;
+    };
+    AnsweredView answered_view;
+    // The last answer of the lookup by name, with the salutation name and the letters' stamp it
+    // was worked out for.
+    struct AnsweredLookup {
+        std::optional<std::string> name;
+        std::uint64_t stamp = 0;
+        std::optional<Letter> answer;
+    };
+    mutable std::optional<AnsweredLookup> answered_lookup;
+    std::size_t answered_page = 0;  // where the letter being answered was last hidden
     SignatureOwner signature_owner;
     ExportLayouts export_layouts;
     std::unique_ptr<Screen> field_screen;
@@ -415,7 +433,7 @@ struct App {
     std::vector<std::string> list_paths;
     std::vector<std::filesystem::path> waste_entries;   // the thrown-away pieces listed
     std::vector<std::filesystem::path> posted_entries;  // the posted letters listed
-    AnsweredLetter answered_letter;
+    std::optional<Document> answered_letter;  // the letter this piece answers, when attached
     std::optional<TimedText> list_message;
     std::optional<std::string> switch_to;
     std::optional<std::string> saved_text;
@@ -954,6 +972,10 @@ struct App {
     std::pair<bool, std::size_t> new_letter_preset() const;
     void your_letters_entry(qw::Menu& menu) const;
     void preview_letter();
+    // Shows the document as the preview letter: open, without a seal.
+    void open_preview(Document letter);
+    // Opens one letter of no id without a seal, dropping the letter still flying back.
+    void open_plain_letter(Document letter);
     DesktopAction post_letter();
     void open_posted_letter(std::size_t row, std::vector<qw::Menu> stack);
     std::optional<DesktopAction> reply_to_letter(const KeyEvent& key);
@@ -963,6 +985,9 @@ struct App {
     std::string letter_from_name() const;
     void close_letter_preview();
     DesktopAction answered_letter_key(const KeyEvent& key);
+    // Ctrl+Shift+A on the Writing screen with no letter open: false when the key isn't taken.
+    bool show_letter_answered(const KeyEvent& key);
+    void hide_answered_letter();
     void turn_letter_page(bool on);
     void return_from_letter();
     // A key while a letter is open, past the closing keys and the swallowed one.
@@ -1070,8 +1095,8 @@ struct App {
     void close_open_letter();
     void close_side_app();
     bool letter_guide_active() const;
-    // The letter App being answered beside the writing, keyed by answered_letter's id; null
-    // when none is.
+    // The letter App being answered beside the writing, kept in answered_view while its id stays
+    // the same; null when none is shown.
     App* answered_letter_view();
     // The name of a printed page: "Title page", "Contents", "A blank page", "Page 3 of 12".
     std::string preview_page_name(std::size_t index) const;

@@ -46,27 +46,6 @@ std::string_view left_by(const KeyEvent& key) {
     return "another key";
 }
 
-// Ctrl+Shift+A on a letter piece: the letter being answered beside the writing.
-void show_letter_answered(App& app) {
-    if (!app.answered_letter.id &&
-        !(flag_enabled("writing-back") && copy_is_correspondent(app.settings.author)))
-        return;
-    std::optional<Letter> letter = app.letter_being_answered();
-    if (!letter) {
-        const std::string name =
-            app.salutation_name().value_or(other_correspondent_name(app.settings.author));
-        app.status = fmt::format("No letter from {} to answer yet", name);
-        return;
-    }
-    const bool same = app.answered_letter.id == letter->id;
-    app.answered_letter.id = letter->id;
-    if (!same) app.pending_letter_page = 0;
-    app.answered_letter_open = true;
-    std::vector<Letter> letters;
-    letters.push_back(std::move(*letter));
-    app.open_letters(std::move(letters));
-}
-
 void count_turn(App& app) {
     app.stuck_key_at.reset();
     if (app.settings.pages_turned < 3) {
@@ -209,10 +188,8 @@ DesktopAction App::handle_key(const KeyEvent& key) {
         if (letter_app && !on_feedback_prompt(*this)) {
             // 9.
             result = letter_key(key);
-        } else if (keys::ctrl_letter(key, 'a', true) && screen.is<Screen::Writing>() &&
-                   preset().letter && !is_home) {
+        } else if (show_letter_answered(key)) {
             // 10.
-            show_letter_answered(*this);
         } else {
             // 11. The key goes to the routing, framed.
             if (autosave_due_before_key(*this, monotonic_now())) autosave();

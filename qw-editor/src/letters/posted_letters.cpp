@@ -182,18 +182,4 @@ std::optional<PostedLetter> read_posted_letter(const fs::path& path) {
     return letter;
 }
 
-std::vector<fs::path> letter_folders(const App& app) {
-    std::vector<fs::path> folders;
-    const fs::path own = app.folder_of_piece();
-    std::error_code ec;
-    fs::create_directories(own, ec);
-    folders.push_back(own);
-    folders.push_back(app.writing_dir());
-    folders.insert(folders.end(), app.settings.earlier.begin(), app.settings.earlier.end());
-    std::vector<fs::path> kept;
-    for (fs::path& folder : folders)
-        if (kept.empty() || !paths_equal(kept.back(), folder)) kept.push_back(std::move(folder));
-    return kept;
-}
-
 }  // namespace qw

@@ -275,8 +275,8 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
         opened.restore_list_place();
         opened.pick_up_waiting_letter();
         if (opened.path && !opened.is_home)
-            if (std::optional<AnsweredLetter> reply = take_pending_reply(*opened.path))
-                opened.answered_letter = std::move(*reply);
+            if (std::optional<PendingReply> reply = take_pending_reply(*opened.path))
+                opened.answered_letter = std::move(reply->letter);
     }
     *this = std::move(opened);
     return {};

@@ -55,14 +55,14 @@ std::string padded_key(std::string_view key) {
 // correspondent's copy with the flag on.
 bool writing_back_group(const App& app) {
     if (app.is_home || !app.preset().letter) return false;
-    if (app.answered_letter.id) return true;
+    if (app.answered_letter) return true;
     if (!flag_enabled("writing-back")) return false;
     return copy_is_correspondent(app.settings.author);
 }
 
 bool writing_back_shortcut(const App& app) {
     if (app.is_home) return false;
-    if (app.answered_letter.id) return true;
+    if (app.answered_letter) return true;
     return flag_enabled("writing-back") && copy_is_correspondent(app.settings.author);
 }
 

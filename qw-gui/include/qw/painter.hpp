@@ -98,6 +98,7 @@ struct BesideRect {
 // The tilted page beside the writing with what it was drawn for.
 struct BesidePage {
     std::string letter_key;
+    std::uint64_t letter_built = 0;  // the App's answered_view.built it was drawn from
     std::size_t page_index = 0;
     float pixels_per_inch = 0;  // compared bit for bit
     Rgb paper;

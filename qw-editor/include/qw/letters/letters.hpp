@@ -34,10 +34,6 @@ struct PostedLetter {
 };
 
 // The letter being answered as it is shown beside the writing.
-struct AnsweredLetter {
-    std::optional<std::string> id;
-};
-
 // The ids of the letters already shown in this run; the editor leaves them out when it reloads.
 struct SeenLetters {
     std::mutex mutex;
