@@ -320,7 +320,8 @@ TEST_F(PageViewTest, ALetterArrivesFoldedAndRestsSealedUntilItsSealBreaks) {
     Painter lp = painter_for(letter);
     draw_page_view(lp, letter, W, H);
     ASSERT_TRUE(lp.page_arrival);
-    const LetterScene& scene = *lp.page_arrival->scene;
+    const std::shared_ptr<const LetterScene> kept = lp.page_arrival->scene;
+    const LetterScene& scene = *kept;
     EXPECT_EQ(scene.frame_width, W);
     EXPECT_FALSE(scene.seal_already_broken);
     auto scene_at = [&](float t) {
@@ -336,6 +337,23 @@ TEST_F(PageViewTest, ALetterArrivesFoldedAndRestsSealedUntilItsSealBreaks) {
     EXPECT_TRUE(lp.arrival_settled);
     test::advance_clock(29s);
     EXPECT_TRUE(*draw_page_view(lp, letter, W, H) == resting);
+    EXPECT_TRUE(lp.arrival_settled);
+
+    // Broken at 40 s, it plays on from its rest and hands over to the book 1.75 s later.
+    test::advance_clock(10s);
+    letter.seal_state = SealState::broken(test::fake_now);
+    test::advance_clock(500ms);
+    EXPECT_TRUE(*draw_page_view(lp, letter, W, H) == scene_at(1.5f));
+    EXPECT_FALSE(lp.arrival_settled);
+    EXPECT_EQ(lp.page_arrival->scene, kept);  // the same scene, never built again
+    test::advance_clock(1200ms);
+    draw_page_view(lp, letter, W, H);
+    EXPECT_EQ(letter.arrival_phase, 1);
+    test::advance_clock(50ms);
+    draw_page_view(lp, letter, W, H);
+    EXPECT_EQ(letter.arrival_phase, 2);
+    EXPECT_FALSE(lp.page_arrival);
+    EXPECT_TRUE(lp.paper_cache);
 
     // With animations off the sealed letter lies still, folded.
     App still = letter_app();
