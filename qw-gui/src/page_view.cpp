@@ -239,11 +239,6 @@ void draw_book(Painter& painter, App& app, Frame& frame, std::size_t index) {
     }
 }
 
-bool arrival_fits(const std::optional<PageArrival>& arrival, std::uint32_t width,
-                  std::uint32_t height) {
-    return arrival && arrival->scene && arrival->width == std::max<std::uint32_t>(width, 1) &&
-           arrival->height == std::max<std::uint32_t>(height, 1);
-}
 
 Rgb darker_of(Rgb a, Rgb b) {
     return a.r + a.g + a.b <= b.r + b.g + b.b ? a : b;
@@ -257,6 +252,12 @@ Rgb times(Rgb c, float k) {
 }
 
 }  // namespace
+
+bool arrival_fits(const std::optional<PageArrival>& arrival, std::uint32_t width,
+                  std::uint32_t height) {
+    return arrival && arrival->scene && arrival->width == std::max<std::uint32_t>(width, 1) &&
+           arrival->height == std::max<std::uint32_t>(height, 1);
+}
 
 std::optional<bool> page_turn_direction(std::size_t o, PageViewMode om, std::size_t n,
                                         PageViewMode nm, std::size_t last, std::uint32_t count) {
@@ -292,8 +293,8 @@ std::optional<BookPlacement> draw_paper_aside(Painter& painter, Frame& frame, Ap
     return placement;
 }
 
-std::optional<ArrivalScene> page_view_arrival_scene(Painter& painter, App& app,
-                                                    std::uint32_t width, std::uint32_t height,
+std::optional<LetterScene> page_view_arrival_scene(Painter& painter, App& app,
+                                                   std::uint32_t width, std::uint32_t height,
                                                     const std::optional<std::string>& salutation) {
     std::size_t index = 0;
     if (const Screen::Page* page = app.screen.get<Screen::Page>();
@@ -305,13 +306,22 @@ std::optional<ArrivalScene> page_view_arrival_scene(Painter& painter, App& app,
     const std::optional<BookPlacement> placement =
         draw_paper_aside(painter, frame, app, index, mode);
 
-    std::optional<ArrivalScene> scene;
+    std::optional<LetterScene> scene;
     if (placement) {
         const Theme& theme = painter.theme;
-        scene = build_arrival_scene(painter.glyph_cache, frame, *placement, theme.paper,
-                                    darker_of(theme.ink, theme.paper), times(theme.paper, 0.93f),
-                                    salutation,
-                                    app.arrival_clock().state == App::ArrivalClock::State::Waiting);
+        auto side = [](std::uint32_t v) {
+            return static_cast<std::int32_t>(std::min<std::uint32_t>(v, INT32_MAX));
+        };
+        const PageRect rect{placement->x, placement->y, side(placement->page_width),
+                            side(placement->page_height)};
+        std::expected<LetterScene, std::string> built = LetterScene::build(
+            painter.glyph_cache, frame, rect, theme.paper, theme.ink,
+            darker_of(theme.ink, theme.paper), times(theme.paper, 0.93f), salutation);
+        // A page the scene cannot fold arrives without an animation.
+        if (built) {
+            scene = std::move(*built);
+            scene->seal_already_broken = app.seal_state.is(SealState::Kind::Opened);
+        }
     }
     painter.keep_frame(std::move(frame));
     return scene;
@@ -322,16 +332,16 @@ Frame draw_page_arrival(Painter& painter, App& app, std::uint32_t width, std::ui
     if (!arrival_fits(painter.page_arrival, width, height)) {
         const SteadyTime started =
             painter.page_arrival ? painter.page_arrival->started_at : monotonic_now();
-        std::optional<ArrivalScene> scene =
+        std::optional<LetterScene> scene =
             page_view_arrival_scene(painter, app, width, height, app.salutation_name());
         if (!scene) return take_frame(painter, width, height);
         painter.page_arrival =
             PageArrival{started, std::max<std::uint32_t>(width, 1),
                         std::max<std::uint32_t>(height, 1),
-                        std::make_shared<const ArrivalScene>(std::move(*scene))};
+                        std::make_shared<const LetterScene>(std::move(*scene))};
     }
     Frame frame = take_frame(painter, width, height);
-    draw_arrival_scene(*painter.page_arrival->scene, frame, 0, {}, true, t);
+    LetterScene::draw(*painter.page_arrival->scene, frame, false, {}, true, t);
     return frame;
 }
 
@@ -356,18 +366,18 @@ std::optional<Frame> draw_page_view(Painter& painter, App& app, std::uint32_t wi
     }
     if (painter.no_animation && waiting) {
         if (!arrival_fits(painter.page_arrival, width, height)) {
-            std::optional<ArrivalScene> scene =
+            std::optional<LetterScene> scene =
                 page_view_arrival_scene(painter, app, width, height, app.salutation_name());
             if (scene)
                 painter.page_arrival =
                     PageArrival{monotonic_now(), std::max<std::uint32_t>(width, 1),
                                 std::max<std::uint32_t>(height, 1),
-                                std::make_shared<const ArrivalScene>(std::move(*scene))};
+                                std::make_shared<const LetterScene>(std::move(*scene))};
         }
         if (arrival_fits(painter.page_arrival, width, height)) {
             painter.arrival_settled = true;
             painter.keep_frame(std::move(frame));
-            return draw_arrival_still(*painter.page_arrival->scene);
+            return LetterScene::sealed_picture(*painter.page_arrival->scene);
         }
     }
     if (app.arrival_phase == 1) {

@@ -1,14 +1,10 @@
-// Stand-ins until the letter screens and the transitions are built: none gives a frame, and the
+// Stand-ins until the letter view and the transitions are built: none gives a frame, and the
 // writing frame shows as it is.
 #include "qw/screen_painters.hpp"
 
 namespace qw {
 
 std::optional<Frame> draw_letter_view(Painter&, App&, std::uint32_t, std::uint32_t) {
-    return std::nullopt;
-}
-
-std::optional<Frame> draw_letter_posting(Painter&, App&, std::uint32_t, std::uint32_t) {
     return std::nullopt;
 }
 

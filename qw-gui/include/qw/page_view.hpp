@@ -30,14 +30,18 @@ std::optional<bool> page_turn_direction(std::size_t old_index, PageViewMode old_
 std::optional<BookPlacement> draw_paper_aside(Painter& painter, Frame& frame, App& app,
                                               std::size_t page_index, PageViewMode mode);
 
+// Whether the arrival's scene was built for a window of this size.
+bool arrival_fits(const std::optional<PageArrival>& arrival, std::uint32_t width,
+                  std::uint32_t height);
+
 // The arrival drawn at t seconds, its scene built for this window size when it has none yet.
 Frame draw_page_arrival(Painter& painter, App& app, std::uint32_t width, std::uint32_t height,
                         float t);
 
 // The arrival's scene from the page view drawn aside: the painter's own page-view state is left
 // as it was. None when no book can be placed.
-std::optional<ArrivalScene> page_view_arrival_scene(Painter& painter, App& app,
-                                                    std::uint32_t width, std::uint32_t height,
-                                                    const std::optional<std::string>& salutation);
+std::optional<LetterScene> page_view_arrival_scene(Painter& painter, App& app,
+                                                   std::uint32_t width, std::uint32_t height,
+                                                   const std::optional<std::string>& salutation);
 
 }  // namespace qw

@@ -177,18 +177,14 @@ struct PageTurn {
     bool forward = true;
 };
 
-struct ArrivalScene;
+struct LetterScene;
 
 // The letter arriving over the page view: its scene, built once for the window's size.
 struct PageArrival {
     SteadyTime started_at;
     std::uint32_t width = 1;
     std::uint32_t height = 1;
-    std::shared_ptr<const ArrivalScene> scene;
-};
-
-struct Arrival {
-    SteadyTime started_at;
+    std::shared_ptr<const LetterScene> scene;
 };
 
 struct LetterArrival {
@@ -316,7 +312,7 @@ struct Painter {
     std::optional<ScreenTransition> transition;
     std::optional<PageTurn> page_turn;
     std::optional<PageArrival> page_arrival;
-    std::optional<Arrival> arrival;
+    std::optional<PageArrival> arrival;  // a posted letter being sent off
     std::optional<LetterArrival> letter_arrival;
     std::optional<LetterArrivalDone> letter_arrival_done;
     std::optional<LetterLayout> letter_layout;
