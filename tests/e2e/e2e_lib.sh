@@ -39,6 +39,8 @@ export QW_OPEN_EXPORTS=0 QW_TEST_RUN=1 TZ=UTC LC_ALL=C.UTF-8
 export QW_UPDATE_URL=http://127.0.0.1:9/ QW_LETTERS_URL=http://127.0.0.1:9/
 export QW_FEEDBACK_URL=http://127.0.0.1:9/
 export XDG_RUNTIME_DIR="$WORK/run"
+# The scripts' Python helpers (x_window.py) are imported from beside this file.
+export PYTHONPATH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)${PYTHONPATH:+:$PYTHONPATH}"
 # The program writes a line here for every frame it presents (see wait_for_screen).
 EVENTS="$WORK/events"
 export QW_E2E_EVENTS="$EVENTS"

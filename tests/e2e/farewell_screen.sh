@@ -16,44 +16,13 @@ wait_for_line "$PIECE" 10 'Words to keep.'
 # it shows the farewell: it lasts about two seconds, and on a busy machine every program started
 # costs most of one.
 cat > "$WORK/farewell.py" <<'PY'
-import ctypes, sys, time
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-class XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XGetImage.restype = ctypes.POINTER(XImage)
-x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-x.XFree.argtypes = [ctypes.c_void_p]
-# A window that has gone gives no picture instead of ending the reader.
-on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
-x.XSetErrorHandler(on_error)
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit("no display")
+import sys, time
+from x_window import WindowReader
 window = int(sys.argv[1])
 W, H = 1000, 700
+look = WindowReader(window, W, H).look
 PAPER, INK = (248, 241, 227), (59, 47, 36)
 BANDS = [(250, 325), (340, 372), (622, 652)]
-
-def look():
-    image = x.XGetImage(display, window, 0, 0, W, H, 0xFFFFFFFFFFFFFFFF, 2)
-    if not image:
-        return None
-    im = image.contents
-    if im.bits_per_pixel != 32 or im.width != W or im.height != H:
-        x.XFree(im.data); x.XFree(image)
-        sys.exit("unexpected window picture")
-    data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
-    stride = im.bytes_per_line
-    x.XFree(im.data)
-    x.XFree(image)
-    return data, stride
 
 paper_rows = [bytes([PAPER[2 - c]]) * W for c in range(3)]
 

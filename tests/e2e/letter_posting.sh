@@ -30,46 +30,21 @@ shot question
 # is carried off, and be gone once the program says it shows the next piece's writing, still,
 # 4 s or more after that key.
 cat > "$WORK/watch.py" <<'PY'
-import ctypes, sys, time
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-class XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XGetImage.restype = ctypes.POINTER(XImage)
-x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-x.XFree.argtypes = [ctypes.c_void_p]
-# A window that has gone gives no picture instead of ending the reader.
-on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
-x.XSetErrorHandler(on_error)
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit("no display")
+import sys, time
+from x_window import WindowReader
 window, events, keys_before, work = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
 W, H = 1000, 700
+reader = WindowReader(window, W, H)
+
+def look():
+    got = reader.look()
+    return None if got is None else got[0]
+
 WAX = (155, 28, 26)
 
 def near(c):
     return bytes(1 if abs(v - c) <= 30 else 0 for v in range(256))
 TABLES = [near(c) for c in WAX]
-
-def look():
-    image = x.XGetImage(display, window, 0, 0, W, H, 0xFFFFFFFFFFFFFFFF, 2)
-    if not image:
-        return None
-    im = image.contents
-    if im.bits_per_pixel != 32 or im.width != W or im.height != H:
-        x.XFree(im.data); x.XFree(image)
-        sys.exit("unexpected window picture")
-    data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
-    x.XFree(im.data)
-    x.XFree(image)
-    return data
 
 # The pixels within 30 of the wax in each channel (the picture is blue, green, red, pad).
 def wax(data):
