@@ -28,6 +28,17 @@ fail() {
     exit 1
 }
 
+# A command that fails outside a test of its own ends the script (set -e): say which, and where,
+# with what fail() shows, rather than ending without a word. Subshells leave it to their caller,
+# and a script that has turned set -e off looks at the status itself.
+failed_command() {  # $1 status, $2 line, $3 command
+    [ "$BASH_SUBSHELL" -eq 0 ] && [[ $- == *e* ]] || return 0
+    trap - ERR
+    fail "line $2 of $(basename "$0"): '$3' ended with status $1"
+}
+set -o errtrace
+trap 'failed_command $? $LINENO "$BASH_COMMAND"' ERR
+
 # The program's folders and settings, and an environment without a session bus.
 mkdir -p "$WORK/home" "$WORK/data" "$WORK/config" "$WORK/writing" "$WORK/run"
 chmod 700 "$WORK/run"
