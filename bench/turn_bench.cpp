@@ -1,7 +1,8 @@
 // A frame of a page turn at 1280 × 800: the novel's spread turning at 0.3 on 1, 2 and 8 threads,
 // drawn as the page view draws it (the paper without its pages, the two still pages, the leaf);
 // the page view itself in the middle of that turn, and its steady frame with the hint line; and
-// every frame of turns to spreads not shown before at 1920 × 1080, their pages drawn ahead.
+// every frame of turns to spreads not shown before at 1920 × 1080, their pages drawn ahead; and the
+// leaf's pixels alone on one thread at both sizes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,15 +19,32 @@ constexpr std::uint32_t W = 1280;
 constexpr std::uint32_t H = 800;
 
 // The book rectangle of the spread at the index, as the page view keeps it.
-qw::Frame book_picture(qw::Painter& painter, qw::App& app, std::size_t index) {
-    qw::Frame f = qw::take_frame(painter, W, H);
-    qw::draw_paper(painter, f, app, index, 2, W, H);
+qw::Frame book_picture(qw::Painter& painter, qw::App& app, std::size_t index, std::uint32_t w = W,
+                       std::uint32_t h = H) {
+    qw::Frame f = qw::take_frame(painter, w, h);
+    qw::draw_paper(painter, f, app, index, 2, static_cast<float>(w), static_cast<float>(h));
     const qw::BookPlacement& g = *painter.book_placement;
     qw::Frame picture = *qw::Frame::make(2 * g.page_width + g.gap, g.page_height);
     for (std::uint32_t y = 0; y < picture.height(); ++y)
         for (std::uint32_t x = 0; x < picture.width(); ++x)
             picture.row(y)[x] = f.row(static_cast<std::uint32_t>(g.y) + y)[g.x + x];
     return picture;
+}
+
+// The spread's leaf turning from the pictures of the book, as the page view sets it up.
+qw::TurnSetup spread_turn(const qw::Frame& from, const qw::Frame& to, const qw::BookPlacement& g) {
+    const std::uint32_t pw = g.page_width;
+    const std::uint32_t book = 2 * pw + g.gap;
+    return {from,
+            &to,
+            g.x,
+            g.x + static_cast<std::int32_t>(book),
+            pw + g.gap,
+            static_cast<float>(g.x) + static_cast<float>(pw) + static_cast<float>(g.gap) / 2,
+            static_cast<float>(g.gap) / 2,
+            g.y,
+            pw,
+            g.page_height};
 }
 
 void TurnFrame(benchmark::State& state) {
@@ -43,18 +61,7 @@ void TurnFrame(benchmark::State& state) {
         qw::PageTurn{from, to, g, qw::monotonic_now() + std::chrono::hours(1), true};
 
     const std::uint32_t pw = g.page_width;
-    const std::uint32_t book = 2 * pw + g.gap;
-    const qw::TurnSetup setup{
-        from,
-        &to,
-        g.x,
-        g.x + static_cast<std::int32_t>(book),
-        pw + g.gap,
-        static_cast<float>(g.x) + static_cast<float>(pw) + static_cast<float>(g.gap) / 2,
-        static_cast<float>(g.gap) / 2,
-        g.y,
-        pw,
-        g.page_height};
+    const qw::TurnSetup setup = spread_turn(from, to, g);
     const float t = 0.3f;
     const auto threads = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
@@ -69,6 +76,32 @@ void TurnFrame(benchmark::State& state) {
     state.counters["leaf_px"] = static_cast<double>(pw) * g.page_height;
 }
 BENCHMARK(TurnFrame)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The leaf of the spread at 41 turning to the next one, its pixels only (the strips, shadows and
+// paint of every band) on this thread, at moments through the turn: what the band threads share
+// between them, without starting one. Argument: the window's width (1280 × 800 or 1920 × 1080).
+void TurnLeafOnOneThread(benchmark::State& state) {
+    const auto w = static_cast<std::uint32_t>(state.range(0));
+    const std::uint32_t h = w == W ? H : 1080;
+    qw::App& app = qw::bench::novel_book();
+    qw::Painter painter(24.0f);
+    const std::size_t index = 41;
+    qw::bench::wait_for_endpapers(painter, app, index, w, h);
+    const qw::Frame to = book_picture(painter, app, index + 2, w, h);
+    const qw::Frame from = book_picture(painter, app, index, w, h);
+    const qw::TurnSetup setup = spread_turn(from, to, *painter.book_placement);
+    qw::Frame f = qw::take_frame(painter, w, h);
+    const float moments[] = {0.1f, 0.3f, 0.5f, 0.7f, 0.9f};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const float t = moments[i++ % std::size(moments)];
+        const qw::PageTurnScene scene = qw::page_turn_scene(f, setup, (3 - 2 * t) * t * t);
+        qw::page_turn_band(scene, qw::TurnBand{f.words(), 0, h, w});
+        benchmark::DoNotOptimize(f.words().data());
+    }
+    state.counters["leaf_px"] = static_cast<double>(setup.width) * setup.height;
+}
+BENCHMARK(TurnLeafOnOneThread)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond);
 
 // The page view turning from the spread at 41 to the next one, held 0.3 of the way through the
 // turn's time on every frame, on the machine's own threads.
