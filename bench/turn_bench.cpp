@@ -4,9 +4,12 @@
 // every frame of turns to spreads not shown before at 1920 × 1080, their pages drawn ahead; and the
 // leaf's pixels alone on one thread at both sizes.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "gui_support.hpp"
 #include "qw/edit/clock.hpp"
@@ -146,7 +149,9 @@ BENCHMARK(SteadyPageViewFrame)->Unit(benchmark::kMillisecond);
 
 // Each iteration turns once to the next spread, which has not been shown: the page view has
 // stood still at the spread before until its pages ahead came in, as a writer reading would.
-// Counters: the slowest frame of all the turns, and the slowest first frame (the key's).
+// Counters: the slowest frame of all the turns, the slowest first frame (the key's), the median
+// frame, and the page view's own processor time in its costliest frame (what a loaded machine
+// inflates less than the time taken; the leaf's bands on other threads are not in it).
 void TurnToUnseenSpread(benchmark::State& state) {
     constexpr std::uint32_t w = 1920;
     constexpr std::uint32_t h = 1080;
@@ -154,20 +159,32 @@ void TurnToUnseenSpread(benchmark::State& state) {
     qw::Painter painter(24.0f, false);
     std::size_t index = 41;
     qw::bench::wait_for_endpapers(painter, app, index, w, h);
+    const auto thread_ms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    std::vector<double> times;
+    double worst_work = 0;
     const auto frame = [&] {
+        const double work = thread_ms();
         const auto started = std::chrono::steady_clock::now();
         std::optional<qw::Frame> f = qw::draw_page_view(painter, app, w, h);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count();
+        worst_work = std::max(worst_work, thread_ms() - work);
         painter.keep_frame(std::move(*f));
         return ms;
     };
-    double worst = 0;
-    double worst_first = 0;
-    std::size_t frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    // Pages drawn in a frame are those drawn less those handed to the threads, once the book has
+    // stood still long enough for the threads' pages to come in.
+    std::uint64_t handed_over = 0;
+    painter.run_page_ahead = [&handed_over](std::function<void()> job) {
+        ++handed_over;
+        qw::run_on_own_thread(std::move(job));
+    };
+    const auto stand_still = [&] {
         app.screen = qw::Screen::Page{index};
         for (int i = 0; i < 2000 && (i < 3 || painter.paper_pending); ++i) {
             app.page_key_at = qw::monotonic_now() - std::chrono::seconds(10);
@@ -175,22 +192,33 @@ void TurnToUnseenSpread(benchmark::State& state) {
             if (painter.paper_pending) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         if (painter.paper_pending) state.SkipWithError("the pages ahead never came");
+        return painter.pages_drawn - handed_over;
+    };
+    const std::uint64_t drawn_in_frames = stand_still();
+    double worst = 0;
+    double worst_first = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (stand_still() != drawn_in_frames) state.SkipWithError("a turn drew a page");
+        worst_work = 0;
         state.ResumeTiming();
         index += 2;
         app.screen = qw::Screen::Page{index};
         app.page_key_at = qw::monotonic_now();
-        const std::uint64_t drawn = painter.pages_drawn;
-        worst_first = std::max(worst_first, frame());
-        ++frames;
+        times.push_back(frame());
+        worst_first = std::max(worst_first, times.back());
         while (painter.page_turn) {
-            worst = std::max(worst, frame());
-            ++frames;
+            times.push_back(frame());
+            worst = std::max(worst, times.back());
         }
-        if (painter.pages_drawn != drawn) state.SkipWithError("a turn drew a page");
     }
+    if (stand_still() != drawn_in_frames) state.SkipWithError("a turn drew a page");
+    std::sort(times.begin(), times.end());
     state.counters["worst_frame_ms"] = std::max(worst, worst_first);
     state.counters["worst_first_ms"] = worst_first;
-    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["median_frame_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
+    state.counters["worst_ui_cpu_ms"] = worst_work;
+    state.counters["frames"] = static_cast<double>(times.size());
 }
 BENCHMARK(TurnToUnseenSpread)->Iterations(8)->Unit(benchmark::kMillisecond);
 
