@@ -11,6 +11,14 @@
 #include "qw/length.hpp"
 #include "qw/row_bands.hpp"
 
+// The turn's pixel loops built twice, the second for processors with AVX2, chosen when the
+// program starts: the same operations on wider vectors, so the same pixels.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QW_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define QW_WIDE
+#endif
+
 namespace qw {
 namespace {
 
@@ -106,13 +114,92 @@ std::optional<std::pair<std::int64_t, std::int64_t>> polygon_span(
     return std::pair{start, end};
 }
 
-std::uint8_t darkened(std::uint8_t v) {
-    return static_cast<std::uint8_t>((v * 222u) >> 8);
+// Each marked pixel's red, green and blue become (value × 222) >> 8, alpha kept; red and blue
+// worked side by side in one word, as in shade_into. Every pixel is written, the unmarked ones
+// as they were, so that the loop has no choice inside.
+QW_WIDE void darken_marked(std::uint32_t* pixels, const std::uint8_t* marks, std::size_t n) {
+    for (std::size_t x = 0; x < n; ++x) {
+        const std::uint32_t p = pixels[x];
+        const std::uint32_t dark = (p & 0xff000000u) |
+                                   ((p & 0x00ff00ffu) * 222u >> 8 & 0x00ff00ffu) |
+                                   ((p >> 8 & 0xffu) * 222u & 0x0000ff00u);
+        pixels[x] = marks[x] ? dark : p;
+    }
 }
 
 void require_corners(const TurnPiece& piece) {
     if (piece.screen.size() < 3 || piece.source.size() < 3 || piece.shadow.size() < 3)
         throw std::logic_error("a turning strip has three corners");
+}
+
+// The leaf's map for the pixels of one span of a row: a pixel's centre x, less s0x, times the
+// first column plus the row's own share gives the leaf point, as paint_turn_piece works it.
+struct SpanMap {
+    float s0x = 0;
+    float t0x = 0;
+    float t0y = 0;
+    float lxx = 0;
+    float lyx = 0;
+    float down_x = 0;  // the row's share: (y − s0y) × lxy and × lyy
+    float down_y = 0;
+    float last_x = 0;  // the leaf's last column and row
+    float last_y = 0;
+};
+
+// Where in its picture each of the n pixels from column `first` reads: the leaf point truncated
+// and held to the leaf (as clamping the saturated integer would, NaN giving 0), as a word index
+// into a picture `stride` words wide, the column mirrored when asked (the leaf's back).
+QW_WIDE void span_sources(const SpanMap& m, std::int32_t first, std::int32_t n, std::size_t stride,
+                          bool mirrored, std::uint32_t* index) {
+    const auto last = static_cast<std::uint32_t>(m.last_x);
+    const auto words = static_cast<std::uint32_t>(stride);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const float dx = static_cast<float>(first + i) + 0.5f - m.s0x;
+        float lx = m.t0x + dx * m.lxx + m.down_x;
+        float ly = m.t0y + dx * m.lyx + m.down_y;
+        lx = lx > 0.0f ? lx : 0.0f;
+        lx = lx < m.last_x ? lx : m.last_x;
+        ly = ly > 0.0f ? ly : 0.0f;
+        ly = ly < m.last_y ? ly : m.last_y;
+        const auto sx = static_cast<std::uint32_t>(static_cast<std::int32_t>(lx));
+        const auto sy = static_cast<std::uint32_t>(static_cast<std::int32_t>(ly));
+        index[i] = sy * words + (mirrored ? last - sx : sx);
+    }
+}
+
+QW_WIDE void gather_words(const std::uint32_t* picture, const std::uint32_t* index, std::int32_t n,
+                          std::uint32_t* out) {
+    for (std::int32_t i = 0; i < n; ++i) out[i] = picture[index[i]];
+}
+
+// The print seen through the paper: each channel (46 × print + 210 × paper) ÷ 256.
+QW_WIDE void show_through(std::uint32_t* colours, std::int32_t n, std::uint32_t paper) {
+    const std::uint32_t r = 210u * Frame::red(paper);
+    const std::uint32_t g = 210u * Frame::green(paper);
+    const std::uint32_t b = 210u * Frame::blue(paper);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::uint32_t f = colours[i];
+        colours[i] = (46u * Frame::red(f) + r) / 256u << 16 |
+                     (46u * Frame::green(f) + g) / 256u << 8 | (46u * Frame::blue(f) + b) / 256u;
+    }
+}
+
+// The colours shaded into the row, opaque: the shade stepped from shade0 along the span, held to
+// 0 … 256 and truncated (NaN giving 0), each channel times it ÷ 256.
+QW_WIDE void shade_into(const std::uint32_t* colours, std::int32_t n, float shade0, float step,
+                        std::uint32_t* row) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        float shade = shade0 + static_cast<float>(i) * step;
+        shade = shade > 0.0f ? shade : 0.0f;
+        shade = shade < 256.0f ? shade : 256.0f;
+        const auto k = static_cast<std::uint32_t>(static_cast<std::int32_t>(shade));
+        const std::uint32_t c = colours[i];
+        // Red and blue side by side in one word: a channel times at most 256 keeps to its own
+        // 16 bits.
+        const std::uint32_t red_blue = (c & 0x00ff00ffu) * k >> 8 & 0x00ff00ffu;
+        const std::uint32_t green = (c >> 8 & 0xffu) * k & 0x0000ff00u;
+        row[i] = 0xff000000u | red_blue | green;
+    }
 }
 
 }  // namespace
@@ -267,14 +354,11 @@ void paint_turn_piece(std::span<const TurnPoint> screen, const TurnPiece& piece,
 
     const TurnSetup& setup = scene.setup;
     const TurnMotion& m = scene.motion;
-    const auto W = static_cast<std::int32_t>(setup.width);
-    const auto H = static_cast<std::int32_t>(setup.height);
-    const Rgba paper = Frame::unpack(scene.paper);
     // Held here, since the frame's own words are written between the reads.
-    const std::uint32_t* const front = setup.front.row(0) + setup.offset;
-    const std::size_t front_stride = setup.front.width();
-    const std::uint32_t* const back = setup.back ? setup.back->row(0) : nullptr;
-    const std::size_t back_stride = setup.back ? setup.back->width() : 0;
+    const bool facing = piece.facing >= 0;
+    const bool from_front = facing || !setup.back;
+    const Frame& picture = from_front ? setup.front : *setup.back;
+    const std::uint32_t* const source = picture.row(0) + (from_front ? setup.offset : 0);
     const float range = piece.end - piece.start;
     const float shade_change = piece.shade_end - piece.shade_start;
     auto leaf_at = [&](float px, float py) {
@@ -287,6 +371,20 @@ void paint_turn_piece(std::span<const TurnPoint> screen, const TurnPiece& piece,
         return 256.0f * (piece.shade_start + q * shade_change);
     };
 
+    // Each span goes through plain arrays, a pass a step, so that the steps run on vectors;
+    // every value is worked out as leaf_at works it, in the same order, so the pixels are the
+    // same bits.
+    SpanMap map{.s0x = s0x,
+                .t0x = t0x,
+                .t0y = t0y,
+                .lxx = lxx,
+                .lyx = lyx,
+                .last_x = static_cast<float>(setup.width - 1),
+                .last_y = static_cast<float>(setup.height - 1)};
+    const auto columns = static_cast<std::size_t>(std::max(scene.x1 - scene.x0, 0.0f)) + 2;
+    std::vector<std::uint32_t> index(columns);
+    std::vector<std::uint32_t> colours(columns);
+
     const auto [row_from, row_to] = polygon_rows(screen, band.first, band.end);
     for (std::int64_t j = row_from; j < row_to; ++j) {
         const auto span = polygon_span(screen, j, scene.x0, scene.x1);
@@ -295,36 +393,18 @@ void paint_turn_piece(std::span<const TurnPoint> screen, const TurnPiece& piece,
         const float first_x = static_cast<float>(span->first) + 0.5f;
         const float shade0 = shade_at(leaf_at(first_x, py));
         const float shade_step = shade_at(leaf_at(first_x + 1.0f, py)) - shade0;
+        const float dy = py - s0y;
+        map.down_x = dy * lxy;
+        map.down_y = dy * lyy;
+        const auto first = static_cast<std::int32_t>(span->first);
+        const auto n = static_cast<std::int32_t>(
+            std::min<std::int64_t>(span->second - span->first, static_cast<std::int64_t>(columns)));
+        span_sources(map, first, n, picture.width(), !from_front, index.data());
+        gather_words(source, index.data(), n, colours.data());
+        if (!facing && from_front) show_through(colours.data(), n, scene.paper);
         std::uint32_t* row =
             band.pixels.data() + (static_cast<std::size_t>(j) - band.first) * band.width;
-        for (std::int64_t x = span->first; x < span->second; ++x) {
-            const TurnPoint leaf = leaf_at(static_cast<float>(x) + 0.5f, py);
-            const std::int32_t sx = std::clamp(saturating_cast<std::int32_t>(leaf.first), 0, W - 1);
-            const std::int32_t sy =
-                std::clamp(saturating_cast<std::int32_t>(leaf.second), 0, H - 1);
-            const std::size_t line = static_cast<std::size_t>(sy);
-            Rgba c;
-            if (piece.facing >= 0) {
-                c = Frame::unpack(front[line * front_stride + static_cast<std::size_t>(sx)]);
-            } else if (back) {
-                c = Frame::unpack(back[line * back_stride + static_cast<std::size_t>(W - 1 - sx)]);
-            } else {
-                // The leaf's own print seen through the paper.
-                const Rgba f =
-                    Frame::unpack(front[line * front_stride + static_cast<std::size_t>(sx)]);
-                auto through = [](std::uint8_t print, std::uint8_t ground) {
-                    return static_cast<std::uint8_t>((46u * print + 210u * ground) / 256u);
-                };
-                c = {through(f.r, paper.r), through(f.g, paper.g), through(f.b, paper.b), 255};
-            }
-            const float shade = shade0 + static_cast<float>(x - span->first) * shade_step;
-            const auto k = static_cast<std::uint32_t>(
-                std::clamp(saturating_cast<std::int32_t>(shade), 0, 256));
-            auto lit = [k](std::uint8_t v) {
-                return static_cast<std::uint8_t>(std::min(v * k / 256u, 255u));
-            };
-            row[x] = Frame::pack({lit(c.r), lit(c.g), lit(c.b), 255});
-        }
+        shade_into(colours.data(), n, shade0, shade_step, row + first);
     }
 }
 
@@ -336,21 +416,37 @@ void page_turn_band(const PageTurnScene& scene, TurnBand band) {
     if (mask_width == 0 || band.end <= band.first) return;
     const std::size_t rows = band.end - band.first;
 
-    // Overlapping shadows darken once.
+    // Overlapping shadows darken once. Only the rows and columns the shadows' outlines reach
+    // are gone through again for the marks.
     std::vector<std::uint8_t> mask(rows * mask_width, 0);
+    std::int64_t top = static_cast<std::int64_t>(band.end);
+    std::int64_t bottom = static_cast<std::int64_t>(band.first);
+    float left = scene.x1;
+    float right = scene.x0;
     for (const TurnPiece& piece : scene.pieces) {
         require_corners(piece);
         mark_polygon(piece.shadow, piece.shadow.size(), band.first, band.end, mask, mask_x,
                      mask_width, scene.x0, scene.x1);
-    }
-    for (std::size_t row = 0; row < rows; ++row) {
-        std::uint32_t* pixels = band.pixels.data() + row * band.width + mask_x;
-        const std::uint8_t* marks = mask.data() + row * mask_width;
-        for (std::size_t x = 0; x < mask_width; ++x) {
-            if (!marks[x]) continue;
-            const Rgba p = Frame::unpack(pixels[x]);
-            pixels[x] = Frame::pack({darkened(p.r), darkened(p.g), darkened(p.b), p.a});
+        const auto [from, to] = polygon_rows(piece.shadow, band.first, band.end);
+        top = std::min(top, from);
+        bottom = std::max(bottom, to);
+        for (const TurnPoint& p : piece.shadow) {
+            left = std::fmin(left, p.first);
+            right = std::fmax(right, p.first);
         }
+    }
+    // Whole columns around the outlines: a span's ends are rounded from crossings inside them.
+    const auto column_from =
+        std::clamp<std::int64_t>(saturating_cast<std::int32_t>(std::floor(left)) - 1 - mask_x, 0,
+                                 static_cast<std::int64_t>(mask_width));
+    const auto column_to =
+        std::clamp<std::int64_t>(saturating_cast<std::int32_t>(std::ceil(right)) + 1 - mask_x,
+                                 column_from, static_cast<std::int64_t>(mask_width));
+    for (std::int64_t j = top; j < bottom; ++j) {
+        const std::size_t row = static_cast<std::size_t>(j) - band.first;
+        darken_marked(band.pixels.data() + row * band.width + mask_x + column_from,
+                      mask.data() + row * mask_width + column_from,
+                      static_cast<std::size_t>(column_to - column_from));
     }
     for (const TurnPiece& piece : scene.pieces) paint_turn_piece(piece.screen, piece, scene, band);
 }
@@ -368,10 +464,10 @@ void draw_page_turn(Frame& frame, const TurnSetup& setup, float t) {
     draw_page_turn(frame, setup, t, processor_count());
 }
 
-void draw_page_turn(Frame& frame, const TurnSetup& setup, float t, std::size_t processors) {
-    if (setup.width == 0 || setup.height == 0) return;
+PageTurnScene page_turn_scene(const Frame& frame, const TurnSetup& setup, float t) {
     const std::uint64_t leaf_end = std::uint64_t{setup.offset} + setup.width;
-    if (leaf_end > setup.front.width() || setup.height > setup.front.height() ||
+    if (setup.width == 0 || setup.height == 0 || leaf_end > setup.front.width() ||
+        setup.height > setup.front.height() ||
         std::uint64_t{setup.offset} + 1 >= setup.front.width() ||
         (setup.back && (setup.back->width() < setup.width || setup.back->height() < setup.height)))
         internal_fault("a turning leaf lies inside its pictures");
@@ -383,7 +479,12 @@ void draw_page_turn(Frame& frame, const TurnSetup& setup, float t, std::size_t p
     scene.x1 = static_cast<float>(std::min<std::int64_t>(setup.right, frame.width()));
     scene.paper = setup.front.row(0)[setup.offset + 1];
     scene.pieces = turn_pieces(setup, t);
+    return scene;
+}
 
+void draw_page_turn(Frame& frame, const TurnSetup& setup, float t, std::size_t processors) {
+    if (setup.width == 0 || setup.height == 0) return;
+    const PageTurnScene scene = page_turn_scene(frame, setup, t);
     const BandPlan plan = band_plan(BandWork::PageTurn, processors, frame.height());
     try {
         page_turn_bands(scene, frame.words(), plan.rows_per_band, frame.width(), frame.height());

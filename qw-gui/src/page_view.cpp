@@ -31,22 +31,71 @@ std::uint32_t book_width(const BookPlacement& g) {
         std::min<std::uint64_t>(count * g.page_width + (count - 1) * g.gap, UINT32_MAX));
 }
 
+// The columns [first, end) of a row of `width` pixels at x that lie inside a frame `frame_width`
+// wide; first ≥ end when none does.
+std::pair<std::uint32_t, std::uint32_t> columns_inside(std::int32_t x, std::uint32_t width,
+                                                       std::uint32_t frame_width) {
+    const std::int64_t first = std::max<std::int64_t>(0, -std::int64_t{x});
+    const std::int64_t end = std::min<std::int64_t>(width, std::int64_t{frame_width} - x);
+    if (end <= first) return {0, 0};
+    return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end)};
+}
+
+// A picture of that size to draw over whole, one the page view gave back when there is one (its
+// pixels are then what they were), else a new one; none when it cannot be made. Reused, the
+// pictures of a turn cost no fresh memory, which the system hands over a page at a time.
+std::optional<Frame> picture_to_reuse(Painter& painter, std::uint32_t width, std::uint32_t height) {
+    std::vector<Frame>& spares = painter.spare_pictures;
+    // Those of another size were the book's at another window size.
+    std::erase_if(spares,
+                  [&](const Frame& f) { return f.width() != width || f.height() != height; });
+    if (spares.empty()) return Frame::make(width, height);
+    Frame picture = std::move(spares.front());
+    spares.erase(spares.begin());
+    return picture;
+}
+
+// Keeps a picture the page view is done with for the next that size, the two latest only.
+void give_back(Painter& painter, Frame&& picture) {
+    std::vector<Frame>& spares = painter.spare_pictures;
+    spares.insert(spares.begin(), std::move(picture));
+    if (spares.size() > 2) spares.erase(spares.begin() + 2, spares.end());
+}
+
+void give_back(Painter& painter, std::optional<PageTurn>&& turn) {
+    if (!turn) return;
+    give_back(painter, std::move(turn->from));
+    give_back(painter, std::move(turn->to));
+    turn.reset();
+}
+
+// A copy of the picture in one to reuse.
+Frame copy_of(Painter& painter, const Frame& picture) {
+    std::optional<Frame> copy = picture_to_reuse(painter, picture.width(), picture.height());
+    if (!copy) return picture;
+    std::copy(picture.words().begin(), picture.words().end(), copy->words().begin());
+    return std::move(*copy);
+}
+
 // The rectangle copied out of the frame, transparent where it reaches past the frame, mirrored
 // left to right when asked; none when it has no pixels.
-std::optional<Frame> copy_out(const Frame& frame, std::int32_t x, std::int32_t y,
+std::optional<Frame> copy_out(Painter& painter, const Frame& frame, std::int32_t x, std::int32_t y,
                               std::uint32_t width, std::uint32_t height, bool mirrored = false) {
-    std::optional<Frame> out = Frame::make(width, height);
+    std::optional<Frame> out = picture_to_reuse(painter, width, height);
     if (!out) return std::nullopt;
-    for (std::uint32_t row = 0; row < height; ++row) {
+    const auto [first, end] = columns_inside(x, width, frame.width());
+    const bool inside = first == 0 && end == width && y >= 0 &&
+                        std::int64_t{y} + height <= std::int64_t{frame.height()};
+    if (!inside) out->fill({});
+    for (std::uint32_t row = 0; row < height && first < end; ++row) {
         const std::int64_t fy = std::int64_t{y} + row;
         if (fy < 0 || fy >= frame.height()) continue;
-        const std::uint32_t* from = frame.row(static_cast<std::uint32_t>(fy));
+        const std::uint32_t* from = frame.row(static_cast<std::uint32_t>(fy)) + (x + first);
         std::uint32_t* to = out->row(row);
-        for (std::uint32_t column = 0; column < width; ++column) {
-            const std::int64_t fx = std::int64_t{x} + column;
-            if (fx < 0 || fx >= frame.width()) continue;
-            to[mirrored ? width - 1 - column : column] = from[fx];
-        }
+        if (mirrored)
+            std::reverse_copy(from, from + (end - first), to + (width - end));
+        else
+            std::copy(from, from + (end - first), to + first);
     }
     return out;
 }
@@ -54,16 +103,16 @@ std::optional<Frame> copy_out(const Frame& frame, std::int32_t x, std::int32_t y
 // Puts a picture back where copy_out took it, mirrored back when it was mirrored.
 void copy_back(Frame& frame, const Frame& picture, std::int32_t x, std::int32_t y, bool mirrored) {
     const std::uint32_t width = picture.width();
-    for (std::uint32_t row = 0; row < picture.height(); ++row) {
+    const auto [first, end] = columns_inside(x, width, frame.width());
+    for (std::uint32_t row = 0; row < picture.height() && first < end; ++row) {
         const std::int64_t fy = std::int64_t{y} + row;
         if (fy < 0 || fy >= frame.height()) continue;
         const std::uint32_t* from = picture.row(row);
-        std::uint32_t* to = frame.row(static_cast<std::uint32_t>(fy));
-        for (std::uint32_t column = 0; column < width; ++column) {
-            const std::int64_t fx = std::int64_t{x} + column;
-            if (fx < 0 || fx >= frame.width()) continue;
-            to[fx] = from[mirrored ? width - 1 - column : column];
-        }
+        std::uint32_t* to = frame.row(static_cast<std::uint32_t>(fy)) + (x + first);
+        if (mirrored)
+            std::reverse_copy(from + (width - end), from + (width - first), to);
+        else
+            std::copy(from + first, from + end, to);
     }
 }
 
@@ -120,9 +169,9 @@ void draw_corner_lift(Painter& painter, Frame& frame, const BookPlacement& g, bo
                       float p) {
     if (g.page_width < 2) return;
     const std::uint32_t width = book_width(g);
-    std::optional<Frame> leaf = copy_out(frame, g.x, g.y, width, g.page_height, mirrored);
+    std::optional<Frame> leaf = copy_out(painter, frame, g.x, g.y, width, g.page_height, mirrored);
     if (!leaf) return;
-    Frame lifted = *leaf;
+    Frame lifted = copy_of(painter, *leaf);
     const bool spread = g.page_count == 2;
     const std::uint32_t offset = spread ? g.page_width + g.gap : 0;
     fill_words(lifted, offset, g.page_width, g.page_height, painter.theme.paper);
@@ -140,6 +189,8 @@ void draw_corner_lift(Painter& painter, Frame& frame, const BookPlacement& g, bo
     const float s = std::sin(p * std::numbers::pi_v<float> / lift_length);
     draw_page_turn(lifted, setup, lift_reach * s);
     copy_back(frame, lifted, g.x, g.y, mirrored);
+    give_back(painter, std::move(lifted));
+    give_back(painter, std::move(*leaf));
 }
 
 // Steps 7 to 12 of a frame of the page view: the book, its cached picture and any turn, the
@@ -168,8 +219,10 @@ void draw_book(Painter& painter, App& app, Frame& frame, std::size_t index) {
         if (painter.paper_awaits_marble && !painter.marble_pending && !painter.page_turn) {
             painter.paper_awaits_marble = false;
             if (painter.paper_cache && painter.paper_cache->placement == g)
-                if (std::optional<Frame> again = copy_out(frame, g.x, g.y, width, g.page_height))
-                    painter.paper_cache->picture = std::move(*again);
+                if (std::optional<Frame> again =
+                        copy_out(painter, frame, g.x, g.y, width, g.page_height))
+                    give_back(painter,
+                              std::exchange(painter.paper_cache->picture, std::move(*again)));
         }
 
         bool copied = true;
@@ -178,7 +231,7 @@ void draw_book(Painter& painter, App& app, Frame& frame, std::size_t index) {
                             painter.paper_cache->placement == g;
         if (!cached) {
             painter.paper_awaits_marble = painter.marble_pending;
-            std::optional<Frame> picture = copy_out(frame, g.x, g.y, width, g.page_height);
+            std::optional<Frame> picture = copy_out(painter, frame, g.x, g.y, width, g.page_height);
             copied = picture.has_value();
             if (picture) {
                 std::optional<PaperCache> old = std::exchange(painter.paper_cache, std::nullopt);
@@ -186,9 +239,14 @@ void draw_book(Painter& painter, App& app, Frame& frame, std::size_t index) {
                 if (old && old->placement == g)
                     forward = page_turn_direction(old->page_index, old->mode, index, mode, last,
                                                   g.page_count);
-                if (forward)
-                    painter.page_turn = PageTurn{std::move(old->picture), *picture, g,
+                if (forward) {
+                    Frame to = copy_of(painter, *picture);
+                    give_back(painter, std::move(painter.page_turn));
+                    painter.page_turn = PageTurn{std::move(old->picture), std::move(to), g,
                                                  monotonic_now(), *forward};
+                } else if (old) {
+                    give_back(painter, std::move(old->picture));
+                }
                 painter.paper_cache = PaperCache{index, mode, g, std::move(*picture)};
             }
         }
@@ -200,7 +258,7 @@ void draw_book(Painter& painter, App& app, Frame& frame, std::size_t index) {
                 if (t >= 1) {
                     const Frame& to = painter.page_turn->to;
                     copy_rect(frame, to, 0, to.width(), to.height(), g.x, g.y);
-                    painter.page_turn.reset();
+                    give_back(painter, std::move(painter.page_turn));
                     painter.paper_pending = true;
                 } else {
                     draw_turn(frame, *painter.page_turn, g, t);

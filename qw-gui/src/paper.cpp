@@ -463,8 +463,9 @@ ShownPages draw_paper(Painter& painter, Frame& frame, App& app, std::size_t page
 
     // 13. The pages ahead, once the page view has kept this drawing: drawn on other threads, so
     // that a turn finds them ready and no frame waits for one. Frames keep coming until they are
-    // in. With nothing shown (the endpapers) nothing waits to be drawn.
-    if (cache_matches && !painter.page_turn) {
+    // in. With nothing shown (the endpapers) nothing waits to be drawn. A turn in flight asks
+    // for those around the spread it turns to, for a key pressed again before it ends.
+    if (cache_matches) {
         painter.paper_pending = false;
         if (!shown.empty())
             for (const std::size_t index : neighbour_pages(shown.front(), shown.size(), shown, app))

@@ -65,6 +65,7 @@ Frame draw_writing_frame(Painter& painter, TuiState& state, App& app, std::uint3
     painter.marble_pending = false;
     painter.paper_cache.reset();
     painter.page_turn.reset();
+    painter.spare_pictures.clear();
     painter.paper_pending = false;
     painter.hint_shown_at.reset();
 

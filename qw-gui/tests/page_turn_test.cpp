@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "golden_picture.hpp"
+
 namespace qw {
 namespace {
 
@@ -209,6 +211,36 @@ TEST(PageTurn, OverlappingShadowsDarkenOnceAndEdgeOnStripsAreNotPainted) {
     page_turn_band(scene, TurnBand{frame.words(), 0, 4, 8});
     // (200 × 222) >> 8, where one shadow lies and where both do.
     for (std::uint32_t x = 0; x < 8; ++x) EXPECT_EQ(frame.pixel(x, 1), (Rgba{173, 173, 173, 255}));
+}
+
+// Moments of two turns, each drawn over the same ground and set side by side: a spread turning
+// onto a second picture at four moments, and a single page whose back shows its own print. The
+// kept picture holds them to the pixel, so a faster drawing of the leaf draws what this one did.
+TEST(PageTurn, MomentsOfATurnAreTheKeptPicture) {
+    const Frame front = pattern(196, 130, 10);
+    const Frame back = pattern(196, 130, 200);
+    const TurnSetup spread{front, &back, 6, 206, 100, 104.0f, 2.0f, 10, 96, 130};
+    const TurnSetup single{front, nullptr, 4, 206, 0, 60.0f, 0.0f, 10, 96, 130};
+    struct Moment {
+        const TurnSetup& setup;
+        float t;
+    };
+    const Moment moments[] = {{spread, 0.08f}, {spread, 0.3f},  {spread, 0.55f},
+                              {spread, 0.8f},  {single, 0.35f}, {single, 0.7f}};
+    constexpr std::uint32_t w = 212;
+    constexpr std::uint32_t h = 150;
+    Frame sheet = *Frame::make(3 * w, 2 * h);
+    for (std::size_t i = 0; i < std::size(moments); ++i) {
+        Frame frame = *Frame::make(w, h);
+        frame.fill(ground);
+        draw_page_turn(frame, moments[i].setup, moments[i].t, 3);
+        const auto x0 = static_cast<std::uint32_t>(i % 3) * w;
+        const auto y0 = static_cast<std::uint32_t>(i / 3) * h;
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x)
+                sheet.set_pixel(x0 + x, y0 + y, frame.pixel(x, y));
+    }
+    test::expect_golden(sheet, "turn-636x300-moments.png", 0);
 }
 
 }  // namespace

@@ -137,6 +137,43 @@ TEST_F(PageViewTest, AResizeDuringATurnDropsItAndShowsTheNewPageAtOnce) {
     EXPECT_EQ(resized, frame(fresh, app, 900, 500));
 }
 
+// Three painters turn the same pages at the same moments: one with the pages ahead drawn as
+// soon as they are asked for, one whose pages ahead never come (so each page is drawn in the
+// frame that first shows it), and one that keeps no picture to reuse. Every frame is the same.
+TEST_F(PageViewTest, TurnsDrawTheSameFramesWithOrWithoutThePagesAheadAndReusedPictures) {
+    App app = novel();
+    Painter ahead = painter_for(app);
+    std::uint64_t drawn_ahead = 0;
+    ahead.run_page_ahead = [&drawn_ahead](const std::function<void()>& job) {
+        ++drawn_ahead;
+        job();
+    };
+    Painter in_frame = painter_for(app);
+    in_frame.run_page_ahead = [](const std::function<void()>&) {};
+    Painter fresh = painter_for(app);
+    fresh.run_page_ahead = [](const std::function<void()>& job) { job(); };
+
+    // Still, a turn, a turn again the moment it ends, a turn back.
+    const std::size_t steps[] = {1, 1, 1, 3, 3, 3, 3, 3, 5, 5, 5, 3, 3};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        app.screen = Screen::Page{steps[i]};
+        fresh.spare_pictures.clear();
+        const Frame a = frame(ahead, app);
+        const Frame b = frame(in_frame, app);
+        const Frame c = frame(fresh, app);
+        ASSERT_EQ(a, b) << "step " << i;
+        ASSERT_EQ(a, c) << "step " << i;
+        EXPECT_EQ(ahead.page_turn.has_value(), in_frame.page_turn.has_value()) << i;
+        test::advance_clock(150ms);
+    }
+    // Only the first spread was drawn in a frame: the pages around each spread the book
+    // turned to were drawn while the turn to it ran, so the turn straight after found them.
+    EXPECT_EQ(ahead.pages_drawn - drawn_ahead, 2u);
+    EXPECT_GE(drawn_ahead, 7u);
+    EXPECT_GT(in_frame.pages_drawn, 4u);
+    EXPECT_LE(ahead.spare_pictures.size(), 2u);
+}
+
 TEST_F(PageViewTest, TheCornerLiftsOnTheArrowClockAndTheLeftPageWhenOnlyEarlierPagesExist) {
     App app = novel();
     Painter painter = painter_for(app);

@@ -256,11 +256,16 @@ TEST_F(PaperTest, PagesAheadAreDrawnOffTheFrameThenASteadySpreadDrawsNothing) {
         EXPECT_EQ(of(painter)->picture, of(shown_at_once)->picture) << page;
     }
 
-    // A turn in flight draws ahead nothing and keeps frames coming.
+    // A turn in flight to the spread of 4 asks for the pages around it: 5 and 6 ahead (1, 2
+    // and 3 are in hand).
     painter.page_turn = PageTurn{*Frame::make(1, 1), *Frame::make(1, 1), {}, test::fake_now};
-    draw(painter, app, 2, 2, W, H);
+    keep_paper(painter, 4, 2);
+    draw(painter, app, 4, 2, W, H);
+    EXPECT_EQ(waiting.size(), 5u);
+    EXPECT_EQ(painter.pages_drawn, 5u);
     EXPECT_TRUE(painter.paper_pending);
     painter.page_turn.reset();
+    keep_paper(painter, 2, 2);
 
     // Another window size draws every page shown again (and, the kept paper still naming this
     // page, hands the pages ahead at the new size to the threads).
@@ -268,7 +273,7 @@ TEST_F(PaperTest, PagesAheadAreDrawnOffTheFrameThenASteadySpreadDrawsNothing) {
     EXPECT_EQ(painter.pages_drawn, 7u);
     EXPECT_EQ(painter.page_images[0].key.page_index, 2u);
     EXPECT_EQ(painter.page_images[1].key.page_index, 1u);
-    EXPECT_EQ(waiting.size(), 6u);
+    EXPECT_EQ(waiting.size(), 8u);
 }
 
 TEST_F(PaperTest, TheEndpapersOnceKeptWantNoMoreFrames) {

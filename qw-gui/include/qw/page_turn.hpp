@@ -100,6 +100,10 @@ struct PageTurnScene {
     std::vector<TurnPiece> pieces;
 };
 
+// The scene of the leaf at progress t over the frame. The setup must have a leaf of at least one
+// pixel inside its pictures, and outlives the scene.
+PageTurnScene page_turn_scene(const Frame& frame, const TurnSetup& setup, float t);
+
 // A band's rows [first, end) of a frame `width` words wide; `mask` covers the columns
 // [mask_x, mask_x + mask_width) of those rows.
 struct TurnBand {

@@ -305,6 +305,7 @@ struct Painter {
     std::vector<PageImage> page_images;      // most recent first
     std::vector<PageAhead> pages_ahead;      // most recent first
     std::optional<PaperCache> paper_cache;
+    std::vector<Frame> spare_pictures;  // of the book, done with, for the page view's next copies
     std::optional<StripCache> strip_cache;
     std::optional<BesidePage> beside_page;
 
