@@ -483,7 +483,7 @@ class LetterPreview : public TitlePage {
         app.letter_preview = true;
         app.letter_app = std::make_unique<App>(test::doc_of("letter", std::move(paragraphs)),
                                                std::nullopt);
-        if (sealed) app.letter_app->arrival_hold.state = App::ArrivalClock::State::Waiting;
+        if (sealed) app.letter_app->seal_state = SealState::sealed();
         return app;
     }
 };

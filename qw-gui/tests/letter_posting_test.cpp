@@ -3,6 +3,7 @@
 #include "edit_fixture.hpp"
 #include "qw/app.hpp"
 #include "qw/arrival.hpp"
+#include "qw/page_view.hpp"
 #include "qw/painter.hpp"
 #include "qw/screen_painters.hpp"
 #include "ready_sheets.hpp"
@@ -59,6 +60,29 @@ TEST_F(LetterPostingTest, TheLetterIsFoldedSealedAndCarriedOffOverItsTimeline) {
     EXPECT_FALSE(app.letter_handed_over);
     EXPECT_FALSE(painter.arrival);
     EXPECT_FALSE(draw_letter_posting(painter, app, W, H));
+}
+
+// The letter is pictured as the letters screen pictures it: with the room a letter leaves under
+// its page, not a piece's print preview.
+TEST_F(LetterPostingTest, TheLetterIsPicturedAsALetter) {
+    App app = window_with_posted_letter();
+    Painter painter = test::painter_with_ready_sheets(app, false);
+    ASSERT_TRUE(draw_letter_posting(painter, app, W, H));
+    const LetterScene& posted = *painter.arrival->scene;
+
+    auto scene_of = [](bool is_letter) {
+        App window = window_with_posted_letter();
+        std::optional<std::pair<App, std::string>> letter = window.open_pending_letter();
+        letter->first.is_letter = is_letter;
+        Painter other = test::painter_with_ready_sheets(letter->first, false);
+        return *page_view_arrival_scene(other, letter->first, W, H, letter->second);
+    };
+    const LetterScene as_letter = scene_of(true);
+    const LetterScene as_piece = scene_of(false);
+    ASSERT_NE(as_letter.page_y, as_piece.page_y);
+    EXPECT_EQ(posted.page_x, as_letter.page_x);
+    EXPECT_EQ(posted.page_y, as_letter.page_y);
+    EXPECT_TRUE(posted.page == as_letter.page);
 }
 
 TEST_F(LetterPostingTest, TheShowingEndsForGoodOnAResizeOrAKey) {

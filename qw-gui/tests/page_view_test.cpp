@@ -271,6 +271,41 @@ TEST_F(PageViewTest, ANovelShowsItsBookAtOnceAndALetterPlaysItsArrivalFirst) {
     EXPECT_TRUE(lp.paper_cache);
 }
 
+// The letter's seal decides whether its arrival rests, plays on from the breaking, or runs on its
+// own; a letter opened before arrives with its seal already cracked.
+TEST_F(PageViewTest, TheSealHoldsOrReleasesTheArrival) {
+    using State = App::ArrivalClock::State;
+    const SteadyTime broke = test::fake_now + 3s;
+    struct Case {
+        SealState seal;
+        State state;
+        bool already_broken;
+    };
+    const Case cases[] = {
+        {SealState::sealed(), State::Waiting, false},
+        {SealState::broken(broke), State::Released, false},
+        {SealState{}, State::Neither, false},
+        {SealState::opened(), State::Neither, true},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        doc.metadata["preset"] = "letter";
+        doc.paragraphs.push_back(test::body("Dear Ilvane, the roses are out."));
+        App letter = App::from_doc(std::move(doc));
+        letter.seal_state = c.seal;
+        const App::ArrivalClock clock = letter.arrival_clock();
+        EXPECT_EQ(clock.state, c.state) << static_cast<int>(c.seal.kind);
+        if (c.state == State::Released) {
+            EXPECT_EQ(clock.released_at, broke);
+        }
+        Painter painter = painter_for(letter);
+        const std::optional<LetterScene> scene =
+            page_view_arrival_scene(painter, letter, W, H, std::nullopt);
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(scene->seal_already_broken, c.already_broken) << static_cast<int>(c.seal.kind);
+    }
+}
+
 TEST_F(PageViewTest, ALetterArrivesFoldedAndRestsSealedUntilItsSealBreaks) {
     auto letter_app = [] {
         Document doc;
@@ -278,14 +313,15 @@ TEST_F(PageViewTest, ALetterArrivesFoldedAndRestsSealedUntilItsSealBreaks) {
         doc.metadata["from"] = "Corran";
         doc.paragraphs.push_back(test::body("Dear Ilvane, the roses are out."));
         App letter = App::from_doc(std::move(doc));
-        letter.arrival_hold.state = App::ArrivalClock::State::Waiting;
+        letter.seal_state = SealState::sealed();
         return letter;
     };
     App letter = letter_app();
     Painter lp = painter_for(letter);
     draw_page_view(lp, letter, W, H);
     ASSERT_TRUE(lp.page_arrival);
-    const LetterScene& scene = *lp.page_arrival->scene;
+    const std::shared_ptr<const LetterScene> kept = lp.page_arrival->scene;
+    const LetterScene& scene = *kept;
     EXPECT_EQ(scene.frame_width, W);
     EXPECT_FALSE(scene.seal_already_broken);
     auto scene_at = [&](float t) {
@@ -301,6 +337,23 @@ TEST_F(PageViewTest, ALetterArrivesFoldedAndRestsSealedUntilItsSealBreaks) {
     EXPECT_TRUE(lp.arrival_settled);
     test::advance_clock(29s);
     EXPECT_TRUE(*draw_page_view(lp, letter, W, H) == resting);
+    EXPECT_TRUE(lp.arrival_settled);
+
+    // Broken at 40 s, it plays on from its rest and hands over to the book 1.75 s later.
+    test::advance_clock(10s);
+    letter.seal_state = SealState::broken(test::fake_now);
+    test::advance_clock(500ms);
+    EXPECT_TRUE(*draw_page_view(lp, letter, W, H) == scene_at(1.5f));
+    EXPECT_FALSE(lp.arrival_settled);
+    EXPECT_EQ(lp.page_arrival->scene, kept);  // the same scene, never built again
+    test::advance_clock(1200ms);
+    draw_page_view(lp, letter, W, H);
+    EXPECT_EQ(letter.arrival_phase, 1);
+    test::advance_clock(50ms);
+    draw_page_view(lp, letter, W, H);
+    EXPECT_EQ(letter.arrival_phase, 2);
+    EXPECT_FALSE(lp.page_arrival);
+    EXPECT_TRUE(lp.paper_cache);
 
     // With animations off the sealed letter lies still, folded.
     App still = letter_app();

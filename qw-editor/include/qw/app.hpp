@@ -994,14 +994,13 @@ struct App {
     DesktopAction letter_key(const KeyEvent& key);
     std::optional<std::string> salutation_name() const;
     // Whether a sealed letter holds its arrival at rest, or when it was let go; neither while
-    // the arrival runs on the painters' own clock.
+    // the arrival runs on the painters' own clock. Read from the letter's seal.
     struct ArrivalClock {
         enum class State : std::uint8_t { Neither, Waiting, Released };
         State state = State::Neither;
         SteadyTime released_at{};
     };
     ArrivalClock arrival_clock() const;
-    ArrivalClock arrival_hold;  // what arrival_clock() answers until letters keep their own
     std::optional<Letter> letter_being_answered() const;
 
     // Of the writing tools: tidies a journal's empty entries and goes to today's entry; the

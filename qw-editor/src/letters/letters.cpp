@@ -1,5 +1,6 @@
 // The letters shown in the window: which are shown, turning their pages and going from one to
-// the next, putting them away, reading them again, and the start-up step that shows them.
+// the next, putting them away, reading them again, the start-up step that shows them, and how a
+// letter's seal holds or lets go of its arrival.
 #include "qw/letters/letters.hpp"
 
 #include <atomic>
@@ -227,6 +228,21 @@ void App::return_from_letter() {
             row = row_of_command(*menu, Command::with_index(Command::Tag::ReadPosted, j));
     if (!row) row = row_of_command(*menu, Command::plain(Command::Tag::TogglePosted));
     menu->selected = row.value_or(0);
+}
+
+// A sealed letter rests until its seal is broken, and plays on from the moment it broke; a
+// letter without a seal, or opened before, arrives on the painters' own clock.
+App::ArrivalClock App::arrival_clock() const {
+    switch (seal_state.kind) {
+        case SealState::Kind::Sealed:
+            return {ArrivalClock::State::Waiting, {}};
+        case SealState::Kind::Broken:
+            return {ArrivalClock::State::Released, seal_state.broken_at};
+        case SealState::Kind::Plain:
+        case SealState::Kind::Opened:
+            break;
+    }
+    return {};
 }
 
 void App::refresh_letters_when_idle() {
