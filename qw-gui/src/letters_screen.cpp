@@ -64,9 +64,16 @@ bool same_layout_key(const LetterLayout& a, const LetterLayout& b) {
 void update_layout(Painter& painter, const App& app, const LetterEntries& entries,
                    std::uint32_t width, std::uint32_t height) {
     const auto [page_width, page_height] = page_size_of(*app.letter_app);
-    LetterLayout layout{entries.count, entries.current, entries.stamp, painter.pixels_per_mm,
-                        width,         height,          painter.label_size, page_width,
-                        page_height,   0};
+    LetterLayout layout;
+    layout.entry_count = entries.count;
+    layout.current_entry = entries.current;
+    layout.stack_stamp = entries.stamp;
+    layout.pixels_per_mm = painter.pixels_per_mm;
+    layout.width = width;
+    layout.height = height;
+    layout.label_size = painter.label_size;
+    layout.page_width = page_width;
+    layout.page_height = page_height;
     if (painter.letter_layout && same_layout_key(*painter.letter_layout, layout)) return;
     layout.sheet_dpi =
         letter_sheet_dpi(painter, width, height, collect_entry_page_sizes(app, entries));
@@ -113,8 +120,8 @@ Frame page_view_frame(Painter& painter, App& letter, const std::optional<std::st
 
 // The deck: every sheet of every entry, the open letter's current page on top; on the letters
 // path the letters arrive on it one by one.
-Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& entries,
-                 bool arrive, const std::optional<std::string>& lines, std::uint32_t width,
+Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& entries, bool arrive,
+                 const std::optional<std::string>& lines, std::uint32_t width,
                  std::uint32_t height) {
     const std::uint64_t page_index = App::page_position(&letter).first;
     const SheetKey current{entries.current, page_index};
@@ -159,8 +166,8 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
             starting = painter.letter_arrival.has_value();
         }
     }
-    StackArrival arrival = arrive ? advance_stack_arrival(painter, letter, now, width, height)
-                                  : StackArrival{};
+    StackArrival arrival =
+        arrive ? advance_stack_arrival(painter, letter, now, width, height) : StackArrival{};
     if (arrive && letter.arrival_phase == 1 && !painter.letter_arrival) {
         if (std::optional<Frame> frame = full_window_arrival(
                 painter, letter, static_cast<std::size_t>(entries.count - 1), lines, width, height))
@@ -172,9 +179,9 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
     }
 
     const std::vector<std::uint64_t> counts =
-        arrive ? letters_path_counts(stack.page_counts, entries.current, seen_after,
-                                     arrival.present)
-               : stack.page_counts;
+        arrive
+            ? letters_path_counts(stack.page_counts, entries.current, seen_after, arrival.present)
+            : stack.page_counts;
     const std::uint64_t target_sheet =
         deck_target(counts, entries.current, page_index, arrival.present);
     const auto target = static_cast<float>(target_sheet);
@@ -203,8 +210,8 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
     stack.anchor_x = anchor_x;
 
     const bool settled = n == 0 && now >= stack.glide.start + scroll_seconds && !arrival.present;
-    const ZoomChoice zoom = choose_sheet_zoom(painter, app, current, placements, width, height,
-                                              settled);
+    const ZoomChoice zoom =
+        choose_sheet_zoom(painter, app, current, placements, width, height, settled);
     if (arrival.present && arrival.t >= 1) drop_entry_placements(placements, entries.current);
 
     const std::vector<SheetKey> missing =
@@ -236,8 +243,7 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
             worked = prepare_next_letter(painter, app, entries.current + 1, entries.stamp, width,
                                          height);
         if (!worked) {
-            const std::vector<SheetKey> around =
-                preload_order(counts, target_sheet);
+            const std::vector<SheetKey> around = preload_order(counts, target_sheet);
             const std::optional<SheetKey> next =
                 arrive ? first_ready_sheet_without_picture(around, seen_limit, stack)
                        : first_sheet_without_picture(around, stack);
@@ -287,8 +293,7 @@ std::vector<PageSize> collect_entry_page_sizes(const App& app, const LetterEntri
     return sizes;
 }
 
-std::vector<std::uint64_t> collect_entry_page_counts(const App& app,
-                                                     const LetterEntries& entries) {
+std::vector<std::uint64_t> collect_entry_page_counts(const App& app, const LetterEntries& entries) {
     std::vector<std::uint64_t> counts;
     counts.reserve(entries.count);
     visit_entries(app, entries, [&](const App* entry) {

@@ -104,7 +104,8 @@ TEST(LetterNudge, AShakeThatDiesOutAndAShiftThatFillsWithTheCorner) {
     EXPECT_EQ(letter_nudge(painter), 0);
 
     std::optional<Frame> frame = Frame::make(5, 2, {9, 9, 9, 255});
-    for (std::uint32_t x = 0; x < 5; ++x) frame->set_pixel(x, 1, {static_cast<std::uint8_t>(x), 0, 0, 255});
+    for (std::uint32_t x = 0; x < 5; ++x)
+        frame->set_pixel(x, 1, {static_cast<std::uint8_t>(x), 0, 0, 255});
     shift_frame_left(*frame, 2);
     EXPECT_EQ(frame->pixel(0, 1), (Rgba{2, 0, 0, 255}));
     EXPECT_EQ(frame->pixel(2, 1), (Rgba{4, 0, 0, 255}));
@@ -155,8 +156,7 @@ class LettersScreenTest : public test::EditorTest {
     }
 
     void open_browsed(std::size_t page) {
-        app.letter_app =
-            std::make_unique<App>(App::from_doc(app.stack[app.read_again_index]));
+        app.letter_app = std::make_unique<App>(App::from_doc(app.stack[app.read_again_index]));
         app.letter_app->seal_state = SealState::opened();
         app.letter_app->arrival_phase = 2;
         app.letter_app->screen = Screen::Page{page};
@@ -455,8 +455,9 @@ TEST_F(LettersScreenTest, AnAnsweredLetterFliesInFromBesideTheWritingOverThePrev
     const Rgb margin{10, 20, 30};
     painter.beside_rect = BesideRect{300, 40, 120, 160, 360, 120, margin};
     const Frame flat = *Frame::make(100, 140, {200, 200, 200, 255});
-    painter.beside_page = BesidePage{"post:1", 1, 0, 96, painter.theme.paper, painter.theme.ink,
-                                     painter.theme.shade, flat, flat};
+    painter.beside_page = BesidePage{
+        "post:1", 1,   0, 96, painter.theme.paper, painter.theme.ink, painter.theme.shade,
+        flat,     flat};
     painter.keep_frame(*Frame::make(W, H, {90, 90, 90, 255}));
 
     draw();
