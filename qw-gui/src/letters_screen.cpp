@@ -159,6 +159,9 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
     bool starting = false;
     if (arrive && letter.arrival_phase == 0) {
         letter.arrival_phase = 1;
+        // What an arrival cut short left belongs to another letter.
+        painter.page_arrival.reset();
+        painter.letter_arrival.reset();
         // The batch's first letter arrives over the whole window instead.
         if (!(entries.current == 0 && fresh)) {
             start_stack_arrival(painter, letter, entries.current, entries.stamp, now, width,

@@ -338,7 +338,16 @@ class LetterArrivalTest : public LettersScreenTest {
 };
 
 TEST_F(LetterArrivalTest, TheFirstLetterArrivesOverTheWholeWindowRestsSealedAndOpensWhereItRested) {
+    // An arrival of another batch, put away before it ended, is not carried on.
+    Painter earlier = quiet_painter(false);
+    ASSERT_TRUE(draw_letter_view(earlier, app, W, H));
+    painter.page_arrival = earlier.page_arrival;
+    app.letter_app->arrival_phase = 0;
+    test::advance_clock(20s);
     draw();
+    EXPECT_FALSE(painter.arrival_settled);
+    ASSERT_TRUE(painter.page_arrival);
+    EXPECT_EQ(painter.page_arrival->started_at, test::fake_now);
     EXPECT_EQ(app.letter_app->arrival_phase, 1);
     ASSERT_TRUE(painter.page_arrival);
     EXPECT_FALSE(painter.letter_arrival);
