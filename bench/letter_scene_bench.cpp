@@ -1,6 +1,6 @@
 // A letter arriving over a pile of three and a letter being posted, at 1280 × 800 and at
 // 1920 × 1080: every frame of the timeline 0.05 s apart on one thread, as the window draws them,
-// with the slowest frame as a counter; and one build of the scene.
+// with the slowest frame and the moment it shows as counters; and one build of the scene.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,6 +50,7 @@ void LetterTimeline(benchmark::State& state) {
     const qw::LetterScene scene = build(cache, w);
     qw::Frame frame = *qw::Frame::make(width, height);
     double worst = 0;
+    float worst_at = 0;
     for (auto _ : state) {
         for (int i = 0; i <= 55; ++i) {
             const float t =
@@ -61,10 +62,14 @@ void LetterTimeline(benchmark::State& state) {
             benchmark::DoNotOptimize(frame.bytes());
             const std::chrono::duration<double, std::milli> took =
                 std::chrono::steady_clock::now() - start;
-            worst = std::max(worst, took.count());
+            if (took.count() > worst) {
+                worst = took.count();
+                worst_at = t;
+            }
         }
     }
     state.counters["worst_frame_ms"] = worst;
+    state.counters["worst_at_s"] = worst_at;
 }
 BENCHMARK(LetterTimeline)
     ->Args({1280, 800, 0})

@@ -111,15 +111,18 @@ void draw_backdrop(const LetterScene& scene, Frame& frame, float t) {
     if (fits && alpha >= 1) {
         std::ranges::copy(scene.backdrop.words(), frame.words().begin());
     } else if (fits && alpha > 0) {
+        // Each channel becomes (backdrop × k + background × (256 − k)) >> 8. Red and blue are
+        // worked out side by side in one word, 16 bits apart: neither sum reaches 65536.
         const auto k = static_cast<std::uint32_t>(alpha * 256);
+        const std::uint32_t plain = Frame::opaque(bg);
+        const std::uint32_t rb_plain = (plain & 0x00ff00ffu) * (256 - k);
+        const std::uint32_t g_plain = (plain & 0x0000ff00u) * (256 - k);
         const std::span<const std::uint32_t> from = scene.backdrop.words();
         const std::span<std::uint32_t> to = frame.words();
         for (std::size_t i = 0; i < to.size(); ++i) {
-            const Rgba b = Frame::unpack(from[i]);
-            auto mix = [k](std::uint8_t d, std::uint8_t g) {
-                return static_cast<std::uint8_t>((d * k + g * (256 - k)) >> 8);
-            };
-            to[i] = Frame::pack({mix(b.r, bg.r), mix(b.g, bg.g), mix(b.b, bg.b), 255});
+            const std::uint32_t rb = (from[i] & 0x00ff00ffu) * k + rb_plain;
+            const std::uint32_t g = (from[i] & 0x0000ff00u) * k + g_plain;
+            to[i] = 0xff000000u | (rb >> 8 & 0x00ff00ffu) | (g >> 8 & 0x0000ff00u);
         }
     } else {
         frame.fill({bg.r, bg.g, bg.b, 255});

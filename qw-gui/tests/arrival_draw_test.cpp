@@ -82,10 +82,16 @@ TEST_F(LetterAnimation, TheBackdropFadesInAndTheLetterIsGoneByThird) {
     }
     const Frame early = drawn(scene, false, 0.1f);
     EXPECT_EQ(early.row(0)[1279], mixed(scene.backdrop.row(0)[1279], 40));
-    const Frame leaving = drawn(scene, true, 0.3f);
-    for (std::uint32_t y = 0; y < 800; ++y)
-        for (std::uint32_t x = 0; x < 1280; ++x)
-            ASSERT_EQ(leaving.row(y)[x], mixed(scene.backdrop.row(y)[x], 216)) << x << "," << y;
+    // Until 0.3 s the posted letter is gone: every pixel is the backdrop's mix, channel by
+    // channel, at the fade's weight.
+    const std::pair<float, std::uint32_t> fades[] = {{0.1f, 40}, {0.2f, 128}, {0.3f, 216}};
+    for (const auto& [t, k] : fades) {
+        const Frame leaving = drawn(scene, true, t);
+        for (std::uint32_t y = 0; y < 800; ++y)
+            for (std::uint32_t x = 0; x < 1280; ++x)
+                ASSERT_EQ(leaving.row(y)[x], mixed(scene.backdrop.row(y)[x], k))
+                    << t << ": " << x << "," << y;
+    }
 }
 
 TEST_F(LetterAnimation, AtRestTheFoldedLetterLiesOnTheBackdrop) {
