@@ -56,8 +56,8 @@ std::optional<Frame> opening_transition_frame(Painter& painter, App& app, App& l
                           static_cast<float>(rect.height));
             }
             painter.transition.emplace(ScreenTransition{std::move(*snapshot), place,
-                                                        std::move(previous), monotonic_now(),
-                                                        width, height, true});
+                                                        std::move(previous), monotonic_now(), width,
+                                                        height, true});
         }
     }
     if (plays && letter.arrival_phase == 1) {
@@ -125,7 +125,8 @@ void start_stack_arrival(Painter& painter, App& letter, std::uint64_t entry, std
     std::shared_ptr<const LetterScene> scene;
     if (std::optional<LetterArrivalDone> done =
             std::exchange(painter.letter_arrival_done, std::nullopt);
-        done && done->entry == entry && done->stamp == stamp && scene_fits(done->scene, width, height))
+        done && done->entry == entry && done->stamp == stamp &&
+        scene_fits(done->scene, width, height))
         scene = std::move(done->scene);
     if (!scene) scene = letter_scene(painter, letter, letter.salutation_name(), width, height);
     if (!scene) {
@@ -196,8 +197,8 @@ void keep_arrival_sheet(Painter& painter, App& letter, SheetKey current, std::ui
                      trimmed->centre_x - stack.anchor_x, trimmed->centre_y - stack.anchor_y, w, h});
 }
 
-bool prepare_next_letter(Painter& painter, const App& app, std::uint64_t entry,
-                         std::uint64_t stamp, std::uint32_t width, std::uint32_t height) {
+bool prepare_next_letter(Painter& painter, const App& app, std::uint64_t entry, std::uint64_t stamp,
+                         std::uint32_t width, std::uint32_t height) {
     const std::optional<LetterArrivalDone>& done = painter.letter_arrival_done;
     if (done && done->entry == entry && done->stamp == stamp) return false;
     std::optional<App> next = letter_entry_app(app, entry);

@@ -57,7 +57,7 @@ void keep_arrival_sheet(Painter& painter, App& letter, SheetKey current, std::ui
 
 // Makes the scene of the batch's letter at `entry` for the deck of `stamp` unless it is made;
 // whether a scene was made now.
-bool prepare_next_letter(Painter& painter, const App& app, std::uint64_t entry,
-                         std::uint64_t stamp, std::uint32_t width, std::uint32_t height);
+bool prepare_next_letter(Painter& painter, const App& app, std::uint64_t entry, std::uint64_t stamp,
+                         std::uint32_t width, std::uint32_t height);
 
 }  // namespace qw

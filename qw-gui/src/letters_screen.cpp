@@ -25,6 +25,8 @@ constexpr float scroll_seconds = 0.55f;
 // While nothing moves, one more sheet is drawn ahead this often.
 constexpr float idle_step = 0.1f;
 constexpr float nudge_seconds = 0.4f;
+// Beyond twice a slow frame's own time, until it has been shown.
+constexpr float frame_slack = 0.05f;
 // How far a nudge moves the deck, in sheets, and a lone sheet sideways, in label sizes.
 constexpr float nudge_sheets = 0.02f;
 constexpr float lone_nudge = 1.6f;
@@ -62,9 +64,16 @@ bool same_layout_key(const LetterLayout& a, const LetterLayout& b) {
 void update_layout(Painter& painter, const App& app, const LetterEntries& entries,
                    std::uint32_t width, std::uint32_t height) {
     const auto [page_width, page_height] = page_size_of(*app.letter_app);
-    LetterLayout layout{entries.count, entries.current, entries.stamp, painter.pixels_per_mm,
-                        width,         height,          painter.label_size, page_width,
-                        page_height,   0};
+    LetterLayout layout;
+    layout.entry_count = entries.count;
+    layout.current_entry = entries.current;
+    layout.stack_stamp = entries.stamp;
+    layout.pixels_per_mm = painter.pixels_per_mm;
+    layout.width = width;
+    layout.height = height;
+    layout.label_size = painter.label_size;
+    layout.page_width = page_width;
+    layout.page_height = page_height;
     if (painter.letter_layout && same_layout_key(*painter.letter_layout, layout)) return;
     layout.sheet_dpi =
         letter_sheet_dpi(painter, width, height, collect_entry_page_sizes(app, entries));
@@ -111,8 +120,8 @@ Frame page_view_frame(Painter& painter, App& letter, const std::optional<std::st
 
 // The deck: every sheet of every entry, the open letter's current page on top; on the letters
 // path the letters arrive on it one by one.
-Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& entries,
-                 bool arrive, const std::optional<std::string>& lines, std::uint32_t width,
+Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& entries, bool arrive,
+                 const std::optional<std::string>& lines, std::uint32_t width,
                  std::uint32_t height) {
     const std::uint64_t page_index = App::page_position(&letter).first;
     const SheetKey current{entries.current, page_index};
@@ -157,8 +166,8 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
             starting = painter.letter_arrival.has_value();
         }
     }
-    StackArrival arrival = arrive ? advance_stack_arrival(painter, letter, now, width, height)
-                                  : StackArrival{};
+    StackArrival arrival =
+        arrive ? advance_stack_arrival(painter, letter, now, width, height) : StackArrival{};
     if (arrive && letter.arrival_phase == 1 && !painter.letter_arrival) {
         if (std::optional<Frame> frame = full_window_arrival(
                 painter, letter, static_cast<std::size_t>(entries.count - 1), lines, width, height))
@@ -170,9 +179,9 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
     }
 
     const std::vector<std::uint64_t> counts =
-        arrive ? letters_path_counts(stack.page_counts, entries.current, seen_after,
-                                     arrival.present)
-               : stack.page_counts;
+        arrive
+            ? letters_path_counts(stack.page_counts, entries.current, seen_after, arrival.present)
+            : stack.page_counts;
     const std::uint64_t target_sheet =
         deck_target(counts, entries.current, page_index, arrival.present);
     const auto target = static_cast<float>(target_sheet);
@@ -201,8 +210,8 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
     stack.anchor_x = anchor_x;
 
     const bool settled = n == 0 && now >= stack.glide.start + scroll_seconds && !arrival.present;
-    const ZoomChoice zoom = choose_sheet_zoom(painter, app, current, placements, width, height,
-                                              settled);
+    const ZoomChoice zoom =
+        choose_sheet_zoom(painter, app, current, placements, width, height, settled);
     if (arrival.present && arrival.t >= 1) drop_entry_placements(placements, entries.current);
 
     const std::vector<SheetKey> missing =
@@ -234,8 +243,7 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
             worked = prepare_next_letter(painter, app, entries.current + 1, entries.stamp, width,
                                          height);
         if (!worked) {
-            const std::vector<SheetKey> around =
-                preload_order(counts, target_sheet);
+            const std::vector<SheetKey> around = preload_order(counts, target_sheet);
             const std::optional<SheetKey> next =
                 arrive ? first_ready_sheet_without_picture(around, seen_limit, stack)
                        : first_sheet_without_picture(around, stack);
@@ -247,6 +255,12 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
         if (worked) wake = now + idle_step;
     }
     if (arrival.present && !arrival.waiting) wake = std::fmax(wake, now + idle_step);
+    // What waits for the wake needs a frame drawn at or after it: the shell asks whether frames
+    // keep coming once this one is shown, so the wake reaches past that however slow this frame.
+    if (wake > now) {
+        const float end = stack_seconds(stack);
+        wake = std::fmax(wake, end + (end - now) + frame_slack);
+    }
     stack.busy_until = wake;
 
     if (arrival.present && !arrival.waiting) {
@@ -279,8 +293,7 @@ std::vector<PageSize> collect_entry_page_sizes(const App& app, const LetterEntri
     return sizes;
 }
 
-std::vector<std::uint64_t> collect_entry_page_counts(const App& app,
-                                                     const LetterEntries& entries) {
+std::vector<std::uint64_t> collect_entry_page_counts(const App& app, const LetterEntries& entries) {
     std::vector<std::uint64_t> counts;
     counts.reserve(entries.count);
     visit_entries(app, entries, [&](const App* entry) {

@@ -104,7 +104,8 @@ TEST(LetterNudge, AShakeThatDiesOutAndAShiftThatFillsWithTheCorner) {
     EXPECT_EQ(letter_nudge(painter), 0);
 
     std::optional<Frame> frame = Frame::make(5, 2, {9, 9, 9, 255});
-    for (std::uint32_t x = 0; x < 5; ++x) frame->set_pixel(x, 1, {static_cast<std::uint8_t>(x), 0, 0, 255});
+    for (std::uint32_t x = 0; x < 5; ++x)
+        frame->set_pixel(x, 1, {static_cast<std::uint8_t>(x), 0, 0, 255});
     shift_frame_left(*frame, 2);
     EXPECT_EQ(frame->pixel(0, 1), (Rgba{2, 0, 0, 255}));
     EXPECT_EQ(frame->pixel(2, 1), (Rgba{4, 0, 0, 255}));
@@ -155,8 +156,7 @@ class LettersScreenTest : public test::EditorTest {
     }
 
     void open_browsed(std::size_t page) {
-        app.letter_app =
-            std::make_unique<App>(App::from_doc(app.stack[app.read_again_index]));
+        app.letter_app = std::make_unique<App>(App::from_doc(app.stack[app.read_again_index]));
         app.letter_app->seal_state = SealState::opened();
         app.letter_app->arrival_phase = 2;
         app.letter_app->screen = Screen::Page{page};
@@ -292,6 +292,27 @@ TEST_F(LettersScreenTest, WithoutAnimationThePageViewShowsTheLetterAndARefusedTu
     }
 }
 
+TEST_F(LettersScreenTest, ARefusedTurnNudgesALoneSheetSidewaysAndLeavesTheAnchor) {
+    app.letter_app = std::make_unique<App>(App::from_doc(letter_doc("Dear Ann, alone.")));
+    app.letter_app->seal_state = SealState::opened();
+    app.letter_app->arrival_phase = 2;
+    const Frame still = draw();
+    const float anchor = stack().anchor_x;
+    // The sheet's left edge along the middle row.
+    const auto left_edge = [&](const Frame& frame) {
+        const Rgba bg = frame.pixel(0, 0);
+        std::uint32_t x = 0;
+        while (x < W && frame.pixel(x, H / 2) == bg) ++x;
+        return static_cast<float>(x);
+    };
+    app.last_page_at = test::fake_now - 141600us;  // n = 0.579
+    const Frame nudged = draw();
+    EXPECT_EQ(stack().anchor_x, anchor);
+    const float shift = 1.6f * painter.label_size * 0.579f;
+    EXPECT_NEAR(left_edge(nudged), left_edge(still) - shift, 1.5f);
+    EXPECT_TRUE(painter.is_animating());
+}
+
 // A batch of four makers' letters, opened as the program opens them.
 class LetterArrivalTest : public LettersScreenTest {
   protected:
@@ -362,6 +383,11 @@ TEST_F(LetterArrivalTest, TheNextLetterArrivesOnTheDeckWithTheSceneAnIdleFrameMa
     const LetterScene* prepared = painter.letter_arrival_done->scene.get();
     ASSERT_NE(prepared, nullptr);
     EXPECT_FALSE(prepared->seal_already_broken);
+    // Made once: later idle frames find nothing to do and the frames stop.
+    test::advance_clock(2s);
+    draw();
+    EXPECT_EQ(painter.letter_arrival_done->scene.get(), prepared);
+    EXPECT_FALSE(painter.is_animating());
 
     app.turn_letter_page(true);
     ASSERT_TRUE(app.letter_app->seal_state.is(SealState::Kind::Sealed));
@@ -429,8 +455,9 @@ TEST_F(LettersScreenTest, AnAnsweredLetterFliesInFromBesideTheWritingOverThePrev
     const Rgb margin{10, 20, 30};
     painter.beside_rect = BesideRect{300, 40, 120, 160, 360, 120, margin};
     const Frame flat = *Frame::make(100, 140, {200, 200, 200, 255});
-    painter.beside_page = BesidePage{"post:1", 1, 0, 96, painter.theme.paper, painter.theme.ink,
-                                     painter.theme.shade, flat, flat};
+    painter.beside_page = BesidePage{
+        "post:1", 1,   0, 96, painter.theme.paper, painter.theme.ink, painter.theme.shade,
+        flat,     flat};
     painter.keep_frame(*Frame::make(W, H, {90, 90, 90, 255}));
 
     draw();

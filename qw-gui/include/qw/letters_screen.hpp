@@ -35,12 +35,11 @@ LetterEntries letter_entries(const App& app, bool letters_path);
 
 // The page size of every entry in thousandths of a point: the open letter's for the current
 // entry and for any entry whose letter cannot be built.
-std::vector<std::pair<std::int64_t, std::int64_t>>
-collect_entry_page_sizes(const App& app, const LetterEntries& entries);
+std::vector<std::pair<std::int64_t, std::int64_t>> collect_entry_page_sizes(
+    const App& app, const LetterEntries& entries);
 
 // The page count of every entry, at least 1; 1 for an entry whose letter cannot be built.
-std::vector<std::uint64_t> collect_entry_page_counts(const App& app,
-                                                     const LetterEntries& entries);
+std::vector<std::uint64_t> collect_entry_page_counts(const App& app, const LetterEntries& entries);
 
 // The counts the deck is laid out with on the letters path: a letter not seen yet (past
 // current + seen_after), and the open one while it arrives, lie as one folded sheet.
