@@ -1,5 +1,5 @@
-// The letters screen with a batch of three letters just opened (the novel's opening as letters of
-// one, two and three pages), at 1280 × 800 and 1920 × 1080: a frame while the deck scrolls with
+// The letters screen with a batch of three letters just opened (the novel's opening as letters,
+// the open one of three pages), at 1280 × 800 and 1920 × 1080: a frame while the deck scrolls with
 // every sheet already drawn, a frame at rest, the batch's first frame (every sheet it places
 // drawn afresh, the page pictures too), and the top sheet drawn again at twice its size.
 #include <benchmark/benchmark.h>
@@ -23,7 +23,7 @@ std::unique_ptr<qw::App> batch() {
     qw::bench::use_scratch_home();
     auto app = std::make_unique<qw::App>(qw::Document{}, std::nullopt);
     std::vector<qw::Letter> letters;
-    for (const std::size_t paragraphs : {12, 30, 44}) {
+    for (const std::size_t paragraphs : {44, 12, 30}) {
         qw::Document doc = qw::bench::novel("letter");
         doc.paragraphs.resize(paragraphs);
         letters.push_back(qw::Letter{"bench-" + std::to_string(paragraphs), std::move(doc)});
@@ -82,6 +82,7 @@ void FrameAtRest(benchmark::State& state) {
     Screen s = screen_of(state);
     s.settle();
     for (auto _ : state) s.present();
+    state.counters["sheets"] = static_cast<double>(s.painter.letter_stack->pictures.size());
 }
 
 // A new deck, and no page picture kept: every sheet the frame places is drawn.
@@ -106,8 +107,12 @@ void ZoomedRender(benchmark::State& state) {
     }
 }
 
-#define QW_WINDOWS(name) \
-    BENCHMARK(name)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()
+#define QW_WINDOWS(name)                \
+    BENCHMARK(name)                     \
+        ->Args({1280, 800})             \
+        ->Args({1920, 1080})            \
+        ->Unit(benchmark::kMillisecond) \
+        ->UseRealTime()
 
 QW_WINDOWS(CachedScrollFrame);
 QW_WINDOWS(FrameAtRest);
