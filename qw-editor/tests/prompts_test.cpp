@@ -136,9 +136,15 @@ TEST_F(Prompts, TheLettersAsAStack) {
     EXPECT_EQ(text_at(1), "open");
     EXPECT_EQ(text_at(2), "waiting");
     EXPECT_EQ(text_at(3), "none");
-    EXPECT_TRUE(letter_entry_app(app, 0)->beside_writing);
+    // Every sheet of the stack shows as it is, without an arrival.
+    for (const std::optional<App>& shown : {letter_entry_app(app, 0), letter_entry_app(app, 2)}) {
+        EXPECT_TRUE(shown->seal_state.is(SealState::Kind::Opened));
+        EXPECT_EQ(shown->arrival_phase, 2);
+    }
     app.stack = {letter("sheet")};
     EXPECT_EQ(app.stack_entry_app(0)->doc.paragraphs[0].text(), "sheet");
+    EXPECT_TRUE(app.stack_entry_app(0)->seal_state.is(SealState::Kind::Opened));
+    EXPECT_EQ(app.stack_entry_app(0)->arrival_phase, 2);
     EXPECT_FALSE(app.stack_entry_app(1));
 }
 

@@ -386,7 +386,7 @@ std::optional<LetterScene> page_view_arrival_scene(Painter& painter, App& app,
 }
 
 Frame draw_page_arrival(Painter& painter, App& app, std::uint32_t width, std::uint32_t height,
-                        float t) {
+                        float t, std::span<const PileOffset> pile) {
     if (!arrival_fits(painter.page_arrival, width, height)) {
         const SteadyTime started =
             painter.page_arrival ? painter.page_arrival->started_at : monotonic_now();
@@ -399,7 +399,7 @@ Frame draw_page_arrival(Painter& painter, App& app, std::uint32_t width, std::ui
                         std::make_shared<const LetterScene>(std::move(*scene))};
     }
     Frame frame = take_frame(painter, width, height);
-    LetterScene::draw(*painter.page_arrival->scene, frame, false, {}, true, t);
+    LetterScene::draw(*painter.page_arrival->scene, frame, false, pile, true, t);
     return frame;
 }
 

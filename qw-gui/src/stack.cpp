@@ -489,10 +489,14 @@ std::vector<std::array<float, 3>> group_offsets(std::size_t n) {
     return {group_table.begin() + 1, group_table.begin() + 1 + static_cast<std::ptrdiff_t>(rows)};
 }
 
+bool sheet_wanted(const LetterStack& stack, const SheetKey& key) {
+    return !stack.pictures.contains(key) && !stack.blank_sheets.contains(key);
+}
+
 std::optional<SheetKey> first_sheet_without_picture(std::span<const SheetKey> keys,
                                                     const LetterStack& stack) {
     for (const SheetKey& key : keys)
-        if (!stack.pictures.contains(key)) return key;
+        if (sheet_wanted(stack, key)) return key;
     return std::nullopt;
 }
 
@@ -500,7 +504,7 @@ std::optional<SheetKey> first_ready_sheet_without_picture(std::span<const SheetK
                                                           std::uint64_t limit,
                                                           const LetterStack& stack) {
     for (const SheetKey& key : keys)
-        if (key.group <= limit && !stack.pictures.contains(key)) return key;
+        if (key.group <= limit && sheet_wanted(stack, key)) return key;
     return std::nullopt;
 }
 

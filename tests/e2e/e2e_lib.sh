@@ -239,8 +239,9 @@ differing() {
     out=$(compare -metric AE "$WORK/$1.png$crop" "$WORK/$2.png$crop" null: 2>&1) || status=$?
     [ "$status" -le 1 ] || fail "$1 and $2 cannot be compared: $out"
     out=${out%% *}
-    [[ "$out" =~ ^[0-9]+$ ]] || fail "$1 and $2 compare as \"$out\""
-    echo "$out"
+    # Large counts come in exponent form ("2.385e+06").
+    [[ "$out" =~ ^[0-9]+(\.[0-9]+)?(e\+[0-9]+)?$ ]] || fail "$1 and $2 compare as \"$out\""
+    printf '%.0f\n' "$out"
 }
 
 # The frame events: one line per presented frame, its fields split by tabs: the frame's number,

@@ -22,7 +22,8 @@ start_quenwick "$LETTER"
 press F5
 shot preview
 press Return
-wait_for_screen LetterPreview
+# The question stands in cells over the letter as the letters screen shows it.
+wait_for_screen LetterGuide
 shot question
 
 # The window's pixels are read straight from the X server by one process started beforehand. It

@@ -519,7 +519,6 @@ struct App {
     bool file_dialogs = false;              // the shell may show its file and folder dialogs
     bool letter_preview = false;            // the letter preview is offered
     std::uint8_t letter_preview_state = 2;  // of an App showing a letter; 2: none
-    bool beside_writing = false;            // drawn beside the writing as one of a stack of sheets
 
     // Switches the desktop shell sets for the window's editor state, and what the key handling
     // and the views share.

@@ -51,9 +51,11 @@ std::string lines_joined(std::string_view text) {
     return out;
 }
 
+// A letter drawn as one sheet among the others: shown as it is, with no arrival of its own.
 std::optional<App> beside(const Document& doc) {
     App shown = App::from_doc(doc);
-    shown.beside_writing = true;
+    shown.seal_state = SealState::opened();
+    shown.arrival_phase = 2;
     return shown;
 }
 

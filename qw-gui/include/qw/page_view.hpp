@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "qw/arrival.hpp"
@@ -34,9 +35,10 @@ std::optional<BookPlacement> draw_paper_aside(Painter& painter, Frame& frame, Ap
 bool arrival_fits(const std::optional<PageArrival>& arrival, std::uint32_t width,
                   std::uint32_t height);
 
-// The arrival drawn at t seconds, its scene built for this window size when it has none yet.
+// The arrival drawn at t seconds over the letters lying under it, its scene built for this window
+// size when it has none yet.
 Frame draw_page_arrival(Painter& painter, App& app, std::uint32_t width, std::uint32_t height,
-                        float t);
+                        float t, std::span<const PileOffset> pile = {});
 
 // The arrival's scene from the page view drawn aside: the painter's own page-view state is left
 // as it was. None when no book can be placed.

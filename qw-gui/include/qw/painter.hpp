@@ -187,13 +187,18 @@ struct PageArrival {
     std::shared_ptr<const LetterScene> scene;
 };
 
+// A letter arriving on top of the letters screen's deck: its scene and when its timeline's
+// second second starts, on the deck's clock.
 struct LetterArrival {
-    float started_at = 0;  // on the stack's clock
+    float started_at = 0;
+    std::shared_ptr<const LetterScene> scene;
 };
 
+// The next letter's scene, prepared in an idle frame for the deck it was made for.
 struct LetterArrivalDone {
-    std::size_t entry = 0;
+    std::uint64_t entry = 0;
     std::uint64_t stamp = 0;
+    std::shared_ptr<const LetterScene> scene;
 };
 
 // The letters screen's remembered layout.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "qw/frame.hpp"
@@ -133,7 +134,13 @@ struct LetterStack {
     std::vector<SheetPlacement> last_placements;
     std::optional<ZoomedSheet> zoomed_sheet;
     std::optional<SheetKey> camera_sheet;
+    // Sheets whose page drew nothing but background: not drawn again while the deck lasts.
+    std::unordered_set<SheetKey, SheetKeyHash> blank_sheets;
 };
+
+// Whether the sheet still wants its picture drawn: the deck neither holds one nor knows its page
+// to be blank.
+bool sheet_wanted(const LetterStack& stack, const SheetKey& key);
 
 // Seconds on the stack's own clock since it was made.
 float stack_seconds(const LetterStack& stack);
@@ -183,6 +190,7 @@ std::vector<SheetKey> preload_order(std::span<const std::uint64_t> group_sizes,
 // How the groups after the top sheet's lie: the first min(n, 3) rows, as (dx, dy, angle).
 std::vector<std::array<float, 3>> group_offsets(std::size_t n);
 
+// The first of the keys whose sheet still wants its picture.
 std::optional<SheetKey> first_sheet_without_picture(std::span<const SheetKey> keys,
                                                     const LetterStack& stack);
 // The same, keys of a group above `limit` skipped.
