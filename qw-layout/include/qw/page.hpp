@@ -3,6 +3,8 @@
 // flowed lines; and the flow lines the pager cuts into pages.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,6 +87,68 @@ struct Page {
     std::uint64_t number = 0;  // 1 for the piece's first page; front matter is not counted
 
     bool operator==(const Page&) const = default;
+};
+
+using SharedPage = std::shared_ptr<const Page>;
+
+// The pages of a piece, each held on its own: a pagination after an edit shares every page the
+// edit did not reach with the list before it instead of copying it. Read like a vector of pages.
+class PageList {
+  public:
+    class iterator {
+      public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Page;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Page*;
+        using reference = const Page&;
+
+        iterator() = default;
+        explicit iterator(std::vector<SharedPage>::const_iterator at) : at_(at) {}
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return at_->get(); }
+        reference operator[](difference_type n) const { return *at_[n]; }
+        iterator& operator++() { return ++at_, *this; }
+        iterator operator++(int) { return iterator(at_++); }
+        iterator& operator--() { return --at_, *this; }
+        iterator operator--(int) { return iterator(at_--); }
+        iterator& operator+=(difference_type n) { return at_ += n, *this; }
+        iterator& operator-=(difference_type n) { return at_ -= n, *this; }
+        friend iterator operator+(iterator it, difference_type n) { return it += n; }
+        friend iterator operator+(difference_type n, iterator it) { return it += n; }
+        friend iterator operator-(iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const iterator& a, const iterator& b) {
+            return a.at_ - b.at_;
+        }
+        friend auto operator<=>(const iterator&, const iterator&) = default;
+
+      private:
+        std::vector<SharedPage>::const_iterator at_;
+    };
+    using const_iterator = iterator;
+    using value_type = Page;
+    using size_type = std::size_t;
+
+    PageList() = default;
+    PageList(std::vector<Page> pages);  // NOLINT: a list of pages reads as one
+    explicit PageList(std::vector<SharedPage> pages) : pages_(std::move(pages)) {}
+
+    std::size_t size() const { return pages_.size(); }
+    bool empty() const { return pages_.empty(); }
+    const Page& operator[](std::size_t i) const { return *pages_[i]; }
+    const Page& at(std::size_t i) const { return *pages_.at(i); }
+    const Page& front() const { return *pages_.front(); }
+    const Page& back() const { return *pages_.back(); }
+    iterator begin() const { return iterator(pages_.begin()); }
+    iterator end() const { return iterator(pages_.end()); }
+    // The page itself, to keep or to share with another list.
+    const SharedPage& shared(std::size_t i) const { return pages_[i]; }
+
+    // Page by page, by content.
+    bool operator==(const PageList& other) const;
+
+  private:
+    std::vector<SharedPage> pages_;
 };
 
 // Where a page began and how far its breaking looked, so that the next pagination can copy the
