@@ -75,8 +75,7 @@ TEST(PagesToRasterise, KeepsThoseWithoutAPictureOfAnEqualPageAtTheFront) {
     const auto same_content = std::make_shared<const PageList>(std::vector<Page>{one, two, one});
     Page changed = two;
     changed.lines.push_back({0, 12000, 0, 0});
-    const auto laid_again =
-        std::make_shared<const PageList>(std::vector<Page>{one, changed, one});
+    const auto laid_again = std::make_shared<const PageList>(std::vector<Page>{one, changed, one});
 
     std::vector<PageImage> cache;
     cache.push_back(image(1, 96, pages));

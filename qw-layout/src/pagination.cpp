@@ -396,8 +396,7 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
 }
 
 std::optional<FlowPatch> patch_flow_list(FlowList& out, const Document& document,
-                                         const Preset& preset,
-                                         const ParagraphList& paragraphs,
+                                         const Preset& preset, const ParagraphList& paragraphs,
                                          std::size_t prefix, std::size_t suffix) {
     const std::vector<Paragraph>& source = document.paragraphs;
     const std::size_t count = std::min(source.size(), paragraphs.size());

@@ -10,11 +10,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "qw/parallel.hpp"
 #include "qw/hash.hpp"
 #include "qw/layout.hpp"
 #include "qw/pagination.hpp"
 #include "qw/para_style.hpp"
+#include "qw/parallel.hpp"
 
 namespace qw {
 
@@ -98,8 +98,8 @@ struct Span {
 // The flow lines of the paragraphs from `first` on whose text differs from the same line of
 // `replaced`, in increasing order.
 std::vector<std::size_t> changed_texts(const std::vector<SharedParagraph>& replaced,
-                                       const ParagraphList& laid,
-                                       const FlowList& flow, std::size_t first) {
+                                       const ParagraphList& laid, const FlowList& flow,
+                                       std::size_t first) {
     std::vector<std::size_t> changed;
     for (std::size_t k = 0; k < replaced.size(); ++k) {
         const std::vector<Line>& before = replaced[k]->lines;

@@ -91,40 +91,53 @@ struct Page {
 
 using SharedPage = std::shared_ptr<const Page>;
 
+// A random-access iterator over a list read by index, giving what the list's [] gives.
+template <class List, class Value>
+class IndexIterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Value*;
+    using reference = const Value&;
+
+    IndexIterator() = default;
+    IndexIterator(const List* list, std::size_t at) : list_(list), at_(at) {}
+    reference operator*() const { return (*list_)[at_]; }
+    pointer operator->() const { return &(*list_)[at_]; }
+    reference operator[](difference_type n) const { return *(*this + n); }
+    IndexIterator& operator++() { return ++at_, *this; }
+    IndexIterator operator++(int) { return IndexIterator(list_, at_++); }
+    IndexIterator& operator--() { return --at_, *this; }
+    IndexIterator operator--(int) { return IndexIterator(list_, at_--); }
+    IndexIterator& operator+=(difference_type n) {
+        at_ = static_cast<std::size_t>(static_cast<difference_type>(at_) + n);
+        return *this;
+    }
+    IndexIterator& operator-=(difference_type n) { return *this += -n; }
+    friend IndexIterator operator+(IndexIterator it, difference_type n) { return it += n; }
+    friend IndexIterator operator+(difference_type n, IndexIterator it) { return it += n; }
+    friend IndexIterator operator-(IndexIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const IndexIterator& a, const IndexIterator& b) {
+        return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+    }
+    friend bool operator==(const IndexIterator& a, const IndexIterator& b) {
+        return a.at_ == b.at_;
+    }
+    friend auto operator<=>(const IndexIterator& a, const IndexIterator& b) {
+        return a.at_ <=> b.at_;
+    }
+
+  private:
+    const List* list_ = nullptr;
+    std::size_t at_ = 0;
+};
+
 // The pages of a piece, each held on its own: a pagination after an edit shares every page the
 // edit did not reach with the list before it instead of copying it. Read like a vector of pages.
 class PageList {
   public:
-    class iterator {
-      public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = Page;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const Page*;
-        using reference = const Page&;
-
-        iterator() = default;
-        explicit iterator(std::vector<SharedPage>::const_iterator at) : at_(at) {}
-        reference operator*() const { return **at_; }
-        pointer operator->() const { return at_->get(); }
-        reference operator[](difference_type n) const { return *at_[n]; }
-        iterator& operator++() { return ++at_, *this; }
-        iterator operator++(int) { return iterator(at_++); }
-        iterator& operator--() { return --at_, *this; }
-        iterator operator--(int) { return iterator(at_--); }
-        iterator& operator+=(difference_type n) { return at_ += n, *this; }
-        iterator& operator-=(difference_type n) { return at_ -= n, *this; }
-        friend iterator operator+(iterator it, difference_type n) { return it += n; }
-        friend iterator operator+(difference_type n, iterator it) { return it += n; }
-        friend iterator operator-(iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const iterator& a, const iterator& b) {
-            return a.at_ - b.at_;
-        }
-        friend auto operator<=>(const iterator&, const iterator&) = default;
-
-      private:
-        std::vector<SharedPage>::const_iterator at_;
-    };
+    using iterator = IndexIterator<PageList, Page>;
     using const_iterator = iterator;
     using value_type = Page;
     using size_type = std::size_t;
@@ -139,8 +152,8 @@ class PageList {
     const Page& at(std::size_t i) const { return *pages_.at(i); }
     const Page& front() const { return *pages_.front(); }
     const Page& back() const { return *pages_.back(); }
-    iterator begin() const { return iterator(pages_.begin()); }
-    iterator end() const { return iterator(pages_.end()); }
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, size()); }
     // The page itself, to keep or to share with another list.
     const SharedPage& shared(std::size_t i) const { return pages_[i]; }
 

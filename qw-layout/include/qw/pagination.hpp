@@ -42,8 +42,7 @@ struct FlowPatch {
 // edit can reach; the result is the same as building every line. Nothing when the list must be
 // built whole (poetry, or a change that moves a forced break it copies).
 std::optional<FlowPatch> patch_flow_list(FlowList& flow, const Document& document,
-                                         const Preset& preset,
-                                         const ParagraphList& paragraphs,
+                                         const Preset& preset, const ParagraphList& paragraphs,
                                          std::size_t prefix, std::size_t suffix);
 
 // The index of the first flow line of the page after the one starting at `start`; at least

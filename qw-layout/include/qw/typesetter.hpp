@@ -43,43 +43,7 @@ class ParagraphList {
     static constexpr std::size_t block_size = 64;
     using Block = std::array<SharedParagraph, block_size>;
 
-    class iterator {
-      public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = SharedParagraph;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const SharedParagraph*;
-        using reference = const SharedParagraph&;
-
-        iterator() = default;
-        iterator(const ParagraphList* list, std::size_t at) : list_(list), at_(at) {}
-        reference operator*() const { return (*list_)[at_]; }
-        pointer operator->() const { return &(*list_)[at_]; }
-        reference operator[](difference_type n) const {
-            return (*list_)[static_cast<std::size_t>(static_cast<difference_type>(at_) + n)];
-        }
-        iterator& operator++() { return ++at_, *this; }
-        iterator operator++(int) { return iterator(list_, at_++); }
-        iterator& operator--() { return --at_, *this; }
-        iterator operator--(int) { return iterator(list_, at_--); }
-        iterator& operator+=(difference_type n) {
-            at_ = static_cast<std::size_t>(static_cast<difference_type>(at_) + n);
-            return *this;
-        }
-        iterator& operator-=(difference_type n) { return *this += -n; }
-        friend iterator operator+(iterator it, difference_type n) { return it += n; }
-        friend iterator operator+(difference_type n, iterator it) { return it += n; }
-        friend iterator operator-(iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const iterator& a, const iterator& b) {
-            return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
-        }
-        friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
-        friend auto operator<=>(const iterator& a, const iterator& b) { return a.at_ <=> b.at_; }
-
-      private:
-        const ParagraphList* list_ = nullptr;
-        std::size_t at_ = 0;
-    };
+    using iterator = IndexIterator<ParagraphList, SharedParagraph>;
     using const_iterator = iterator;
     using value_type = SharedParagraph;
     using size_type = std::size_t;
@@ -128,7 +92,7 @@ class ParagraphList {
 };
 
 struct PageLayout {
-    ParagraphList paragraphs;  // one per paragraph, same order
+    ParagraphList paragraphs;                 // one per paragraph, same order
     SharedPages pages;                        // empty when no paragraph has a line
     Length width = 0;
     Length height = 0;
