@@ -154,10 +154,13 @@ void typeset_novel_cold_one_and_eight(benchmark::State& state) {
     state.counters["freed_ms"] = freed / runs;
 }
 
-// Types `text` into a paragraph in the middle and deletes it again, paginating after each; the
-// typesetter is told which paragraph changed, as the editor tells it.
-void keystroke(benchmark::State& state, Document document, std::string_view preset_id, K kind,
-               std::string_view text = "x") {
+// Keys pressed in a paragraph in the middle, one per iteration, paginating after each; the
+// typesetter is told which paragraph changed, as the editor tells it. `press` makes key n's edit
+// 20 bytes into the paragraph. The counters give the median and the worst key, by the clock and
+// by the processor time the key itself used (a loaded machine lends the core away mid-key).
+template <class Press>
+void press_keys(benchmark::State& state, Document document, std::string_view preset_id, K kind,
+                Press press) {
     const qw::Preset& preset = *qw::Preset::by_name(preset_id);
     qw::Typesetter typesetter(preset);
     auto layout = typesetter.paginate(document);
@@ -165,19 +168,15 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
     while (document.paragraphs[target].kind != kind || document.paragraphs[target].len() < 40)
         ++target;
     Paragraph& paragraph = document.paragraphs[target];
-    const std::size_t offset = 20;
-    bool typed = false;
+    constexpr std::size_t offset = 20;
+    std::size_t key = 0;
     using clock = std::chrono::steady_clock;
     std::vector<double> key_us;
     std::vector<double> key_cpu_us;
     for (auto _ : state) {
         const auto start = clock::now();
         const double cpu_start = qw::bench::thread_cpu_us();
-        if (typed)
-            paragraph.delete_range(offset, offset + text.size());
-        else
-            paragraph.insert_text(offset, text, false, false, false);
-        typed = !typed;
+        press(paragraph, offset, key++);
         typesetter.note_edit(qw::ParagraphEdit{target, 1, 1});
         layout = typesetter.paginate(document);
         benchmark::DoNotOptimize(layout);
@@ -191,6 +190,48 @@ void keystroke(benchmark::State& state, Document document, std::string_view pres
     state.counters["worst_cpu_us"] = key_cpu_us.empty() ? 0 : key_cpu_us.back();
     state.counters["paragraphs"] = static_cast<double>(document.paragraphs.size());
     state.counters["pages"] = static_cast<double>(layout->pages->size());
+}
+
+// Types `text` into a paragraph in the middle and deletes it again.
+void keystroke(benchmark::State& state, Document document, std::string_view preset_id, K kind,
+               std::string_view text = "x") {
+    press_keys(state, std::move(document), preset_id, kind,
+               [text](Paragraph& paragraph, std::size_t offset, std::size_t key) {
+                   if (key % 2 == 1)
+                       paragraph.delete_range(offset, offset + text.size());
+                   else
+                       paragraph.insert_text(offset, text, false, false, false);
+               });
+}
+
+// A run of typing: a passage typed a letter at a time into a paragraph in the middle, then taken
+// out again with Backspace. The paragraph's lines grow and break anew, so some keys move lines
+// onto the next page and re-cut the pages after.
+constexpr std::string_view passage =
+    "It was some time before she could speak again, and when she did it was only to say that "
+    "she had never in her life been so mistaken in anybody, and that she wished with all her "
+    "heart she had listened to her sister, who had warned her of exactly this, more than once "
+    "and in nearly the same words, over the whole of that long and tiresome winter. ";
+
+void typing_run(benchmark::State& state, Document document, std::string_view preset_id, K kind) {
+    press_keys(state, std::move(document), preset_id, kind,
+               [](Paragraph& paragraph, std::size_t offset, std::size_t key) {
+                   const std::size_t at = key % (2 * passage.size());
+                   if (at < passage.size()) {
+                       paragraph.insert_text(offset + at, passage.substr(at, 1), false, false,
+                                             false);
+                   } else {
+                       const std::size_t end = offset + 2 * passage.size() - at;
+                       paragraph.delete_range(end - 1, end);
+                   }
+               });
+}
+
+void typing_run_novel(benchmark::State& state) {
+    typing_run(state, novel(), "demy", K::Body);
+}
+void typing_run_screenplay(benchmark::State& state) {
+    typing_run(state, screenplay(), "bbc-screenplay", K::Dialogue);
 }
 
 void keystroke_novel(benchmark::State& state) {
@@ -225,4 +266,7 @@ BENCHMARK(typeset_novel_cold_one_and_eight)
 BENCHMARK(keystroke_novel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(keystroke_screenplay)->Unit(benchmark::kMicrosecond);
 BENCHMARK(paste_novel)->Unit(benchmark::kMicrosecond);
+// Two whole runs: the passage typed and taken out twice.
+BENCHMARK(typing_run_novel)->Unit(benchmark::kMicrosecond)->Iterations(4 * passage.size());
+BENCHMARK(typing_run_screenplay)->Unit(benchmark::kMicrosecond)->Iterations(4 * passage.size());
 BENCHMARK_MAIN();

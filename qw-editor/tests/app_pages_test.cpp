@@ -27,14 +27,15 @@ class AppPages : public test::TestHome {
         return static_cast<std::size_t>(
             std::ranges::count_if(app.rows, [&](const LayoutRow& r) { return r.kind == kind; }));
     }
-    // A copy of the App's layout whose first page the caller may change.
-    static std::vector<Page>& own_pages(App& app) {
+    // A copy of the App's pages, for the caller to change and put back with `put_pages`.
+    static std::vector<Page> copy_pages(const App& app) {
+        return {app.layout->pages->begin(), app.layout->pages->end()};
+    }
+    // A copy of the App's layout with these pages.
+    static void put_pages(App& app, std::vector<Page> pages) {
         auto layout = std::make_shared<PageLayout>(*app.layout);
-        auto pages = std::make_shared<std::vector<Page>>(*layout->pages);
-        std::vector<Page>& out = *pages;
-        layout->pages = std::move(pages);
+        layout->pages = std::make_shared<const PageList>(std::move(pages));
         app.layout = std::move(layout);
-        return out;
     }
 };
 
@@ -48,10 +49,11 @@ TEST_F(AppPages, LinesSpacedAsBodyTextGiveOneRowEach) {
 
 TEST_F(AppPages, AGapOfTenLinesGivesFourBlankRows) {
     App app(doc_of("a4-manuscript", short_lines(3)), std::nullopt);
-    std::vector<Page>& pages = own_pages(app);
+    std::vector<Page> pages = copy_pages(app);
     const Length spacing = body_spacing(app);
     pages[0].lines[1].y = pages[0].lines[0].y + 10 * spacing;
     pages[0].lines[2].y = pages[0].lines[1].y + spacing + spacing / 2 + 1;
+    put_pages(app, std::move(pages));
     app.build_rows();
     const std::vector<std::uint32_t> want{0, 1, 1, 1, 1, 0, 1, 0};
     std::vector<std::uint32_t> kinds;
@@ -63,7 +65,7 @@ TEST_F(AppPages, AGapOfTenLinesGivesFourBlankRows) {
 
 TEST_F(AppPages, ContinuationMarksShowAsRowsAndOrnamentsDoNot) {
     App app(doc_of("a4-manuscript", short_lines(2)), std::nullopt);
-    std::vector<Page>& pages = own_pages(app);
+    std::vector<Page> pages = copy_pages(app);
     MarkLine more;
     more.line = app.layout->paragraphs[0]->lines[0];
     more.before_line = 1;
@@ -73,6 +75,7 @@ TEST_F(AppPages, ContinuationMarksShowAsRowsAndOrnamentsDoNot) {
     MarkLine foot = more;
     foot.before_line = 2;
     pages[0].marks = {more, ornament, foot};
+    put_pages(app, std::move(pages));
     app.build_rows();
     ASSERT_EQ(app.rows.size(), 4u);
     EXPECT_EQ(app.rows[1], (LayoutRow{LayoutRow::Mark, 0, 0}));

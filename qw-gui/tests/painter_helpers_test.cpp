@@ -71,12 +71,11 @@ TEST(PagesToRasterise, KeepsThoseWithoutAPictureOfAnEqualPageAtTheFront) {
     one.number = 1;
     Page two;
     two.number = 2;
-    const auto pages = std::make_shared<const std::vector<Page>>(std::vector<Page>{one, two, one});
-    const auto same_content = std::make_shared<const std::vector<Page>>(*pages);
+    const auto pages = std::make_shared<const PageList>(std::vector<Page>{one, two, one});
+    const auto same_content = std::make_shared<const PageList>(std::vector<Page>{one, two, one});
     Page changed = two;
     changed.lines.push_back({0, 12000, 0, 0});
-    const auto laid_again =
-        std::make_shared<const std::vector<Page>>(std::vector<Page>{one, changed, one});
+    const auto laid_again = std::make_shared<const PageList>(std::vector<Page>{one, changed, one});
 
     std::vector<PageImage> cache;
     cache.push_back(image(1, 96, pages));

@@ -140,7 +140,7 @@ bool speech_kind(K kind) {
 // whether any line comes before it.
 void append_paragraph_flow(std::vector<FlowLine>& flow, std::vector<std::uint8_t>& own_breaks,
                            const Document& document, const Preset& preset,
-                           std::span<const SharedParagraph> paragraphs, std::size_t p,
+                           const ParagraphList& paragraphs, std::size_t p,
                            std::optional<std::uint32_t> cue, bool heading_follows,
                            bool lines_before) {
     const bool poetry = preset.id == "poetry";
@@ -267,14 +267,14 @@ std::size_t past_block_quotes(const Document& document, const std::vector<std::u
 }  // namespace
 
 std::vector<FlowLine> build_flow_lines(const Document& document, const Preset& preset,
-                                       std::span<const SharedParagraph> paragraphs) {
+                                       const ParagraphList& paragraphs) {
     FlowList flow;
     build_flow_list(flow, document, preset, paragraphs, FlowReuse{});
     return std::move(flow.lines);
 }
 
 void build_flow_list(FlowList& out, const Document& document, const Preset& preset,
-                     std::span<const SharedParagraph> paragraphs, const FlowReuse& reuse) {
+                     const ParagraphList& paragraphs, const FlowReuse& reuse) {
     const std::vector<Paragraph>& source = document.paragraphs;
     const std::size_t count = std::min(source.size(), paragraphs.size());
     const bool poetry = preset.id == "poetry";
@@ -396,8 +396,7 @@ void build_flow_list(FlowList& out, const Document& document, const Preset& pres
 }
 
 std::optional<FlowPatch> patch_flow_list(FlowList& out, const Document& document,
-                                         const Preset& preset,
-                                         std::span<const SharedParagraph> paragraphs,
+                                         const Preset& preset, const ParagraphList& paragraphs,
                                          std::size_t prefix, std::size_t suffix) {
     const std::vector<Paragraph>& source = document.paragraphs;
     const std::size_t count = std::min(source.size(), paragraphs.size());
@@ -521,7 +520,7 @@ std::size_t fill_page(std::span<const FlowLine> flow, std::size_t start, Length 
     return fill_page_reading(flow, start, available, chapter_starts, reach);
 }
 
-bool line_ends_sentence(std::span<const FlowLine> flow, std::span<const SharedParagraph> paragraphs,
+bool line_ends_sentence(std::span<const FlowLine> flow, const ParagraphList& paragraphs,
                         std::size_t n) {
     const FlowLine& f = flow[n];
     std::string_view text = paragraphs[f.paragraph]->lines[f.line].text;
@@ -563,22 +562,30 @@ std::string continued_cue_text(std::string_view cue) {
     return result;
 }
 
-std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document,
-                                std::span<const SharedParagraph> paragraphs,
-                                std::span<const FlowLine> flow) {
+PageList::PageList(std::vector<Page> pages) {
+    pages_.reserve(pages.size());
+    for (Page& page : pages) pages_.push_back(std::make_shared<const Page>(std::move(page)));
+}
+
+bool PageList::operator==(const PageList& other) const {
+    return std::equal(pages_.begin(), pages_.end(), other.pages_.begin(), other.pages_.end(),
+                      [](const SharedPage& a, const SharedPage& b) { return a == b || *a == *b; });
+}
+
+PageList paginate_flow(Typesetter& typesetter, const Document& document,
+                       const ParagraphList& paragraphs, std::span<const FlowLine> flow) {
     std::vector<PageStart> starts;
     return paginate_flow(typesetter, document, paragraphs, flow, PageReuse{}, starts);
 }
 
-std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document,
-                                std::span<const SharedParagraph> paragraphs,
-                                std::span<const FlowLine> flow, const PageReuse& reuse,
-                                std::vector<PageStart>& starts) {
+PageList paginate_flow(Typesetter& typesetter, const Document& document,
+                       const ParagraphList& paragraphs, std::span<const FlowLine> flow,
+                       const PageReuse& reuse, std::vector<PageStart>& starts) {
     const Preset& preset = *typesetter.preset;
     const std::size_t count = flow.size();
-    std::vector<Page> pages;
+    std::vector<SharedPage> pages;
     starts.clear();
-    if (count == 0) return pages;
+    if (count == 0) return PageList(std::move(pages));
 
     const bool poetry = preset.id == "poetry";
     const bool journal = preset.id == "journal";
@@ -656,11 +663,17 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
             };
             starts.push_back(PageStart{static_cast<std::uint32_t>(start), moved(old.reach),
                                        continued_cue, moved(old.text_end), old.text_read});
-            Page& page = pages.emplace_back((*reuse.pages)[index]);
-            if (copy == Copy::Tail)
-                for (PlacedLine& placed : page.lines)
+            // A page the edit did not reach is shared, unless its paragraphs moved.
+            const SharedPage& old_page = reuse.pages->shared(index);
+            if (copy == Copy::Tail && reuse.paragraph_shift != 0) {
+                auto page = std::make_shared<Page>(*old_page);
+                for (PlacedLine& placed : page->lines)
                     placed.paragraph = static_cast<std::size_t>(
                         static_cast<std::ptrdiff_t>(placed.paragraph) + reuse.paragraph_shift);
+                pages.push_back(std::move(page));
+            } else {
+                pages.push_back(old_page);
+            }
             const bool more = !last && reuse.starts[index + 1].continued_cue.has_value();
             continued_cue = more ? flow[end].cue : std::nullopt;
             start = end;
@@ -749,22 +762,25 @@ std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document
         }
 
         page.extras = page_extras(typesetter, document.metadata, pages.size(), flow[start], left);
-        pages.push_back(std::move(page));
+        pages.push_back(std::make_shared<const Page>(std::move(page)));
         continued_cue = more ? flow[end].cue : std::nullopt;
         start = end;
     }
 
     // A short letter sits a third of the way down its free space, never more than 25 mm lower.
-    if (preset.letter && pages.size() == 1 && !pages[0].lines.empty() &&
+    if (preset.letter && pages.size() == 1 && !pages[0]->lines.empty() &&
         !document.metadata.contains("at-top")) {
-        const PlacedLine& last = pages[0].lines.back();
+        // Moved on a copy: the page may be the last list's, shared.
+        auto moved = std::make_shared<Page>(*pages[0]);
+        const PlacedLine& last = moved->lines.back();
         const Line& line = paragraphs[last.paragraph]->lines[last.line];
         Length shift =
             (preset.height - preset.margin_bottom - (last.y - line.ascent + line.leading)) / 3;
         shift = std::clamp<Length>(shift, 0, 70866);
-        for (PlacedLine& placed : pages[0].lines) placed.y += shift;
+        for (PlacedLine& placed : moved->lines) placed.y += shift;
+        pages[0] = std::move(moved);
     }
-    return pages;
+    return PageList(std::move(pages));
 }
 
 }  // namespace qw

@@ -7,13 +7,14 @@
 #include <cstring>
 #include <iterator>
 #include <span>
+#include <stdexcept>
 #include <utility>
 
-#include "qw/parallel.hpp"
 #include "qw/hash.hpp"
 #include "qw/layout.hpp"
 #include "qw/pagination.hpp"
 #include "qw/para_style.hpp"
+#include "qw/parallel.hpp"
 
 namespace qw {
 
@@ -97,8 +98,8 @@ struct Span {
 // The flow lines of the paragraphs from `first` on whose text differs from the same line of
 // `replaced`, in increasing order.
 std::vector<std::size_t> changed_texts(const std::vector<SharedParagraph>& replaced,
-                                       const std::vector<SharedParagraph>& laid,
-                                       const FlowList& flow, std::size_t first) {
+                                       const ParagraphList& laid, const FlowList& flow,
+                                       std::size_t first) {
     std::vector<std::size_t> changed;
     for (std::size_t k = 0; k < replaced.size(); ++k) {
         const std::vector<Line>& before = replaced[k]->lines;
@@ -126,6 +127,59 @@ bool script_pages_unaffected(std::span<const PageStart> starts, Span changed_par
 }
 
 }  // namespace
+
+ParagraphList::ParagraphList(const std::vector<SharedParagraph>& paragraphs) {
+    resize(paragraphs.size());
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) set(i, paragraphs[i]);
+}
+
+ParagraphList::ParagraphList(std::initializer_list<SharedParagraph> paragraphs) {
+    for (const SharedParagraph& paragraph : paragraphs) push_back(paragraph);
+}
+
+const SharedParagraph& ParagraphList::at(std::size_t i) const {
+    if (i >= size_) throw std::out_of_range("ParagraphList::at");
+    return (*this)[i];
+}
+
+ParagraphList::Block& ParagraphList::own_block(std::size_t b) {
+    // Only this list can reach a block it alone holds, so no other thread is copying it.
+    if (blocks_[b].use_count() != 1) blocks_[b] = std::make_shared<Block>(*blocks_[b]);
+    return *blocks_[b];
+}
+
+void ParagraphList::set(std::size_t i, SharedParagraph paragraph) {
+    own_block(i / block_size)[i % block_size] = std::move(paragraph);
+}
+
+void ParagraphList::push_back(SharedParagraph paragraph) {
+    resize(size_ + 1);
+    set(size_ - 1, std::move(paragraph));
+}
+
+void ParagraphList::resize(std::size_t count) {
+    // Past the end, a block holds nothing, so blocks that end at the same paragraph are equal.
+    if (count < size_ && count % block_size != 0) {
+        Block& last = own_block(count / block_size);
+        const std::size_t end = std::min(block_size, size_ - count / block_size * block_size);
+        for (std::size_t k = count % block_size; k < end; ++k) last[k].reset();
+    }
+    blocks_.resize((count + block_size - 1) / block_size);
+    for (std::shared_ptr<Block>& block : blocks_)
+        if (!block) block = std::make_shared<Block>();
+    size_ = count;
+}
+
+void ParagraphList::share_block(const ParagraphList& other, std::size_t b) {
+    blocks_[b] = other.blocks_[b];
+}
+
+bool ParagraphList::operator==(const ParagraphList& other) const {
+    if (size_ != other.size_) return false;
+    for (std::size_t b = 0; b < blocks_.size(); ++b)
+        if (blocks_[b] != other.blocks_[b] && *blocks_[b] != *other.blocks_[b]) return false;
+    return true;
+}
 
 Length preset_measure(const Preset& preset) {
     return preset.width - preset.margin_inner - preset.margin_outer;
@@ -218,7 +272,7 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     const std::size_t count = paragraphs.size();
 
     auto layout = std::make_shared<PageLayout>();
-    std::vector<SharedParagraph>& laid_out = layout->paragraphs;
+    ParagraphList& laid_out = layout->paragraphs;
     laid_out.resize(count);
     layout->width = preset->width;
     layout->height = preset->height;
@@ -284,10 +338,24 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     if (preset->screenplay && count == old_count)
         for (std::size_t i = prefix; i < count - suffix; ++i)
             replaced.push_back(entries[i].laid);
-    for (std::size_t i = 0; i < same_prefix; ++i) laid_out[i] = entries[i].laid;
-    for (std::size_t i = count - same_suffix; i < count; ++i)
-        laid_out[i] = entries[old_index(i)].laid;
-    for (std::size_t i : restyled) laid_out[i] = nullptr;
+    // The unchanged ends: whole blocks of the last list where they lie at the same place, else
+    // paragraph by paragraph.
+    const bool last_list = laid.size() == old_count;
+    const std::size_t suffix_from = count - same_suffix;
+    for (std::size_t b = 0, lo = 0; lo < count; ++b, lo += ParagraphList::block_size) {
+        const std::size_t hi = std::min(count, lo + ParagraphList::block_size);
+        const bool same_extent = std::min(old_count, lo + ParagraphList::block_size) == hi;
+        const bool unchanged = hi <= same_prefix || (lo >= suffix_from && count == old_count);
+        if (last_list && same_extent && unchanged) {
+            laid_out.share_block(laid, b);
+            continue;
+        }
+        for (std::size_t i = lo; i < std::min(hi, same_prefix); ++i)
+            laid_out.set(i, entries[i].laid);
+        for (std::size_t i = std::max(lo, suffix_from); i < hi; ++i)
+            laid_out.set(i, entries[old_index(i)].laid);
+    }
+    for (std::size_t i : restyled) laid_out.set(i, nullptr);
 
     // The paragraphs between, and those whose style changed: found again by content when they
     // moved or were pasted back, else laid out afresh.
@@ -315,7 +383,7 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
             if (found != candidates.end()) {
                 for (std::size_t index : found->second) {
                     if (entry_matches(paragraphs[i], styles[i], entries[index])) {
-                        laid_out[i] = entries[index].laid;
+                        laid_out.set(i, entries[index].laid);
                         break;
                     }
                 }
@@ -327,14 +395,17 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     const std::size_t threads = fresh.size() < parallel_from ? 1
                                 : layout_threads == 0        ? default_layout_threads()
                                                              : layout_threads;
+    std::vector<SharedParagraph> made(fresh.size());
     parallel_for(fresh.size(), threads, [&](std::size_t k) {
         const std::size_t i = fresh[k];
-        auto made = std::make_shared<LaidParagraph>();
-        made->lines = layout_page_paragraph(paragraphs[i], styles[i], preset->features, measure);
-        made->style = styles[i];
-        made->word_count = paragraphs[i].word_count();
-        laid_out[i] = std::move(made);
+        auto laid_paragraph = std::make_shared<LaidParagraph>();
+        laid_paragraph->lines =
+            layout_page_paragraph(paragraphs[i], styles[i], preset->features, measure);
+        laid_paragraph->style = styles[i];
+        laid_paragraph->word_count = paragraphs[i].word_count();
+        made[k] = std::move(laid_paragraph);
     });
+    for (std::size_t k = 0; k < fresh.size(); ++k) laid_out.set(fresh[k], std::move(made[k]));
 
     // The restyled entries take their new layout in place; the new middle takes the old one's
     // place, and the entries around it stay where they are.
@@ -431,7 +502,7 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
             reuse.old_tail = tail;
         }
         std::vector<PageStart> starts;
-        layout->pages = std::make_shared<const std::vector<Page>>(
+        layout->pages = std::make_shared<const PageList>(
             paginate_flow(*this, document, layout->paragraphs, now.lines, reuse, starts));
         if (!page_cache) page_cache.emplace();
         page_cache->starts = std::move(starts);
@@ -439,6 +510,7 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     if (!page_cache) page_cache.emplace();
     if (page_cache->metadata != document.metadata) page_cache->metadata = document.metadata;
     page_cache->pages = layout->pages;
+    laid = layout->paragraphs;
     return layout;
 }
 

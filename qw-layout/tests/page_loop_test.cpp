@@ -74,7 +74,7 @@ Speech speech(const std::vector<std::string>& dialogue) {
 TEST(Continuations, ABreakInsideOneDialogueGivesMoreAndTheContinuedCue) {
     const Speech s = speech({repeat("word ", 300)});
     const Preset& script = preset_named("bbc-screenplay");
-    const std::vector<Page>& pages = *s.layout->pages;
+    const PageList& pages = *s.layout->pages;
     ASSERT_GE(pages.size(), 2u);
     ASSERT_EQ(pages[0].marks.size(), 1u);
     const MarkLine& more = pages[0].marks[0];
@@ -108,7 +108,7 @@ TEST(Continuations, ABreakBetweenTwoDialogueParagraphsGivesNeither) {
 TEST(Continuations, ThePageEndsAfterAWholeSentenceWhenOneIsNear) {
     // Short sentences: some line near the break ends one.
     const Speech s = speech({repeat("It is late. We should go now, she said. ", 40)});
-    const std::vector<Page>& pages = *s.layout->pages;
+    const PageList& pages = *s.layout->pages;
     ASSERT_GE(pages.size(), 2u);
     ASSERT_FALSE(pages[0].marks.empty());
     const Line& last = placed_line(*s.layout, pages[0].lines.back());
@@ -125,7 +125,7 @@ TEST(Letters, AOnePageLetterMovesDownAThirdOfItsFreeSpaceAtMost25mm) {
         at_top.metadata["at-top"] = "";
         auto moved = layout_document(document, letter);
         auto kept = layout_document(at_top, letter);
-        const std::vector<Page>& pages = *kept->pages;
+        const PageList& pages = *kept->pages;
         Length expected = 0;
         if (pages.size() == 1) {
             const PlacedLine& last = pages[0].lines.back();

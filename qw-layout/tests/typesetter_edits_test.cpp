@@ -158,6 +158,13 @@ void edit_and_compare(Document document, K body) {
                     << edit.what << ", paragraph " << i;
             }
         }
+        // The pages before the edit are the very pages laid out before, not copies.
+        const PageList& old_pages = *previous->pages;
+        for (std::size_t k = 0; k + 1 < old_pages.size() && k < layout->pages->size(); ++k) {
+            const Page& next = old_pages[k + 1];
+            if (next.lines.empty() || next.lines.front().paragraph + 2 >= noted.first) break;
+            EXPECT_EQ(layout->pages->shared(k), old_pages.shared(k)) << edit.what << ", page " << k;
+        }
         previous = layout;
     }
 }

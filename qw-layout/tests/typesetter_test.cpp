@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "layout_fixtures.hpp"
@@ -90,6 +92,49 @@ TEST(Typesetter, EditsLayOutOnlyWhatChanged) {
     auto after_title = typesetter.paginate(retitled);
     EXPECT_EQ(after_title->paragraphs, after_typing->paragraphs);
     EXPECT_NE(after_title->pages, after_typing->pages);
+}
+
+// The blocks a list shares with another are copied before either changes them.
+TEST(ParagraphList, ReadsLikeAVectorAndChangesOnlyItsOwnBlocks) {
+    constexpr std::size_t block = ParagraphList::block_size;
+    std::vector<SharedParagraph> made;
+    for (std::size_t i = 0; i < 2 * block + 20; ++i) {
+        auto laid = std::make_shared<LaidParagraph>();
+        laid->word_count = i;
+        made.push_back(std::move(laid));
+    }
+    const ParagraphList list(made);
+    ASSERT_EQ(list.size(), made.size());
+    EXPECT_TRUE(std::equal(list.begin(), list.end(), made.begin(), made.end()));
+    EXPECT_EQ(list.end() - list.begin(), static_cast<std::ptrdiff_t>(made.size()));
+    EXPECT_EQ(list.back(), made.back());
+    EXPECT_THROW(static_cast<void>(list.at(made.size())), std::out_of_range);
+
+    ParagraphList changed = list;
+    changed.set(block + 3, made[0]);
+    EXPECT_EQ(list[block + 3], made[block + 3]);
+    EXPECT_EQ(changed[block + 3], made[0]);
+    EXPECT_NE(changed, list);
+
+    // Cut back inside a block and grown again, the new places are empty, as in a new list.
+    ParagraphList cut = list;
+    cut.resize(block + 5);
+    cut.resize(2 * block + 20);
+    EXPECT_EQ(list, ParagraphList(made));
+    for (std::size_t i = 0; i < cut.size(); ++i)
+        EXPECT_EQ(cut[i], i < block + 5 ? made[i] : nullptr) << i;
+
+    // Moved from, a list is empty.
+    ParagraphList moved = cut;
+    const ParagraphList into = std::move(moved);
+    EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move): as a vector is
+    EXPECT_EQ(into, cut);
+
+    // A block taken from another list reads as that list's.
+    ParagraphList taken(made.size());
+    taken.share_block(list, 2);
+    for (std::size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(taken[i], i >= 2 * block ? made[i] : nullptr) << i;
 }
 
 TEST(Typesetter, OldLayoutsStayValidAfterTheTypesetterMovesOn) {
@@ -480,7 +525,12 @@ TEST(Typesetter, PagesAfterEditsNearPageBreaksEqualFreshOnes) {
         ASSERT_GE(layout->pages->size(), 3u) << c.preset;
         for (const PageEdit& edit : c.edits) {
             edit.apply(document, *layout);
+            // The new pages share the old ones the edit did not reach: the old stay as they were
+            // (a letter cut to one page moves its lines down on a copy).
+            const auto old = layout;
+            const std::string old_dump = testing::dump_pages(*old);
             layout = paginate_and_compare(typesetter, document, edit.what);
+            EXPECT_EQ(testing::dump_pages(*old), old_dump) << edit.what;
         }
     }
 }

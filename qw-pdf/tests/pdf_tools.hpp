@@ -126,7 +126,7 @@ inline PageLayout a4_layout(std::vector<Page> pages, std::vector<std::vector<Lin
         laid->lines = std::move(lines);
         layout.paragraphs.push_back(std::move(laid));
     }
-    layout.pages = std::make_shared<const std::vector<Page>>(std::move(pages));
+    layout.pages = std::make_shared<const PageList>(std::move(pages));
     return layout;
 }
 

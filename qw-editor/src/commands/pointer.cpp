@@ -55,7 +55,7 @@ std::optional<std::pair<std::size_t, std::size_t>> line_of_row(const App& app, s
     if (row >= app.rows.size()) return std::nullopt;
     const LayoutRow& r = app.rows[row];
     if (r.kind != LayoutRow::LaidLine || !app.layout->pages) return std::nullopt;
-    const std::vector<Page>& pages = *app.layout->pages;
+    const PageList& pages = *app.layout->pages;
     if (r.page >= pages.size() || r.index >= pages[r.page].lines.size()) return std::nullopt;
     const PlacedLine& placed = pages[r.page].lines[r.index];
     if (placed.paragraph >= app.doc.paragraphs.size()) return std::nullopt;

@@ -256,7 +256,7 @@ void App::move_by_line(int d) {
 void App::move_by_page(int d) {
     const auto row = cursor_row(*this);
     if (!row || rows[*row].kind != LayoutRow::LaidLine) return;
-    const std::vector<Page>& pages = *layout->pages;
+    const PageList& pages = *layout->pages;
     // A page without flowed lines of the piece is passed over in the same direction.
     std::size_t page = rows[*row].page;
     do {

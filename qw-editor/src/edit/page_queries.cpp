@@ -22,8 +22,8 @@ Length body_line_spacing(const Preset& preset) {
     return line_spacing(preset.style(ParagraphKind::Body));
 }
 
-const std::vector<Page>& pages_of(const PageLayout& layout) {
-    static const std::vector<Page> none;
+const PageList& pages_of(const PageLayout& layout) {
+    static const PageList none;
     return layout.pages ? *layout.pages : none;
 }
 
@@ -63,7 +63,7 @@ void App::build_rows() {
     const Length spacing = body_line_spacing(preset());
     if (spacing == 0) internal_fault("the body style has no line spacing");
     const bool poetry = preset().id == "poetry";
-    const std::vector<Page>& pages = pages_of(*layout);
+    const PageList& pages = pages_of(*layout);
 
     for (std::size_t pi = 0; pi < pages.size(); ++pi) {
         const Page& page = pages[pi];
@@ -205,7 +205,7 @@ std::uint8_t App::shown_page_view_mode() const {
 std::optional<App::SignatureBox> App::signature_box(std::size_t page_index) const {
     if (signature_owner.kind == SignatureOwner::Kind::None) return std::nullopt;
     const std::size_t front = front_matter_page_count();
-    const std::vector<Page>& pages = pages_of(*layout);
+    const PageList& pages = pages_of(*layout);
     if (page_index < front || page_index - front >= pages.size()) return std::nullopt;
     const Page& page = pages[page_index - front];
 

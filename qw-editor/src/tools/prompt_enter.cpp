@@ -547,7 +547,7 @@ void App::go_to_page(std::uint64_t n) {
     }
     const std::size_t page =
         n == 0 ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(n, count));
-    const std::vector<Page>& pages = *layout->pages;
+    const PageList& pages = *layout->pages;
     const PlacedLine* first = nullptr;
     for (std::size_t i = page - 1; i < count && first == nullptr; ++i)
         if (!pages[i].lines.empty()) first = &pages[i].lines.front();

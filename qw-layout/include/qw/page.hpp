@@ -3,6 +3,8 @@
 // flowed lines; and the flow lines the pager cuts into pages.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,6 +87,81 @@ struct Page {
     std::uint64_t number = 0;  // 1 for the piece's first page; front matter is not counted
 
     bool operator==(const Page&) const = default;
+};
+
+using SharedPage = std::shared_ptr<const Page>;
+
+// A random-access iterator over a list read by index, giving what the list's [] gives.
+template <class List, class Value>
+class IndexIterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Value*;
+    using reference = const Value&;
+
+    IndexIterator() = default;
+    IndexIterator(const List* list, std::size_t at) : list_(list), at_(at) {}
+    reference operator*() const { return (*list_)[at_]; }
+    pointer operator->() const { return &(*list_)[at_]; }
+    reference operator[](difference_type n) const { return *(*this + n); }
+    IndexIterator& operator++() { return ++at_, *this; }
+    IndexIterator operator++(int) { return IndexIterator(list_, at_++); }
+    IndexIterator& operator--() { return --at_, *this; }
+    IndexIterator operator--(int) { return IndexIterator(list_, at_--); }
+    IndexIterator& operator+=(difference_type n) {
+        at_ = static_cast<std::size_t>(static_cast<difference_type>(at_) + n);
+        return *this;
+    }
+    IndexIterator& operator-=(difference_type n) { return *this += -n; }
+    friend IndexIterator operator+(IndexIterator it, difference_type n) { return it += n; }
+    friend IndexIterator operator+(difference_type n, IndexIterator it) { return it += n; }
+    friend IndexIterator operator-(IndexIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const IndexIterator& a, const IndexIterator& b) {
+        return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+    }
+    friend bool operator==(const IndexIterator& a, const IndexIterator& b) {
+        return a.at_ == b.at_;
+    }
+    friend auto operator<=>(const IndexIterator& a, const IndexIterator& b) {
+        return a.at_ <=> b.at_;
+    }
+
+  private:
+    const List* list_ = nullptr;
+    std::size_t at_ = 0;
+};
+
+// The pages of a piece, each held on its own: a pagination after an edit shares every page the
+// edit did not reach with the list before it instead of copying it. Read like a vector of pages.
+class PageList {
+  public:
+    using iterator = IndexIterator<PageList, Page>;
+    using const_iterator = iterator;
+    using value_type = Page;
+    using size_type = std::size_t;
+
+    PageList() = default;
+    PageList(std::vector<Page> pages);  // NOLINT: a list of pages reads as one
+    explicit PageList(std::vector<SharedPage> pages) : pages_(std::move(pages)) {}
+
+    std::size_t size() const { return pages_.size(); }
+    bool empty() const { return pages_.empty(); }
+    const Page& operator[](std::size_t i) const { return *pages_[i]; }
+    const Page& at(std::size_t i) const { return *pages_.at(i); }
+    const Page& front() const { return *pages_.front(); }
+    const Page& back() const { return *pages_.back(); }
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, size()); }
+    // The page itself, to keep or to share with another list.
+    const SharedPage& shared(std::size_t i) const { return pages_[i]; }
+
+    // Page by page, by content.
+    bool operator==(const PageList& other) const;
+
+  private:
+    std::vector<SharedPage> pages_;
 };
 
 // Where a page began and how far its breaking looked, so that the next pagination can copy the

@@ -18,12 +18,12 @@ namespace qw {
 
 // Every line of the piece in reading order, marked where a page may, may not or must end.
 std::vector<FlowLine> build_flow_lines(const Document& document, const Preset& preset,
-                                       std::span<const SharedParagraph> paragraphs);
+                                       const ParagraphList& paragraphs);
 
 // Builds `flow` afresh, copying the lines of unchanged paragraphs whose neighbours decide
 // nothing new from `reuse`; the result is the same as building every line.
 void build_flow_list(FlowList& flow, const Document& document, const Preset& preset,
-                     std::span<const SharedParagraph> paragraphs, const FlowReuse& reuse);
+                     const ParagraphList& paragraphs, const FlowReuse& reuse);
 
 // What an edit changed in a flow list patched in place: the new lines [begin, begin +
 // lines.size()) stand where the old `old_lines`, [begin, old_end), stood; the lines after them
@@ -42,8 +42,7 @@ struct FlowPatch {
 // edit can reach; the result is the same as building every line. Nothing when the list must be
 // built whole (poetry, or a change that moves a forced break it copies).
 std::optional<FlowPatch> patch_flow_list(FlowList& flow, const Document& document,
-                                         const Preset& preset,
-                                         std::span<const SharedParagraph> paragraphs,
+                                         const Preset& preset, const ParagraphList& paragraphs,
                                          std::size_t prefix, std::size_t suffix);
 
 // The index of the first flow line of the page after the one starting at `start`; at least
@@ -53,14 +52,13 @@ std::size_t fill_page(std::span<const FlowLine> flow, std::size_t start, Length 
                       std::optional<std::span<const std::uint8_t>> chapter_starts);
 
 // The page loop: places the flow lines, the continuations, ornaments and page furniture.
-std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document,
-                                std::span<const SharedParagraph> paragraphs,
-                                std::span<const FlowLine> flow);
+PageList paginate_flow(Typesetter& typesetter, const Document& document,
+                       const ParagraphList& paragraphs, std::span<const FlowLine> flow);
 
 // What of the last pagination (same preset and metadata) the page loop may copy: its pages that
 // read only flow lines before `same_before`, and those that start in its unchanged tail.
 struct PageReuse {
-    const std::vector<Page>* pages = nullptr;
+    const PageList* pages = nullptr;
     std::span<const PageStart> starts;  // one per page
     // Flow lines before this one, and their paragraphs, are as they were.
     std::size_t same_before = 0;
@@ -75,14 +73,13 @@ struct PageReuse {
     std::size_t old_suffix = SIZE_MAX;
 };
 
-// The same, copying what `reuse` allows; `starts` receives one entry per page.
-std::vector<Page> paginate_flow(Typesetter& typesetter, const Document& document,
-                                std::span<const SharedParagraph> paragraphs,
-                                std::span<const FlowLine> flow, const PageReuse& reuse,
-                                std::vector<PageStart>& starts);
+// The same, sharing the old pages `reuse` allows; `starts` receives one entry per page.
+PageList paginate_flow(Typesetter& typesetter, const Document& document,
+                       const ParagraphList& paragraphs, std::span<const FlowLine> flow,
+                       const PageReuse& reuse, std::vector<PageStart>& starts);
 
 // Whether flow line `n` ends a sentence (closing quotes and brackets passed over).
-bool line_ends_sentence(std::span<const FlowLine> flow, std::span<const SharedParagraph> paragraphs,
+bool line_ends_sentence(std::span<const FlowLine> flow, const ParagraphList& paragraphs,
                         std::size_t n);
 
 // The cue that opens a page continuing a speech: earlier continuation marks dropped, words joined

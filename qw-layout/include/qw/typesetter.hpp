@@ -1,13 +1,17 @@
 #pragma once
 // The typesetting state of one open piece: every paragraph laid out into lines and the lines cut
 // into pages, redoing as little as possible after an edit.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "qw/document.hpp"
@@ -28,10 +32,67 @@ struct LaidParagraph {
 };
 
 using SharedParagraph = std::shared_ptr<const LaidParagraph>;
-using SharedPages = std::shared_ptr<const std::vector<Page>>;
+using SharedPages = std::shared_ptr<const PageList>;
+
+// The laid-out paragraphs of a piece in order, held in blocks of a fixed size: the layout after
+// a keystroke shares every block the edit did not reach with the layout before it, rather than
+// taking (and the older layout later letting go of) a hold on each of thousands of paragraphs.
+// Read like a vector; a block is copied before it is changed when another list shares it.
+class ParagraphList {
+  public:
+    static constexpr std::size_t block_size = 64;
+    using Block = std::array<SharedParagraph, block_size>;
+
+    using iterator = IndexIterator<ParagraphList, SharedParagraph>;
+    using const_iterator = iterator;
+    using value_type = SharedParagraph;
+    using size_type = std::size_t;
+
+    ParagraphList() = default;
+    ParagraphList(const std::vector<SharedParagraph>& paragraphs);  // NOLINT: reads as one
+    ParagraphList(std::initializer_list<SharedParagraph> paragraphs);
+    // `count` paragraphs, none laid out yet.
+    explicit ParagraphList(std::size_t count) { resize(count); }
+    // Moved from, a list is empty, as a vector is.
+    ParagraphList(const ParagraphList&) = default;
+    ParagraphList& operator=(const ParagraphList&) = default;
+    ParagraphList(ParagraphList&& other) noexcept
+        : blocks_(std::exchange(other.blocks_, {})), size_(std::exchange(other.size_, 0)) {}
+    ParagraphList& operator=(ParagraphList&& other) noexcept {
+        blocks_ = std::exchange(other.blocks_, {});
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const SharedParagraph& operator[](std::size_t i) const {
+        return (*blocks_[i / block_size])[i % block_size];
+    }
+    const SharedParagraph& at(std::size_t i) const;
+    const SharedParagraph& front() const { return (*this)[0]; }
+    const SharedParagraph& back() const { return (*this)[size_ - 1]; }
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, size_); }
+
+    void set(std::size_t i, SharedParagraph paragraph);
+    void push_back(SharedParagraph paragraph);
+    void resize(std::size_t count);
+    // Takes block `b` of `other` as this list's own block `b`, shared. Both lists must have the
+    // block whole, or both end in it at the same paragraph.
+    void share_block(const ParagraphList& other, std::size_t b);
+
+    // Paragraph by paragraph, by identity.
+    bool operator==(const ParagraphList& other) const;
+
+  private:
+    Block& own_block(std::size_t b);
+    std::vector<std::shared_ptr<Block>> blocks_;
+    std::size_t size_ = 0;
+};
 
 struct PageLayout {
-    std::vector<SharedParagraph> paragraphs;  // one per paragraph, same order
+    ParagraphList paragraphs;                 // one per paragraph, same order
     SharedPages pages;                        // empty when no paragraph has a line
     Length width = 0;
     Length height = 0;
@@ -95,6 +156,8 @@ struct Typesetter {
     // storage the next list is built in.
     FlowList flow;
     FlowList flow_scratch;
+    // The laid-out paragraphs of the last call, whose blocks the next one shares.
+    ParagraphList laid;
     // Threads that lay out many paragraphs at once (a piece opened, a new preset, an export);
     // 0 takes one per core, at most eight. The result is the same with any number.
     std::size_t layout_threads = 0;
