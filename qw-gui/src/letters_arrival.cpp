@@ -63,9 +63,10 @@ std::optional<Frame> opening_transition_frame(Painter& painter, App& app, App& l
     if (plays && letter.arrival_phase == 1) {
         if (painter.transition && painter.transition->opening &&
             painter.transition->width == width && painter.transition->height == height) {
-            const ScreenTransition& flight = *painter.transition;
+            ScreenTransition& flight = *painter.transition;
             const float t = seconds_since(flight.started_at);
             if (t < transition_seconds) {
+                flight.drawn_until = t;
                 painter.letter_effect_at.reset();
                 Frame frame = take_frame(painter, width, height);
                 paint_transition(flight, frame, flight.backdrop ? &*flight.backdrop : nullptr,

@@ -13,6 +13,7 @@
 #include "qw/fault.hpp"
 #include "qw/fnv1a.hpp"
 #include "qw/marble.hpp"
+#include "qw/transitions.hpp"
 
 namespace qw {
 namespace {
@@ -97,8 +98,12 @@ bool Painter::is_animating() const {
     if (letter_fade_at && !(seconds_since(*letter_fade_at) >= 0.4f)) return true;
     if (arrival) return true;
     if (letter_arrival && !arrival_settled) return true;
-    // The transition lasts 0.45 s; frames keep coming a little longer so its last one shows.
-    return transition && seconds_since(transition->started_at) < 0.55f;
+    // The transition lasts 0.45 s; frames keep coming a little longer so its last one shows,
+    // and, on a slow machine, until a frame past its end has replaced one painted before it
+    // (within 2 s: one no screen paints any more does not keep frames coming).
+    if (!transition) return false;
+    const float elapsed = seconds_since(transition->started_at);
+    return elapsed < 0.55f || (transition->drawn_until < transition_seconds && elapsed < 2.0f);
 }
 
 Frame take_frame(Painter& painter, std::uint32_t width, std::uint32_t height) {

@@ -196,6 +196,7 @@ Frame start_transition(Painter& painter, App& app, Frame frame) {
     Frame shown = spare && spare->width() == w && spare->height() == h
                       ? std::move(*spare)
                       : make_frame_or_fault(w, h, "frame has a size");
+    t.drawn_until = elapsed;
     paint_transition(t, shown, &frame, elapsed / transition_seconds);
     if (t.beside_place)
         painter.spare_frame = std::move(frame);
@@ -207,8 +208,10 @@ Frame start_transition(Painter& painter, App& app, Frame frame) {
 std::optional<Frame> draw_transition(Painter& painter, App& app, std::uint32_t width,
                                      std::uint32_t height) {
     if (!painter.transition) return std::nullopt;
-    const ScreenTransition& t = *painter.transition;
+    ScreenTransition& t = *painter.transition;
     const float elapsed = seconds_since(t.started_at);
+    // Past its end the screen beneath is painted in its place: the end has shown.
+    if (!t.opening && !(elapsed < transition_seconds)) t.drawn_until = elapsed;
     if (t.opening || t.width != width || t.height != height || !t.backdrop || !t.beside_place ||
         t.beside_place->key_count != app.key_count || !(elapsed < transition_seconds))
         return std::nullopt;
@@ -219,6 +222,7 @@ std::optional<Frame> draw_transition(Painter& painter, App& app, std::uint32_t w
         frame = Frame::make(std::max<std::uint32_t>(width, 1), std::max<std::uint32_t>(height, 1));
         if (!frame) return std::nullopt;
     }
+    t.drawn_until = elapsed;
     paint_transition(t, *frame, &*t.backdrop, elapsed / transition_seconds);
     return frame;
 }

@@ -481,7 +481,13 @@ TEST_F(LettersScreenTest, AnAnsweredLetterFliesInFromBesideTheWritingOverThePrev
     EXPECT_EQ(app.letter_app->arrival_phase, 1);
     EXPECT_FALSE(painter.letter_stack);  // the flight's frames come first
 
-    test::advance_clock(450ms);
+    // A frame painted mid-flight that comes late, on a busy machine, still asks for the frame
+    // that ends the flight, however long after the flight's time that is.
+    test::advance_clock(400ms);
+    draw();
+    ASSERT_TRUE(painter.transition);
+    test::advance_clock(300ms);
+    EXPECT_TRUE(painter.is_animating());
     draw();
     EXPECT_EQ(app.letter_app->arrival_phase, 2);
     EXPECT_FALSE(painter.transition);
