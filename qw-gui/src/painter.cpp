@@ -103,7 +103,8 @@ bool Painter::is_animating() const {
     // (within 2 s: one no screen paints any more does not keep frames coming).
     if (!transition) return false;
     const float elapsed = seconds_since(transition->started_at);
-    return elapsed < 0.55f || (transition->drawn_until < transition_seconds && elapsed < 2.0f);
+    const std::optional<float> drawn = transition->drawn_until;
+    return elapsed < 0.55f || (drawn && *drawn < transition_seconds && elapsed < 2.0f);
 }
 
 Frame take_frame(Painter& painter, std::uint32_t width, std::uint32_t height) {

@@ -162,9 +162,9 @@ struct ScreenTransition {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool opening = false;  // the letters screen's opening, played forwards
-    // How far in, in seconds, the last frame that painted it was: a frame painted before its end
-    // must be followed by one at or past it, however late that frame comes.
-    float drawn_until = 0;
+    // How far in, in seconds, the last frame that painted it was (none before the first): a frame
+    // painted before its end must be followed by one at or past it, however late that comes.
+    std::optional<float> drawn_until;
 };
 
 // The animation records below are owned by the screens that run them; they hold at least what
