@@ -259,7 +259,8 @@ Frame render_marble_sheet(std::uint32_t width, std::uint32_t height, std::uint64
 
 Frame render_marble_sheet(std::uint32_t width, std::uint32_t height, std::uint64_t seed,
                           std::size_t processors) {
-    std::optional<Frame> sheet = Frame::make(width, height);
+    // Every pixel is written below.
+    std::optional<Frame> sheet = Frame::make_for_overwrite(width, height);
     if (!sheet) throw SheetFault("a sheet has a size");
     const MarbleGrid grid = marble_grid(width, height);
     const std::vector<MarbleOp> recipe = marble_recipe(seed, grid.columns, grid.rows);

@@ -247,8 +247,9 @@ TEST_F(PaperTest, PagesAheadAreDrawnOffTheFrameThenASteadySpreadDrawsNothing) {
     ASSERT_EQ(shown_at_once.pages_drawn, 3u);
     for (const std::size_t page : {0u, 3u, 4u}) {
         const auto of = [page](const Painter& p) {
-            return std::find_if(p.page_images.begin(), p.page_images.end(),
-                                [page](const PageImage& image) { return image.key.page_index == page; });
+            return std::find_if(
+                p.page_images.begin(), p.page_images.end(),
+                [page](const PageImage& image) { return image.key.page_index == page; });
         };
         ASSERT_NE(of(painter), painter.page_images.end()) << page;
         ASSERT_NE(of(shown_at_once), shown_at_once.page_images.end()) << page;
@@ -336,9 +337,9 @@ Frame fit_pixel_by_pixel(const Frame& sheet, std::uint32_t width, std::uint32_t 
                 return static_cast<std::uint8_t>(
                     std::clamp(std::round(top + (bottom - top) * ty), 0.0f, 255.0f));
             };
-            out.set_pixel(x, y,
-                          {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g),
-                           mix(a.b, b.b, c.b, d.b), 255});
+            out.set_pixel(
+                x, y,
+                {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), 255});
         }
     }
     return out;
@@ -364,16 +365,26 @@ TEST(FitMarbleSheet, GivesThePixelsOfThePlainFitAtEverySize) {
     struct Case {
         std::uint32_t sheet_w, sheet_h, w, h;
     };
+    const Frame other = noise(77, 45);
     for (const Case c : {Case{140, 99, 140, 99}, Case{140, 99, 333, 250}, Case{140, 99, 57, 31},
                          Case{140, 99, 1, 1}, Case{140, 99, 0, 0}, Case{140, 99, 1000, 3},
                          Case{140, 99, 3, 700}, Case{1, 1, 20, 9}, Case{7, 1, 30, 4},
                          Case{1400, 990, 1443, 1011}, Case{1400, 990, 811, 573}}) {
-        SCOPED_TRACE(testing::Message() << c.sheet_w << "x" << c.sheet_h << " to " << c.w << "x"
-                                        << c.h);
+        SCOPED_TRACE(testing::Message()
+                     << c.sheet_w << "x" << c.sheet_h << " to " << c.w << "x" << c.h);
         const Frame sheet = noise(c.sheet_w, c.sheet_h);
         const Frame plain = fit_pixel_by_pixel(sheet, c.w, c.h);
         for (const std::size_t processors : {1, 2, 8})
             EXPECT_TRUE(fit_marble_sheet(sheet, c.w, c.h, processors) == plain) << processors;
+        // Beside a sheet of another size, fitted in the same round of bands.
+        const Frame* const both[] = {&sheet, &other};
+        const Frame other_plain = fit_pixel_by_pixel(other, c.w, c.h);
+        for (const std::size_t processors : {1, 8}) {
+            const std::vector<Frame> fitted = fit_marble_sheets(both, c.w, c.h, processors);
+            ASSERT_EQ(fitted.size(), 2u);
+            EXPECT_TRUE(fitted[0] == plain) << processors;
+            EXPECT_TRUE(fitted[1] == other_plain) << processors;
+        }
     }
 }
 
