@@ -247,9 +247,8 @@ TEST_F(PaperTest, PagesAheadAreDrawnOffTheFrameThenASteadySpreadDrawsNothing) {
     ASSERT_EQ(shown_at_once.pages_drawn, 3u);
     for (const std::size_t page : {0u, 3u, 4u}) {
         const auto of = [page](const Painter& p) {
-            return std::find_if(
-                p.page_images.begin(), p.page_images.end(),
-                [page](const PageImage& image) { return image.key.page_index == page; });
+            return std::find_if(p.page_images.begin(), p.page_images.end(),
+                                [page](const PageImage& image) { return image.key.page_index == page; });
         };
         ASSERT_NE(of(painter), painter.page_images.end()) << page;
         ASSERT_NE(of(shown_at_once), shown_at_once.page_images.end()) << page;
@@ -337,9 +336,9 @@ Frame fit_pixel_by_pixel(const Frame& sheet, std::uint32_t width, std::uint32_t 
                 return static_cast<std::uint8_t>(
                     std::clamp(std::round(top + (bottom - top) * ty), 0.0f, 255.0f));
             };
-            out.set_pixel(
-                x, y,
-                {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), 255});
+            out.set_pixel(x, y,
+                          {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g),
+                           mix(a.b, b.b, c.b, d.b), 255});
         }
     }
     return out;
@@ -370,8 +369,8 @@ TEST(FitMarbleSheet, GivesThePixelsOfThePlainFitAtEverySize) {
                          Case{140, 99, 1, 1}, Case{140, 99, 0, 0}, Case{140, 99, 1000, 3},
                          Case{140, 99, 3, 700}, Case{1, 1, 20, 9}, Case{7, 1, 30, 4},
                          Case{1400, 990, 1443, 1011}, Case{1400, 990, 811, 573}}) {
-        SCOPED_TRACE(testing::Message()
-                     << c.sheet_w << "x" << c.sheet_h << " to " << c.w << "x" << c.h);
+        SCOPED_TRACE(testing::Message() << c.sheet_w << "x" << c.sheet_h << " to " << c.w << "x"
+                                        << c.h);
         const Frame sheet = noise(c.sheet_w, c.sheet_h);
         const Frame plain = fit_pixel_by_pixel(sheet, c.w, c.h);
         for (const std::size_t processors : {1, 2, 8})
