@@ -25,14 +25,16 @@ bench: configure-release
 	cmake --build $(REL_DIR) -j $(JOBS) --target benchmarks
 	@for b in $(REL_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
-# The layout's threaded tests under ThreadSanitizer, in a build of their own (not part of test).
-TSAN_TESTS := ParallelFor.*:ShapeCache.ThreadsFindWhatAnotherShapedAndFacesAreShared:ShapeCache.ThreadsShareWhatTheyShape:ShapeCache.ThreadsFillingAndEmptyingItAtOnceGetWhatShapingGives:HyphenCache.ThreadsShareWhatTheyHyphenate:Typesetter.LayoutOnManyThreads*:LayoutThreads.*:RunShape.ThreadsShareOneCopy
+# The threaded tests (the layout's, the band threads') under ThreadSanitizer, in a build of their
+# own (not part of test).
+TSAN_TESTS := ParallelFor.*:ShapeCache.ThreadsFindWhatAnotherShapedAndFacesAreShared:ShapeCache.ThreadsShareWhatTheyShape:ShapeCache.ThreadsFillingAndEmptyingItAtOnceGetWhatShapingGives:HyphenCache.ThreadsShareWhatTheyHyphenate:Typesetter.LayoutOnManyThreads*:LayoutThreads.*:RunShape.ThreadsShareOneCopy:RowBands.*
 
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_TSAN=ON -DQW_WERROR=ON $(LAUNCHER) >/dev/null
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target qw-layout_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" QW_TEST_RUN=1 \
-	  setarch $$(uname -m) -R $(TSAN_DIR)/qw-layout/qw-layout_tests --gtest_filter='$(TSAN_TESTS)'
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target qw-layout_tests qw-gui_tests
+	for t in qw-layout/qw-layout_tests qw-gui/qw-gui_tests; do \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" QW_TEST_RUN=1 \
+	    setarch $$(uname -m) -R $(TSAN_DIR)/$$t --gtest_filter='$(TSAN_TESTS)' || exit 1; done
 
 run: configure-release
 	cmake --build $(REL_DIR) -j $(JOBS) --target quenwick

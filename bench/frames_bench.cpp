@@ -197,6 +197,17 @@ void BM_TypingFrames(benchmark::State& state) {
             state.SkipWithError("no frame lines");
             break;
         }
+        // The slowest few in the order they came, to tell one slow kind of frame from load.
+        std::vector<std::size_t> order(frames.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        const std::size_t slowest = std::min<std::size_t>(5, order.size());
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(slowest),
+                          order.end(),
+                          [&](std::size_t a, std::size_t b) { return frames[a] > frames[b]; });
+        std::printf("slowest frames (index: ms):");
+        for (std::size_t i = 0; i < slowest; ++i)
+            std::printf(" %zu: %.3f", order[i], frames[order[i]]);
+        std::printf("\n");
         std::sort(frames.begin(), frames.end());
         state.counters["frames"] = static_cast<double>(frames.size());
         state.counters["median_ms"] = frames[frames.size() / 2];

@@ -1,10 +1,14 @@
 // Marbled endpapers: a 1400 × 990 sheet rendered on 1, 2 and 8 threads, the same sheet loaded
 // from its file in "endpapers", and the first frame of the front endpapers at 1920 × 1080 once
-// both sheets are ready (each fitted to the spread).
+// both sheets are ready (each fitted to the spread). Beside them, what sharing a frame's rows out
+// over four bands costs on the kept band threads and on threads made for the call.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "gui_support.hpp"
 #include "qw/marble.hpp"
+#include "qw/row_bands.hpp"
 
 namespace {
 
@@ -41,6 +45,35 @@ void FrontEndpapersFrame(benchmark::State& state) {
     if (painter.marble_pending) state.SkipWithError("sheets not ready");
 }
 BENCHMARK(FrontEndpapersFrame)->Unit(benchmark::kMillisecond);
+
+// range(0): 0 the kept threads, 1 a thread made for each band; range(1): 1 when each band fills
+// its rows of a 1920 × 1080 frame, 0 when the bands do nothing (the cost of sharing out alone).
+void FrameBands(benchmark::State& state) {
+    const qw::BandThreads threads =
+        state.range(0) == 0 ? qw::BandThreads::Kept : qw::BandThreads::Own;
+    const bool fill = state.range(1) != 0;
+    std::vector<std::uint32_t> words(std::size_t{1920} * 1080);
+    const qw::BandPlan plan = qw::band_plan(qw::BandWork::Stack, 4, 1080);
+    std::uint32_t colour = 0;
+    for (auto _ : state) {
+        ++colour;
+        qw::run_row_bands(
+            std::span(words), plan.rows_per_band, 1920, 1080,
+            [&](std::size_t, std::size_t, std::span<std::uint32_t> slice) {
+                if (fill) std::fill(slice.begin(), slice.end(), colour);
+            },
+            threads);
+        benchmark::DoNotOptimize(words.data());
+    }
+}
+BENCHMARK(FrameBands)
+    ->ArgNames({"own", "fill"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

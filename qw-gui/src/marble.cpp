@@ -245,10 +245,12 @@ void marble_cells_band(std::span<const MarbleOp> recipe, std::uint32_t columns,
 
 void marble_bands(std::span<float> grid, std::size_t rows_per_band, std::uint32_t columns,
                   std::uint32_t rows, std::span<const MarbleOp> recipe) {
-    run_row_bands(grid, rows_per_band, std::size_t{columns} * 3, rows,
-                  [&](std::size_t, std::size_t first_row, std::span<float> cells) {
-                      marble_cells_band(recipe, columns, first_row, cells);
-                  });
+    run_row_bands(
+        grid, rows_per_band, std::size_t{columns} * 3, rows,
+        [&](std::size_t, std::size_t first_row, std::span<float> cells) {
+            marble_cells_band(recipe, columns, first_row, cells);
+        },
+        BandThreads::Own);
 }
 
 Frame render_marble_sheet(std::uint32_t width, std::uint32_t height, std::uint64_t seed) {
@@ -257,7 +259,8 @@ Frame render_marble_sheet(std::uint32_t width, std::uint32_t height, std::uint64
 
 Frame render_marble_sheet(std::uint32_t width, std::uint32_t height, std::uint64_t seed,
                           std::size_t processors) {
-    std::optional<Frame> sheet = Frame::make(width, height);
+    // Every pixel is written below.
+    std::optional<Frame> sheet = Frame::make_for_overwrite(width, height);
     if (!sheet) throw SheetFault("a sheet has a size");
     const MarbleGrid grid = marble_grid(width, height);
     const std::vector<MarbleOp> recipe = marble_recipe(seed, grid.columns, grid.rows);

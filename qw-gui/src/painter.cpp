@@ -114,7 +114,8 @@ Frame take_frame(Painter& painter, std::uint32_t width, std::uint32_t height) {
     height = std::max<std::uint32_t>(height, 1);
     if (!frame || frame->width() != width || frame->height() != height) {
         frame.reset();  // freed before the new one is made
-        frame = make_frame_or_fault(width, height, "frame has a size");
+        // Not cleared: the paper goes over every pixel next.
+        frame = make_frame_for_overwrite_or_fault(width, height, "frame has a size");
     }
     frame->fill({painter.theme.paper.r, painter.theme.paper.g, painter.theme.paper.b, 255});
     return std::move(*frame);

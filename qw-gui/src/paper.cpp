@@ -15,8 +15,9 @@
 #include "qw/typeset_page.hpp"
 
 // The fitting loops built twice, the second for processors with AVX2, chosen when the program
-// starts: the same operations on wider vectors, so the same pixels.
-#if defined(__x86_64__) && defined(__GNUC__)
+// starts: the same operations on wider vectors, so the same pixels. Not under ThreadSanitizer,
+// whose instrumented choosing code would run before its runtime is set up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 #define QW_WIDE __attribute__((target_clones("avx2", "default")))
 #else
 #define QW_WIDE
@@ -149,76 +150,132 @@ Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t he
 
 Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height,
                        std::size_t processors) {
-    Frame out = make_frame_or_fault(std::max<std::uint32_t>(width, 1),
-                                    std::max<std::uint32_t>(height, 1), "a size");
-    const float sx = static_cast<float>(sheet.width()) / static_cast<float>(out.width());
-    const float sy = static_cast<float>(sheet.height()) / static_cast<float>(out.height());
-    const auto last_x = static_cast<std::int64_t>(sheet.width()) - 1;
-    const std::size_t w = out.width();
+    const Frame* const sheets[] = {&sheet};
+    return std::move(fit_marble_sheets(sheets, width, height, processors).front());
+}
 
-    FitColumns columns{std::vector<std::uint32_t>(w), std::vector<std::uint32_t>(w),
-                       std::vector<float>(w)};
-    for (std::size_t x = 0; x < w; ++x) {
-        const float fx = static_cast<float>(x) * sx;
-        const auto x0 = static_cast<std::int64_t>(std::floor(fx));
-        columns.t[x] = fx - static_cast<float>(x0);
-        columns.left[x] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(x0, 0, last_x));
-        columns.right[x] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(x0 + 1, 0, last_x));
+std::vector<Frame> fit_marble_sheets(std::span<const Frame* const> sheets, std::uint32_t width,
+                                     std::uint32_t height, std::size_t processors) {
+    width = std::max<std::uint32_t>(width, 1);
+    height = std::max<std::uint32_t>(height, 1);
+    const std::size_t w = width;
+    struct Fitting {
+        const Frame& sheet;
+        FitColumns columns;
+        float sy;
+        Frame out;  // every pixel is written below
+    };
+    std::vector<Fitting> fittings;
+    fittings.reserve(sheets.size());
+    for (const Frame* sheet : sheets) {
+        const float sx = static_cast<float>(sheet->width()) / static_cast<float>(width);
+        const auto last_x = static_cast<std::int64_t>(sheet->width()) - 1;
+        FitColumns columns{std::vector<std::uint32_t>(w), std::vector<std::uint32_t>(w),
+                           std::vector<float>(w)};
+        for (std::size_t x = 0; x < w; ++x) {
+            const float fx = static_cast<float>(x) * sx;
+            const auto x0 = static_cast<std::int64_t>(std::floor(fx));
+            columns.t[x] = fx - static_cast<float>(x0);
+            columns.left[x] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(x0, 0, last_x));
+            columns.right[x] =
+                static_cast<std::uint32_t>(std::clamp<std::int64_t>(x0 + 1, 0, last_x));
+        }
+        fittings.push_back({*sheet, std::move(columns),
+                            static_cast<float>(sheet->height()) / static_cast<float>(height),
+                            make_frame_for_overwrite_or_fault(width, height, "a size")});
     }
 
     // Each band of rows works from its own pair of interpolated sheet rows, so the bands give
-    // the same pixels as one pass.
-    const BandPlan plan = band_plan(BandWork::Stack, processors, out.height());
+    // the same pixels as one pass. The bands of all the sheets go out in one round.
+    const BandPlan plan = band_plan(BandWork::Stack, processors, height);
     if (plan.threads == 0) {
-        fit_rows(sheet, columns, sy, 0, out.words());
-        return out;
+        for (Fitting& f : fittings) fit_rows(f.sheet, f.columns, f.sy, 0, f.out.words());
+    } else {
+        const std::size_t bands = (height + plan.rows_per_band - 1) / plan.rows_per_band;
+        try {
+            run_bands(fittings.size() * bands, BandThreads::Kept, [&](std::size_t band) {
+                Fitting& f = fittings[band / bands];
+                const std::size_t first = band % bands * plan.rows_per_band;
+                const std::size_t rows = std::min(plan.rows_per_band, height - first);
+                fit_rows(f.sheet, f.columns, f.sy, first,
+                         f.out.words().subspan(first * w, rows * w));
+            });
+        } catch (const BandFault& fault) {
+            internal_fault(fault.what());
+        }
     }
-    try {
-        run_row_bands(out.words(), plan.rows_per_band, w, out.height(),
-                      [&](std::size_t, std::size_t first_row, std::span<std::uint32_t> words) {
-                          fit_rows(sheet, columns, sy, first_row, words);
-                      });
-    } catch (const BandFault& fault) {
-        internal_fault(fault.what());
-    }
+    std::vector<Frame> out;
+    out.reserve(fittings.size());
+    for (Fitting& f : fittings) out.push_back(std::move(f.out));
     return out;
 }
 
 namespace {
 
-// Fits the sheet of this seed unless marble_sheets holds it at this size, keeping marble_sheets
-// most recent first and at most 2 long. What falls off the end moves to `dropped`, where the
-// frame being drawn can still find it. Sets marble_pending while the sheet is being rendered;
-// a failed render leaves the boards showing.
-void keep_fitted_sheet(Painter& painter, std::vector<MarbleSheet>& dropped, std::uint64_t seed,
-                       std::uint32_t width, std::uint32_t height, std::uint32_t sheet_height) {
+struct FittedKey {
+    std::uint64_t seed;
+    std::uint32_t width, height;
+    bool operator==(const FittedKey&) const = default;
+};
+
+// Fits the sheets of these seeds that marble_sheets does not hold at this size, all in one round
+// of bands, and keeps each as if kept one after another: marble_sheets most recent first and at
+// most 2 long. What falls off the end moves to `dropped`, where the frame being drawn can still
+// find it. Sets marble_pending while a sheet is being rendered; a failed render leaves the boards
+// showing.
+void keep_fitted_sheets(Painter& painter, std::vector<MarbleSheet>& dropped,
+                        std::span<const std::uint64_t> seeds, std::uint32_t width,
+                        std::uint32_t height, std::uint32_t sheet_height) {
+    // The list as it will stand once the sheets before are in, to judge each seed against.
+    std::vector<FittedKey> keys;
     for (const MarbleSheet& sheet : painter.marble_sheets)
-        if (sheet.seed == seed && sheet.width == width && sheet.height == height) return;
-    std::optional<Frame> fitted;
-    // A finished sheet is fitted straight from its slot (it never changes once there) rather
-    // than from a copy of its megabytes; a sheet not yet asked for is asked for.
-    const auto job = std::find_if(
-        painter.marble_jobs.begin(), painter.marble_jobs.end(), [&](const MarbleJob& j) {
-            return j.seed == seed && j.width == marble_sheet_width && j.height == sheet_height;
-        });
-    if (job != painter.marble_jobs.end()) {
-        std::lock_guard lock(job->slot->mutex);
-        if (job->slot->sheet)
-            fitted = fit_marble_sheet(*job->slot->sheet, width, height);
-        else if (!job->slot->failed)
-            painter.marble_pending = true;
-    } else {
-        MarbleRender render = start_marble_render(painter, seed, sheet_height);
-        if (render.state == MarbleState::Pending) painter.marble_pending = true;
-        if (render.state == MarbleState::Ready && render.sheet)
-            fitted = fit_marble_sheet(*render.sheet, width, height);
+        keys.push_back({sheet.seed, sheet.width, sheet.height});
+    struct Wanted {
+        std::uint64_t seed;
+        std::shared_ptr<MarbleSlot> slot;  // holds the sheet fitted from
+        std::optional<Frame> copy;         // or this
+    };
+    std::vector<Wanted> wanted;
+    std::vector<const Frame*> sources;
+    for (const std::uint64_t seed : seeds) {
+        const FittedKey key{seed, width, height};
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        // A finished sheet is fitted straight from its slot (it never changes once there)
+        // rather than from a copy of its megabytes; a sheet not yet asked for is asked for.
+        const auto job = std::find_if(
+            painter.marble_jobs.begin(), painter.marble_jobs.end(), [&](const MarbleJob& j) {
+                return j.seed == seed && j.width == marble_sheet_width && j.height == sheet_height;
+            });
+        Wanted want{seed, nullptr, std::nullopt};
+        if (job != painter.marble_jobs.end()) {
+            std::lock_guard lock(job->slot->mutex);
+            if (job->slot->sheet)
+                want.slot = job->slot;
+            else if (!job->slot->failed)
+                painter.marble_pending = true;
+        } else {
+            MarbleRender render = start_marble_render(painter, seed, sheet_height);
+            if (render.state == MarbleState::Pending) painter.marble_pending = true;
+            if (render.state == MarbleState::Ready && render.sheet)
+                want.copy = std::move(render.sheet);
+        }
+        if (!want.slot && !want.copy) continue;
+        wanted.push_back(std::move(want));
+        keys.insert(keys.begin(), key);
+        if (keys.size() > 2) keys.pop_back();
     }
-    if (!fitted) return;
-    painter.marble_sheets.insert(painter.marble_sheets.begin(),
-                                 MarbleSheet{seed, width, height, std::move(*fitted)});
-    while (painter.marble_sheets.size() > 2) {
-        dropped.push_back(std::move(painter.marble_sheets.back()));
-        painter.marble_sheets.pop_back();
+    if (wanted.empty()) return;
+    for (const Wanted& want : wanted)
+        sources.push_back(want.slot ? &*want.slot->sheet : &*want.copy);
+    std::vector<Frame> fitted = fit_marble_sheets(sources, width, height, processor_count());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        painter.marble_sheets.insert(
+            painter.marble_sheets.begin(),
+            MarbleSheet{wanted[i].seed, width, height, std::move(fitted[i])});
+        while (painter.marble_sheets.size() > 2) {
+            dropped.push_back(std::move(painter.marble_sheets.back()));
+            painter.marble_sheets.pop_back();
+        }
     }
 }
 
@@ -397,8 +454,7 @@ ShownPages draw_paper(Painter& painter, Frame& frame, App& app, std::size_t page
             const auto fh = saturating_cast<std::uint32_t>(h);
             const std::uint32_t sheet_height = marble_sheet_height(layout.width, layout.height);
             const std::uint64_t seeds[2] = {*cover, *cover ^ second_marble_seed};
-            for (const std::uint64_t seed : seeds)
-                keep_fitted_sheet(painter, dropped, seed, fw, fh, sheet_height);
+            keep_fitted_sheets(painter, dropped, seeds, fw, fh, sheet_height);
             for (std::size_t i = 0; i < 2; ++i)
                 sheets[i] = find_fitted_sheet(painter.marble_sheets, dropped, seeds[i], fw, fh);
         }

@@ -2,12 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
-
-#include "qw/row_bands.hpp"
 
 namespace qw {
 namespace {
@@ -65,76 +60,6 @@ TEST(BlendPictureOver, ClipsToTheFrameAndLeavesItOpaque) {
     blend_picture_over(under, half, 0, 0);
     EXPECT_EQ(under.pixel(0, 0), (Rgba{200, 5, 0, 255}));
     EXPECT_EQ(under.pixel(1, 0), (Rgba{200, 10, 0, 200}));  // alpha 0 leaves it alone
-}
-
-TEST(RowBands, ThePlanFollowsTheProcessors) {
-    struct Case {
-        BandWork work;
-        std::size_t processors, height, threads, rows;
-    };
-    for (const Case c :
-         {Case{BandWork::PageTurn, 8, 7, 8, 1}, Case{BandWork::PageTurn, 0, 7, 1, 8},
-          Case{BandWork::PageTurn, 32, 800, 8, 101}, Case{BandWork::Marbling, 4, 100, 4, 26},
-          Case{BandWork::Stack, 1, 100, 0, 100}, Case{BandWork::Stack, 0, 100, 0, 100},
-          Case{BandWork::Stack, 6, 101, 4, 26}}) {
-        const BandPlan plan = band_plan(c.work, c.processors, c.height);
-        EXPECT_EQ(plan.threads, c.threads);
-        EXPECT_EQ(plan.rows_per_band, c.rows);
-    }
-}
-
-TEST(RowBands, EveryRowIsOneBandsAndTheResultIsTheSameOnAnyCount) {
-    // A seven-row frame on eight processors: seven bands of one row.
-    std::vector<std::uint32_t> pixels(5 * 7);
-    std::atomic<int> bands = 0;
-    const BandPlan plan = band_plan(BandWork::PageTurn, 8, 7);
-    run_row_bands(std::span(pixels), plan.rows_per_band, 5, 7,
-                  [&](std::size_t band, std::size_t first_row, std::span<std::uint32_t> slice) {
-                      ++bands;
-                      EXPECT_EQ(first_row, band);
-                      EXPECT_EQ(slice.size(), 5u);
-                      for (std::uint32_t& p : slice) p = static_cast<std::uint32_t>(first_row);
-                  });
-    EXPECT_EQ(bands, 7);
-    EXPECT_EQ(pixels[5 * 6 + 4], 6u);
-
-    // Rows of floats, as in the marbling grid; a last band shorter than the others.
-    auto paint = [](std::size_t processors) {
-        std::vector<float> grid(13 * 29);
-        const BandPlan p = band_plan(BandWork::Marbling, processors, 29);
-        run_row_bands(std::span(grid), p.rows_per_band, 13, 29,
-                      [](std::size_t, std::size_t first_row, std::span<float> slice) {
-                          for (std::size_t i = 0; i < slice.size(); ++i)
-                              slice[i] = static_cast<float>((first_row * 13 + i) % 97) * 0.25f;
-                      });
-        return grid;
-    };
-    EXPECT_EQ(paint(1), paint(8));
-    EXPECT_EQ(paint(1), paint(3));
-}
-
-TEST(RowBands, AFaultingBandIsReportedAfterEveryBandHasFinished) {
-    std::vector<std::uint8_t> pixels(4 * 8);
-    std::atomic<int> finished = 0;
-    try {
-        run_row_bands(std::span(pixels), 2, 4, 8,
-                      [&](std::size_t band, std::size_t, std::span<std::uint8_t>) {
-                          if (band == 0) throw std::runtime_error("broken band");
-                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                          ++finished;
-                      });
-        ADD_FAILURE() << "no fault";
-    } catch (const BandFault& fault) {
-        EXPECT_STREQ(fault.what(), "a scoped thread panicked");
-        EXPECT_EQ(finished, 3);
-    }
-    try {
-        run_row_bands(std::span(pixels), 0, 4, 8,
-                      [](std::size_t, std::size_t, std::span<std::uint8_t>) {});
-        ADD_FAILURE() << "no fault";
-    } catch (const BandFault& fault) {
-        EXPECT_STREQ(fault.what(), "chunk size must be non-zero");
-    }
 }
 
 }  // namespace

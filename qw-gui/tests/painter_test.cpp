@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -57,6 +58,9 @@ TEST_F(PainterTest, TakenFramesArePaperAndReuseTheSpareOfTheSameSize) {
     Frame other = take_frame(p, 31, 20);
     EXPECT_EQ(other.width(), 31u);
     EXPECT_FALSE(p.spare_frame);
+    // A frame made new for the size is paper throughout too.
+    EXPECT_TRUE(std::all_of(other.words().begin(), other.words().end(),
+                            [](std::uint32_t w) { return w == Frame::pack(paper_pixel); }));
 }
 
 TEST_F(PainterTest, TheScaleFactorIsClampedAndMovesTheLabelSize) {

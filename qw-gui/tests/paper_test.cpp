@@ -364,6 +364,7 @@ TEST(FitMarbleSheet, GivesThePixelsOfThePlainFitAtEverySize) {
     struct Case {
         std::uint32_t sheet_w, sheet_h, w, h;
     };
+    const Frame other = noise(77, 45);
     for (const Case c : {Case{140, 99, 140, 99}, Case{140, 99, 333, 250}, Case{140, 99, 57, 31},
                          Case{140, 99, 1, 1}, Case{140, 99, 0, 0}, Case{140, 99, 1000, 3},
                          Case{140, 99, 3, 700}, Case{1, 1, 20, 9}, Case{7, 1, 30, 4},
@@ -374,6 +375,15 @@ TEST(FitMarbleSheet, GivesThePixelsOfThePlainFitAtEverySize) {
         const Frame plain = fit_pixel_by_pixel(sheet, c.w, c.h);
         for (const std::size_t processors : {1, 2, 8})
             EXPECT_TRUE(fit_marble_sheet(sheet, c.w, c.h, processors) == plain) << processors;
+        // Beside a sheet of another size, fitted in the same round of bands.
+        const Frame* const both[] = {&sheet, &other};
+        const Frame other_plain = fit_pixel_by_pixel(other, c.w, c.h);
+        for (const std::size_t processors : {1, 8}) {
+            const std::vector<Frame> fitted = fit_marble_sheets(both, c.w, c.h, processors);
+            ASSERT_EQ(fitted.size(), 2u);
+            EXPECT_TRUE(fitted[0] == plain) << processors;
+            EXPECT_TRUE(fitted[1] == other_plain) << processors;
+        }
     }
 }
 

@@ -22,6 +22,12 @@ TEST(Frame, ANewFrameIsTransparentAndRefusesImpossibleSizes) {
     EXPECT_FALSE(Frame::make(0, 5));
     EXPECT_FALSE(Frame::make(5, 0));
     EXPECT_FALSE(Frame::make(max_frame_side + 1, 1));
+    // A frame left unset for writing over has the same bounds.
+    EXPECT_FALSE(Frame::make_for_overwrite(0, 5));
+    EXPECT_FALSE(Frame::make_for_overwrite(1, max_frame_side + 1));
+    const std::optional<Frame> unset = Frame::make_for_overwrite(7, 3);
+    ASSERT_TRUE(unset);
+    EXPECT_EQ(unset->words().size(), 21u);
     std::optional<Frame> f = Frame::make(3, 2);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->stride_bytes(), 12u);

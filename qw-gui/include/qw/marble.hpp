@@ -75,7 +75,8 @@ void marble_colours_at(std::span<const MarbleOp> recipe, const std::array<float,
 void marble_cells_band(std::span<const MarbleOp> recipe, std::uint32_t columns,
                        std::size_t first_row, std::span<float> cells);
 
-// Computes the whole grid in bands of rows_per_band rows, a scoped thread each. Throws BandFault.
+// Computes the whole grid in bands of rows_per_band rows, a thread of its own each (the bands
+// are long; the kept band threads stay free for the frames). Throws BandFault.
 void marble_bands(std::span<float> grid, std::size_t rows_per_band, std::uint32_t columns,
                   std::uint32_t rows, std::span<const MarbleOp> recipe);
 

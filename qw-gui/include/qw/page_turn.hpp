@@ -126,7 +126,7 @@ void paint_turn_piece(std::span<const TurnPoint> screen, const TurnPiece& piece,
 // One band: the shadows darkened once through a mask, then every strip painted over them.
 void page_turn_band(const PageTurnScene& scene, TurnBand band);
 
-// Runs page_turn_band over bands of rows_per_band rows, a scoped thread each. Throws BandFault.
+// Runs page_turn_band over bands of rows_per_band rows on the band threads. Throws BandFault.
 void page_turn_bands(const PageTurnScene& scene, std::span<std::uint32_t> pixels,
                      std::size_t rows_per_band, std::uint32_t width, std::uint32_t height);
 

@@ -3,6 +3,7 @@
 // whole page, or one page cut to its text block, drawn from the kept page pictures.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "qw/frame.hpp"
@@ -41,6 +42,10 @@ void shade_gutter(Frame& frame, std::int32_t x, std::int32_t y, std::int32_t wid
 Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height);
 Frame fit_marble_sheet(const Frame& sheet, std::uint32_t width, std::uint32_t height,
                        std::size_t processors);
+// Several sheets fitted to one size at once, the rows of all of them shared out in one round of
+// bands; each the same as fitting it alone.
+std::vector<Frame> fit_marble_sheets(std::span<const Frame* const> sheets, std::uint32_t width,
+                                     std::uint32_t height, std::size_t processors);
 
 // The pages of the following spread, then of the preceding one, that exist and are not shown.
 std::vector<std::size_t> neighbour_pages(std::size_t first, std::size_t count,

@@ -5,8 +5,12 @@
 // code that reads or writes channels goes through the accessors here.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qw {
@@ -43,6 +47,28 @@ struct Colour {
 // The largest side the rasteriser draws on.
 inline constexpr std::uint32_t max_frame_side = 32767;
 
+// The allocator of a frame's words: a word made without a value is left unset, so that a frame
+// that will be written whole is not cleared first; a word made from a value gets it.
+template <class T>
+struct FrameWordAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = FrameWordAllocator<U>;
+    };
+    FrameWordAllocator() = default;
+    template <class U>
+    FrameWordAllocator(const FrameWordAllocator<U>&) noexcept {}
+
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 class Frame {
   public:
     // A new, fully transparent frame; none for a side of 0, a side beyond max_frame_side, or
@@ -50,6 +76,9 @@ class Frame {
     static std::optional<Frame> make(std::uint32_t width, std::uint32_t height);
     // The same, every pixel `fill` (one pass over the memory, not two).
     static std::optional<Frame> make(std::uint32_t width, std::uint32_t height, Rgba fill);
+    // The same with the pixels left unset, for a caller that writes every one of them before the
+    // frame is read: the memory is then gone over once, by the writing.
+    static std::optional<Frame> make_for_overwrite(std::uint32_t width, std::uint32_t height);
 
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
@@ -84,15 +113,23 @@ class Frame {
     bool operator==(const Frame&) const = default;
 
   private:
-    Frame(std::uint32_t width, std::uint32_t height, std::vector<std::uint32_t> words)
+    using Words = std::vector<std::uint32_t, FrameWordAllocator<std::uint32_t>>;
+
+    Frame(std::uint32_t width, std::uint32_t height, Words words)
         : width_(width), height_(height), words_(std::move(words)) {}
+    // A frame every word of which is `word`, or unset without one.
+    static std::optional<Frame> made(std::uint32_t width, std::uint32_t height,
+                                     std::optional<std::uint32_t> word);
 
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
-    std::vector<std::uint32_t> words_;
+    Words words_;
 };
 
 // A frame that must exist: its absence is an internal fault with `message`.
 Frame make_frame_or_fault(std::uint32_t width, std::uint32_t height, const char* message);
+// The same with the pixels left unset (Frame::make_for_overwrite).
+Frame make_frame_for_overwrite_or_fault(std::uint32_t width, std::uint32_t height,
+                                        const char* message);
 
 }  // namespace qw
