@@ -27,9 +27,9 @@ wait_for_screen LetterGuide
 shot question
 
 # The window's pixels are read straight from the X server by one process started beforehand. It
-# counts the wax red of the seal: it must show within 3 s of the key that posts, while the letter
-# is carried off, and be gone once the program says it shows the next piece's writing, still,
-# 4 s or more after that key.
+# counts the wax red of the seal: it must show while the program says the letter is carried off,
+# and be gone once the program says it shows the next piece's writing, still, 4 s or more after
+# the key that posts.
 cat > "$WORK/watch.py" <<'PY'
 import sys, time
 from x_window import WindowReader
@@ -73,8 +73,19 @@ while posted is None:
     else:
         time.sleep(0.005)
 
+# The hand-over's frames say so; the wax is looked for while they last (2.75 s of them, however
+# late they start on a busy machine).
+carried = None
+while carried is None:
+    frame = last_frame()
+    if frame and frame[1] == "LetterPosting":
+        carried = time.monotonic()
+    elif time.monotonic() > posted + 60:
+        sys.exit("the letter was never carried off: %s" % frame)
+    else:
+        time.sleep(0.005)
 most = 0
-while time.monotonic() < posted + 3:
+while True:
     data = look()
     if data is None:
         sys.exit("the window went")
@@ -82,11 +93,14 @@ while time.monotonic() < posted + 3:
     if n > most:
         most = n
         open(work + "/wax.bgra", "wb").write(data)
-    if most >= 200 and time.monotonic() > posted + 0.2:
+    if most >= 200 and time.monotonic() > carried + 0.2:
+        break
+    frame = last_frame()
+    if time.monotonic() > carried + 3 and not (frame and frame[1] == "LetterPosting"):
         break
 if most < 200:
-    sys.exit("no wax within 3 s of the post (at most %d pixels)" % most)
-print("wax %d" % most, flush=True)
+    sys.exit("no wax while the letter was carried off (at most %d pixels)" % most)
+print("wax %d, carried off %.2f s after the post" % (most, carried - posted), flush=True)
 
 while True:
     frame = last_frame()
