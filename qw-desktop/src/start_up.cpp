@@ -16,6 +16,7 @@
 #include "qw/desktop_actions.hpp"
 #include "qw/desktop_integration.hpp"
 #include "qw/edit/clock.hpp"
+#include "qw/edit/loading_beside.hpp"
 #include "qw/edit/utilities.hpp"
 #include "qw/fault.hpp"
 #include "qw/letters/letters_loop.hpp"
@@ -138,6 +139,9 @@ int run_quenwick(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     const StartArguments args = parse_arguments(arguments);
+    // The window's text is set in Courier Prime: its faces load while the window system starts
+    // and the piece opens, instead of inside the first frame.
+    const std::vector<std::jthread> interface_faces = load_faces_beside(FontFamily::CourierPrime);
     install_crash_hook(running_version_text);
     integrate_with_desktop();
 

@@ -2,6 +2,7 @@
 // Opening a piece, and the small readers the lists of pieces use without opening one.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,5 +52,9 @@ std::optional<Position> opening_cursor(const Document& doc);
 // so that a failed opening can put them back.
 std::vector<std::pair<std::filesystem::path, std::string>> own_lock_files();
 void put_back_lock_files(const std::vector<std::pair<std::filesystem::path, std::string>>& files);
+
+// For tests: called when opening has made what it makes of the text while the lock is being
+// claimed, before it reads the file again; an empty function takes the call away.
+void set_opening_prepared_hook_for_tests(std::function<void()> hook);
 
 }  // namespace qw
