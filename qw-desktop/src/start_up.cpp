@@ -23,6 +23,7 @@
 #include "qw/painter.hpp"
 #include "qw/shell.hpp"
 #include "qw/status_texts.hpp"
+#include "qw/storage/open.hpp"
 #include "qw/storage/settings.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/update/own_program.hpp"
@@ -142,6 +143,8 @@ int run_quenwick(int argc, char** argv) {
     // The window's text is set in Courier Prime: its faces load while the window system starts
     // and the piece opens, instead of inside the first frame.
     const std::vector<std::jthread> interface_faces = load_faces_beside(FontFamily::CourierPrime);
+    // The piece named is read and laid out while the window system starts.
+    if (args.path) prepare_opening_beside(*args.path);
     install_crash_hook(running_version_text);
     integrate_with_desktop();
 
@@ -166,6 +169,7 @@ int run_quenwick(int argc, char** argv) {
 
     load_usage_switch();
     App app = first_app(args);
+    drop_prepared_opening();
     enable_desktop_features(app);
     if (args.place) {
         app.set_running_version(running_version_text);

@@ -237,6 +237,35 @@ TEST_F(OpenTest, TheTextOpenedIsTheOneTheFileHoldsOnceTheLockIsHeld) {
     EXPECT_EQ(changed.rows.size(), plain.rows.size());
 }
 
+// The piece named at start is read and laid out on a thread of its own before the opening asks
+// for it: the opening is the same as without it, and still reads what the file holds by then.
+TEST_F(OpenTest, WhatWasPreparedBesideOpensAsTheFileDoes) {
+    const fs::path piece = writing / "Beside.qw";
+    const fs::path other = writing / "Other.qw";
+    write_file(piece, "% preset: demy\n% cursor: 1:3\n{Chapter}One\nThe first words.\n");
+    write_file(other, "Other words\n");
+    App plain = open(piece);
+
+    prepare_opening_beside(piece);
+    App other_app = open(other);  // another piece: what was made waits for its own
+    EXPECT_EQ(other_app.doc.paragraphs.at(0).text(), "Other words");
+    App beside = open(piece);
+    EXPECT_EQ(beside.doc.to_text(), plain.doc.to_text());
+    EXPECT_EQ(beside.cursor, plain.cursor);
+    EXPECT_EQ(beside.word_total, plain.word_total);
+    EXPECT_EQ(beside.rows.size(), plain.rows.size());
+    EXPECT_EQ(beside.layout->pages->size(), plain.layout->pages->size());
+
+    // Changed after it was made: the text the file holds once the lock is held opens.
+    prepare_opening_beside(piece);
+    const std::string now = "% preset: demy\nWritten meanwhile\n";
+    write_file(piece, now);
+    App changed = open(piece);
+    EXPECT_EQ(changed.doc.paragraphs.at(0).text(), "Written meanwhile");
+    EXPECT_EQ(changed.saved_text, now);
+    drop_prepared_opening();
+}
+
 TEST_F(OpenTest, APieceOpenInAnotherWindowIsRefusedWithNothingWritten) {
     const fs::path piece = writing / "Elsewhere.qw";
     // Opening it would keep two versions: one brought up to date, one as opened.

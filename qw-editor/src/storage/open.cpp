@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -173,8 +174,8 @@ std::expected<std::string, std::string> read_piece_text(const fs::path& piece) {
 }
 
 // What opening makes of a text before it writes anything: the parsed piece, brought up to date,
-// and the `App` laid out from it. It depends on the text alone, so it can be made while the lock
-// is being claimed and kept when the file still holds the same text once the lock is held.
+// and laid out. It depends on the text alone, so it can be made on another thread or while the
+// lock is being claimed, and kept when the file still holds the same text once the lock is held.
 struct PreparedPiece {
     std::string text;
     std::optional<std::string> refusal;  // the piece is too large or too many-lined to open
@@ -182,7 +183,7 @@ struct PreparedPiece {
     std::uint32_t format = 0;
     bool blank = false;
     bool updated = false;
-    std::optional<App> app;
+    std::optional<LaidOutPiece> laid;
 };
 
 // The body type's faces, loaded beside the parsing while the text is laid out.
@@ -193,7 +194,7 @@ std::vector<std::jthread> load_body_faces_beside(const Metadata& metadata) {
     return load_faces_beside((named ? *named : default_preset()).style(ParagraphKind::Body).family);
 }
 
-PreparedPiece prepare_piece(std::string text, const fs::path& piece, bool as_writers_piece) {
+PreparedPiece prepare_piece(std::string text, bool as_writers_piece) {
     const std::optional<std::jthread> patterns = load_hyphenation_beside();
     PreparedPiece out;
     out.text = std::move(text);
@@ -215,12 +216,11 @@ PreparedPiece prepare_piece(std::string text, const fs::path& piece, bool as_wri
     }
     // 5, 7.
     if (as_writers_piece && out.blank) doc.metadata["preset"] = "demy";
-    out.app.emplace(std::move(doc),
-                    as_writers_piece ? std::optional<fs::path>(piece) : std::nullopt);
+    out.laid = LaidOutPiece::of(std::move(doc));
     // Otherwise its paragraphs are the ones just laid out (the empty paragraph an empty piece
     // gets holds no words), which were counted as they were set, on the layout threads.
     if (!out.updated)
-        for (const SharedParagraph& laid : out.app->layout->paragraphs)
+        for (const SharedParagraph& laid : out.laid->layout->paragraphs)
             out.words += laid->word_count;
     return out;
 }
@@ -229,6 +229,35 @@ PreparedPiece prepare_piece(std::string text, const fs::path& piece, bool as_wri
 std::function<void()>& opening_prepared_hook() {
     static auto* hook = new std::function<void()>;
     return *hook;
+}
+
+// The piece named when the program starts, being read and laid out on a thread of its own while
+// the window system starts. Used on the UI thread only; never destroyed, since the thread may
+// still run at exit.
+struct OpeningBeside {
+    fs::path piece;
+    std::future<std::optional<PreparedPiece>> made;
+};
+std::optional<OpeningBeside>& opening_beside() {
+    static auto* slot = new std::optional<OpeningBeside>;
+    return *slot;
+}
+
+// What was made beside for this piece, once it is done; none for another piece.
+std::optional<PreparedPiece> take_opening_beside(const fs::path& piece) {
+    std::optional<OpeningBeside>& slot = opening_beside();
+    if (!slot || slot->piece != piece) return std::nullopt;
+    std::optional<PreparedPiece> made = slot->made.get();
+    slot.reset();
+    return made;
+}
+
+// Whether opening the file opens it as a piece (a ".qw" name, or nothing that could be brought
+// in), rather than bringing it in.
+bool opens_as_piece(const fs::path& file) {
+    std::error_code ec;
+    const bool regular = fs::is_regular_file(file, ec);
+    return ascii_lower(file.extension().string()) == ".qw" || !regular;
 }
 
 struct OpeningClaim {
@@ -250,24 +279,50 @@ OpeningClaim claim_for_opening(const fs::path& piece) {
 
 }  // namespace
 
+void prepare_opening_beside(const fs::path& file) {
+    std::optional<fs::path> piece;
+    if (opens_as_piece(file))
+        piece = file;
+    else if (std::optional<std::pair<fs::path, std::uint64_t>> before = find_brought_in(file))
+        piece = before->first;
+    if (!piece) return;  // a file to bring in is converted first
+    try {
+        opening_beside() = OpeningBeside{
+            *piece,
+            std::async(std::launch::async, [piece = *piece]() -> std::optional<PreparedPiece> {
+                std::expected<std::string, std::string> text = read_piece_text(piece);
+                if (!text) return std::nullopt;
+                return prepare_piece(std::move(*text), true);
+            })};
+    } catch (const std::system_error&) {
+        // No thread to spare: the opening does it all itself.
+    }
+}
+
+void drop_prepared_opening() {
+    opening_beside().reset();
+}
+
 void set_opening_prepared_hook_for_tests(std::function<void()> hook) {
     opening_prepared_hook() = std::move(hook);
 }
 
 std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_writers_piece) {
     // 1. The lock. Learning this process's start time for it runs `ps`, which takes as long as
-    // laying out a short piece: the claim runs beside the text being read and laid out. Nothing
-    // is written before the lock is held, and what was made is used only when the file still
-    // holds the text it was made from.
+    // laying out a short piece: the claim runs beside the text being read and laid out (or
+    // beside waiting for what `prepare_opening_beside` made). Nothing is written before the lock
+    // is held, and what was made is used only when the file still holds the text it was made from.
     std::optional<PreparedPiece> early;
     OpeningClaim claim;
     if (as_writers_piece) {
         const std::optional<std::jthread> claiming =
             beside([&] { claim = claim_for_opening(piece); });
+        early = take_opening_beside(piece);
         if (!claiming) {
             claim = claim_for_opening(piece);  // no thread to spare: one after the other
-        } else if (std::expected<std::string, std::string> text = read_piece_text(piece)) {
-            early = prepare_piece(std::move(*text), piece, true);
+        } else if (!early) {
+            if (std::expected<std::string, std::string> text = read_piece_text(piece))
+                early = prepare_piece(std::move(*text), true);
         }
         if (opening_prepared_hook()) opening_prepared_hook()();
     }
@@ -296,7 +351,7 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
         if (early && early->text == *read)
             ready = std::move(*early);
         else
-            ready = prepare_piece(std::move(*read), piece, as_writers_piece);
+            ready = prepare_piece(std::move(*read), as_writers_piece);
         early.reset();
     }
     if (ready.refusal) return refuse(*ready.refusal);
@@ -318,7 +373,8 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
     }
 
     // 8-9.
-    App& opened = *ready.app;
+    App opened(std::move(*ready.laid),
+               as_writers_piece ? std::optional<fs::path>(piece) : std::nullopt);
     if (as_writers_piece && !blank)
         (void)keep_version_and_sync(piece, text, opened.settings, false,
                                     SaveOptions{.keep_version = true, .words = words});
@@ -373,9 +429,7 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
 }
 
 std::expected<void, std::string> App::open_piece_at(const fs::path& file) {
-    std::error_code ec;
-    const bool regular = fs::is_regular_file(file, ec);
-    if (ascii_lower(file.extension().string()) == ".qw" || !regular) return open_piece(file, true);
+    if (opens_as_piece(file)) return open_piece(file, true);
 
     // A file brought in before opens the piece it became, with the card that says so.
     if (std::optional<std::pair<fs::path, std::uint64_t>> before = find_brought_in(file)) {
