@@ -140,12 +140,12 @@ int run_quenwick(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     const StartArguments args = parse_arguments(arguments);
+    install_crash_hook(running_version_text);
     // The window's text is set in Courier Prime: its faces load while the window system starts
     // and the piece opens, instead of inside the first frame.
     const std::vector<std::jthread> interface_faces = load_faces_beside(FontFamily::CourierPrime);
     // The piece named is read and laid out while the window system starts.
     if (args.path) prepare_opening_beside(*args.path);
-    install_crash_hook(running_version_text);
     integrate_with_desktop();
 
     if (std::getenv("QW_TEST_CRASH") != nullptr) {
