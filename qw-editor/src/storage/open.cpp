@@ -177,6 +177,7 @@ std::expected<std::string, std::string> read_piece_text(const fs::path& piece) {
 // and laid out. It depends on the text alone, so it can be made on another thread or while the
 // lock is being claimed, and kept when the file still holds the same text once the lock is held.
 struct PreparedPiece {
+    std::string bytes;  // the file's, which the text was read from
     std::string text;
     std::optional<std::string> refusal;  // the piece is too large or too many-lined to open
     std::uint64_t words = 0;
@@ -225,6 +226,17 @@ PreparedPiece prepare_piece(std::string text, bool as_writers_piece) {
     return out;
 }
 
+// What opening makes of the file before its lock is held: its bytes kept beside the text, so that
+// once the lock is held, reading the bytes again and comparing them tells whether it still
+// serves. None when the file is not a piece's text as it stands: the opening reads it again then.
+std::optional<PreparedPiece> prepare_early(const fs::path& piece) {
+    std::expected<std::string, int> bytes = read_file_bytes(piece, largest_piece_bytes);
+    if (!bytes || !looks_like_text(*bytes)) return std::nullopt;
+    PreparedPiece made = prepare_piece(decode_text(*bytes), true);
+    made.bytes = std::move(*bytes);
+    return made;
+}
+
 // Never destroyed: an opening may come late at exit.
 std::function<void()>& opening_prepared_hook() {
     static auto* hook = new std::function<void()>;
@@ -260,6 +272,18 @@ bool opens_as_piece(const fs::path& file) {
     return ascii_lower(file.extension().string()) == ".qw" || !regular;
 }
 
+// Whether a lock file that is not this process's stands for the piece (live or not: only the
+// claim can tell). The claim is then likely to refuse, and a refusal should come at once, with
+// nothing laid out before it.
+bool locked_by_another(const fs::path& piece) {
+    const std::optional<fs::path> lock = open_lock_path(piece);
+    if (!lock) return false;
+    const std::expected<std::string, int> bytes = read_utf8_file(*lock);
+    if (!bytes) return false;
+    const std::vector<std::string_view> lines = split_lines(*bytes);
+    return lines.empty() || trim_white_space(lines[0]) != std::to_string(::getpid());
+}
+
 struct OpeningClaim {
     std::expected<std::uint64_t, std::string> token = 0;
     std::vector<std::pair<fs::path, std::string>> other_locks;
@@ -287,13 +311,9 @@ void prepare_opening_beside(const fs::path& file) {
         piece = before->first;
     if (!piece) return;  // a file to bring in is converted first
     try {
-        opening_beside() = OpeningBeside{
-            *piece,
-            std::async(std::launch::async, [piece = *piece]() -> std::optional<PreparedPiece> {
-                std::expected<std::string, std::string> text = read_piece_text(piece);
-                if (!text) return std::nullopt;
-                return prepare_piece(std::move(*text), true);
-            })};
+        opening_beside() = OpeningBeside{*piece, std::async(std::launch::async, [piece = *piece] {
+                                             return prepare_early(piece);
+                                         })};
     } catch (const std::system_error&) {
         // No thread to spare: the opening does it all itself.
     }
@@ -320,9 +340,8 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
         early = take_opening_beside(piece);
         if (!claiming) {
             claim = claim_for_opening(piece);  // no thread to spare: one after the other
-        } else if (!early) {
-            if (std::expected<std::string, std::string> text = read_piece_text(piece))
-                early = prepare_piece(std::move(*text), true);
+        } else if (!early && !locked_by_another(piece)) {
+            early = prepare_early(piece);
         }
         if (opening_prepared_hook()) opening_prepared_hook()();
     }
@@ -345,15 +364,18 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
         return std::unexpected(std::move(why));
     };
     PreparedPiece ready;
-    {
+    if (std::expected<std::string, int> bytes = read_file_bytes(piece, largest_piece_bytes);
+        early && bytes && *bytes == early->bytes) {
+        ready = std::move(*early);
+    } else {
+        early.reset();
+        bytes = {};
         std::expected<std::string, std::string> read = read_piece_text(piece);
         if (!read) return refuse(read.error());
-        if (early && early->text == *read)
-            ready = std::move(*early);
-        else
-            ready = prepare_piece(std::move(*read), as_writers_piece);
-        early.reset();
+        ready = prepare_piece(std::move(*read), as_writers_piece);
     }
+    early.reset();
+    ready.bytes = {};
     if (ready.refusal) return refuse(*ready.refusal);
     const std::string& text = ready.text;
     const std::uint64_t words = ready.words;
