@@ -3,10 +3,12 @@
 #include "qw/storage/open.hpp"
 
 #include <fmt/format.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -272,16 +274,19 @@ bool opens_as_piece(const fs::path& file) {
     return ascii_lower(file.extension().string()) == ".qw" || !regular;
 }
 
-// Whether a lock file that is not this process's stands for the piece (live or not: only the
-// claim can tell). The claim is then likely to refuse, and a refusal should come at once, with
-// nothing laid out before it.
+// Whether the piece's lock file names another process that is running (whether it is the lock's
+// owner only the claim can tell). The claim is then likely to refuse, and a refusal should come
+// at once, with nothing laid out before it.
 bool locked_by_another(const fs::path& piece) {
     const std::optional<fs::path> lock = open_lock_path(piece);
     if (!lock) return false;
     const std::expected<std::string, int> bytes = read_utf8_file(*lock);
     if (!bytes) return false;
     const std::vector<std::string_view> lines = split_lines(*bytes);
-    return lines.empty() || trim_white_space(lines[0]) != std::to_string(::getpid());
+    if (lines.empty()) return false;
+    const std::optional<std::uint64_t> pid = parse_unsigned(trim_white_space(lines[0]), INT32_MAX);
+    if (!pid || *pid == 0 || static_cast<pid_t>(*pid) == ::getpid()) return false;
+    return ::kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM;
 }
 
 struct OpeningClaim {
