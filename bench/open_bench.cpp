@@ -1,14 +1,20 @@
-// Opening a piece as large as a piece may be: the novel repeated to just under 10 MB, read,
-// parsed, laid out and given its opening version. Time, and the peak memory the opening took.
+// Opening a piece: the novel as the writer keeps it, in a fresh process, and a piece as large as a
+// piece may be (the novel repeated to just under 10 MB), read, parsed, laid out and given its
+// opening version. Time, and the peak memory the opening took.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "bench_support.hpp"
 #include "qw/app.hpp"
 #include "qw/text_format.hpp"
 
@@ -90,7 +96,89 @@ void BM_OpenTenMegabytePiece(benchmark::State& state) {
     fs::remove_all(root, ec);
 }
 
+// Processor time of this process, all its threads, in milliseconds.
+double cpu_ms() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+struct Opening {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+    bool failed = false;
+};
+
+// Opens the piece in a child that has done nothing else yet (no face loaded, no word shaped), as
+// the program does when the writer starts it on the piece.
+Opening open_in_fresh_process(const fs::path& piece) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {.failed = true};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        qw::App app = qw::App::home();
+        const double c0 = cpu_ms();
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool opened = app.open_piece(piece, true).has_value();
+        Opening out{.wall_ms = std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now() - t0)
+                                   .count(),
+                    .cpu_ms = cpu_ms() - c0,
+                    .failed = !opened};
+        (void)!::write(fds[1], &out, sizeof out);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    Opening out{.failed = true};
+    if (::read(fds[0], &out, sizeof out) != sizeof out) out.failed = true;
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return out;
+}
+
+// The novel as a piece of the writing folder ("demy", with its chapters), opened in a fresh
+// process each time, as the program opens a piece named on its command line: `App::open_piece`
+// on the start-up `App`, the piece laid out whole. Its opening
+// version is kept once; later openings find the same text already kept.
+void BM_OpenNovelInFreshProcess(benchmark::State& state) {
+    const fs::path writing = qw::bench::use_scratch_home() / "writing";
+    fs::create_directories(writing);
+    const fs::path piece = writing / "Pride and Prejudice.qw";
+    {
+        qw::Document doc = qw::bench::novel("demy", true);
+        doc.metadata["title"] = "Pride and Prejudice";
+        std::ofstream(piece, std::ios::binary) << doc.to_text();
+    }
+    (void)open_in_fresh_process(piece);
+    std::vector<Opening> runs;
+    for (auto _ : state) {
+        const Opening run = open_in_fresh_process(piece);
+        if (run.failed) {
+            state.SkipWithError("the novel did not open");
+            return;
+        }
+        state.SetIterationTime(run.wall_ms / 1e3);
+        runs.push_back(run);
+    }
+    const auto median = [&](auto field) {
+        std::vector<double> v;
+        for (const Opening& r : runs) v.push_back(r.*field);
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["median_ms"] = median(&Opening::wall_ms);
+    state.counters["median_cpu_ms"] = median(&Opening::cpu_ms);
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenNovelInFreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7)
+    ->UseManualTime();
 BENCHMARK(BM_OpenTenMegabytePiece)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -16,12 +16,14 @@
 #include "qw/desktop_actions.hpp"
 #include "qw/desktop_integration.hpp"
 #include "qw/edit/clock.hpp"
+#include "qw/edit/loading_beside.hpp"
 #include "qw/edit/utilities.hpp"
 #include "qw/fault.hpp"
 #include "qw/letters/letters_loop.hpp"
 #include "qw/painter.hpp"
 #include "qw/shell.hpp"
 #include "qw/status_texts.hpp"
+#include "qw/storage/open.hpp"
 #include "qw/storage/settings.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/update/own_program.hpp"
@@ -139,6 +141,11 @@ int run_quenwick(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     const StartArguments args = parse_arguments(arguments);
     install_crash_hook(running_version_text);
+    // The window's text is set in Courier Prime: its faces load while the window system starts
+    // and the piece opens, instead of inside the first frame.
+    const std::vector<std::jthread> interface_faces = load_faces_beside(FontFamily::CourierPrime);
+    // The piece named is read and laid out while the window system starts.
+    if (args.path) prepare_opening_beside(*args.path);
     integrate_with_desktop();
 
     if (std::getenv("QW_TEST_CRASH") != nullptr) {
@@ -162,6 +169,7 @@ int run_quenwick(int argc, char** argv) {
 
     load_usage_switch();
     App app = first_app(args);
+    drop_prepared_opening();
     enable_desktop_features(app);
     if (args.place) {
         app.set_running_version(running_version_text);

@@ -3,14 +3,17 @@
 #include "qw/storage/open.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "qw/edit/protocol.hpp"
+#include "qw/process.hpp"
 #include "qw/storage/open_lock.hpp"
 #include "qw/storage/recovery.hpp"
 #include "qw/storage/save.hpp"
@@ -145,6 +148,37 @@ TEST_F(OpenTest, MigrationThatChangesOnlyTheFormatIsNoBringingUpToDate) {
     EXPECT_EQ(read_file(kept_versions(piece)[0]), "% format: 1\n% verse: centred\nA line\n");
 }
 
+// The version kept at opening is named by the words of the text as read: chapter headings count
+// none, and an old marker (written before markers were kinds) that the migration takes away
+// still counts as the word it was.
+TEST_F(OpenTest, TheOpeningVersionCountsTheWordsOfTheTextAsRead) {
+    struct Case {
+        const char* text;
+        const char* words;
+    } cases[] = {
+        {"% preset: demy\n{Chapter}Chapter One\nIt was a {i}dark{/i} night.\n\n", "-5w"},
+        {"", nullptr},
+        {"% format: 1\n% preset: poetry\n\\{Centred} A line\nAnother line here\n", "-6w"},
+    };
+    for (const Case& c : cases) {
+        const fs::path piece = writing / "Counted.qw";
+        fs::remove_all(data / "versions");
+        write_file(piece, c.text);
+        App app = open(piece);
+        const std::vector<VersionEntry> versions = list_versions(piece);
+        if (c.words == nullptr) {
+            EXPECT_TRUE(versions.empty()) << "a blank piece keeps no version";
+            continue;
+        }
+        ASSERT_FALSE(versions.empty()) << c.text;
+        for (const VersionEntry& v : versions) {
+            EXPECT_EQ(read_file(v.path), c.text);
+            EXPECT_NE(v.path.filename().string().find(c.words), std::string::npos)
+                << v.path.filename();
+        }
+    }
+}
+
 TEST_F(OpenTest, ReadingAnEarlierVersionWritesNothing) {
     const fs::path piece = writing / "Poems.qw";
     const fs::path old = root / "old-version.qw";
@@ -174,6 +208,91 @@ TEST_F(OpenTest, AFailedOpeningGivesBackTheOpenPiecesLock) {
     EXPECT_EQ(read_file(lock), lock_bytes) << "the open piece's lock and token stay valid";
     EXPECT_FALSE(fs::exists(*open_lock_path(binary)));
     EXPECT_EQ(app.path, piece) << "the App is left as it was";
+}
+
+// The text is read and laid out while the lock is claimed; what counts is the text the file holds
+// once the lock is held.
+TEST_F(OpenTest, TheTextOpenedIsTheOneTheFileHoldsOnceTheLockIsHeld) {
+    const fs::path piece = writing / "Changing.qw";
+    write_file(piece, "% format: 1\n% verse: centred\nAs it was\n");
+    const std::string now = "% preset: demy\n% cursor: 1:4\nChapter One\nAs it is now, longer\n";
+    set_opening_prepared_hook_for_tests([&] { write_file(piece, now); });
+    App changed = open(piece);
+    set_opening_prepared_hook_for_tests({});
+    ASSERT_EQ(changed.doc.paragraphs.size(), 2u);
+    EXPECT_EQ(changed.doc.paragraphs[1].text(), "As it is now, longer");
+    EXPECT_EQ(changed.saved_text, now);
+    EXPECT_FALSE(changed.status) << "the older text, which needed bringing up to date, is gone";
+    EXPECT_TRUE(kept_versions(piece).empty());
+    ASSERT_EQ(list_versions(piece).size(), 1u);
+    EXPECT_EQ(read_file(list_versions(piece)[0].path), now);
+
+    // The same as opening the new text with nothing in between.
+    App plain = open(piece);
+    EXPECT_EQ(changed.doc.to_text(), plain.doc.to_text());
+    EXPECT_EQ(changed.cursor, plain.cursor);
+    EXPECT_EQ(changed.word_total, plain.word_total);
+    ASSERT_EQ(changed.layout->paragraphs.size(), plain.layout->paragraphs.size());
+    EXPECT_EQ(changed.layout->pages->size(), plain.layout->pages->size());
+    EXPECT_EQ(changed.rows.size(), plain.rows.size());
+}
+
+// The piece named at start is read and laid out on a thread of its own before the opening asks
+// for it: the opening is the same as without it, and still reads what the file holds by then.
+TEST_F(OpenTest, WhatWasPreparedBesideOpensAsTheFileDoes) {
+    const fs::path piece = writing / "Beside.qw";
+    const fs::path other = writing / "Other.qw";
+    write_file(piece, "% preset: demy\n% cursor: 1:3\n{Chapter}One\nThe first words.\n");
+    write_file(other, "Other words\n");
+    App plain = open(piece);
+
+    prepare_opening_beside(piece);
+    App other_app = open(other);  // another piece: what was made waits for its own
+    EXPECT_EQ(other_app.doc.paragraphs.at(0).text(), "Other words");
+    App beside = open(piece);
+    EXPECT_EQ(beside.doc.to_text(), plain.doc.to_text());
+    EXPECT_EQ(beside.cursor, plain.cursor);
+    EXPECT_EQ(beside.word_total, plain.word_total);
+    EXPECT_EQ(beside.rows.size(), plain.rows.size());
+    EXPECT_EQ(beside.layout->pages->size(), plain.layout->pages->size());
+
+    // Changed after it was made: the text the file holds once the lock is held opens.
+    prepare_opening_beside(piece);
+    const std::string now = "% preset: demy\nWritten meanwhile\n";
+    write_file(piece, now);
+    App changed = open(piece);
+    EXPECT_EQ(changed.doc.paragraphs.at(0).text(), "Written meanwhile");
+    EXPECT_EQ(changed.saved_text, now);
+    drop_prepared_opening();
+}
+
+TEST_F(OpenTest, APieceOpenInAnotherWindowIsRefusedWithNothingWritten) {
+    const fs::path piece = writing / "Elsewhere.qw";
+    // Opening it would keep two versions: one brought up to date, one as opened.
+    const std::string text = "% format: 1\n% verse: centred\nA line\n";
+    write_file(piece, text);
+    ChildCommand sleep;
+    sleep.argv = {"sleep", "30"};
+    const auto other = spawn_child(sleep);
+    ASSERT_TRUE(other);
+    const auto started = process_start_time_utc(*other);
+    ASSERT_TRUE(started);
+    const fs::path lock = *open_lock_path(piece);
+    fs::create_directories(lock.parent_path());
+    const std::string lock_bytes = fmt::format("{}\n{}\n{}\n7\n", *other, piece.string(), *started);
+    write_file(lock, lock_bytes);
+
+    App app(Document::parse("Mine\n"), std::nullopt);
+    const auto refused = app.open_piece(piece, true);
+    ::kill(*other, SIGKILL);
+    wait_child(*other);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "it's open in another Quenwick window");
+    EXPECT_EQ(read_file(lock), lock_bytes);
+    EXPECT_EQ(read_file(piece), text);
+    EXPECT_TRUE(list_versions(piece).empty());
+    EXPECT_EQ(app.doc.paragraphs.at(0).text(), "Mine") << "the App is left as it was";
+    EXPECT_FALSE(app.path);
 }
 
 TEST_F(OpenTest, OpenPieceAtTellsPiecesFromFilesToBringIn) {

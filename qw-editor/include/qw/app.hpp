@@ -319,6 +319,16 @@ struct HeldPieceLock : std::optional<PieceLock> {
     void release();
 };
 
+// A document laid out as an `App` lays it out when it is made: the document as the App keeps it,
+// its typesetter and the layout. Made from nothing but the document, on any thread.
+struct LaidOutPiece {
+    Document doc;
+    Typesetter typesetter;
+    std::shared_ptr<const PageLayout> layout;
+
+    static LaidOutPiece of(Document document);
+};
+
 struct App {
     // Declared first so that move-assignment releases the old lock before anything else changes.
     HeldPieceLock piece_lock;
@@ -628,6 +638,7 @@ struct App {
     // Builds the state around a document. Never fails: an unknown preset is typeset as the
     // default one, missing scrapbook, macros or settings give empty values.
     App(Document document, std::optional<std::filesystem::path> path);
+    App(LaidOutPiece piece, std::optional<std::filesystem::path> path);
     App(App&&) noexcept;
     App& operator=(App&&) noexcept;
     App(const App&) = delete;

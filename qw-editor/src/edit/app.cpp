@@ -86,11 +86,21 @@ void HeldPieceLock::release() {
     if (lock.path && lock.token != 0) release_open_lock(*lock.path, lock.token);
 }
 
+LaidOutPiece LaidOutPiece::of(Document document) {
+    Document doc = with_first_paragraph(std::move(document));
+    Typesetter typesetter(preset_named_in(doc.metadata));
+    std::shared_ptr<const PageLayout> layout = typesetter.paginate(doc);
+    return LaidOutPiece{std::move(doc), std::move(typesetter), std::move(layout)};
+}
+
 App::App(Document document, std::optional<fs::path> piece_path)
-    : doc(with_first_paragraph(std::move(document))),
+    : App(LaidOutPiece::of(std::move(document)), std::move(piece_path)) {}
+
+App::App(LaidOutPiece piece, std::optional<fs::path> piece_path)
+    : doc(std::move(piece.doc)),
       path(std::move(piece_path)),
-      typesetter(preset_named_in(doc.metadata)),
-      layout(typesetter.paginate(doc)),
+      typesetter(std::move(piece.typesetter)),
+      layout(std::move(piece.layout)),
       scrapbook(Scrapbook::load()),
       macro_table(MacroStore::load()),
       settings(Settings::load()) {

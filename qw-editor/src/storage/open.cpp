@@ -3,14 +3,19 @@
 #include "qw/storage/open.hpp"
 
 #include <fmt/format.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <future>
 #include <system_error>
+#include <thread>
 
 #include "qw/analytics/events.hpp"
 #include "qw/app.hpp"
+#include "qw/edit/loading_beside.hpp"
 #include "qw/import.hpp"
 #include "qw/letters/pending_reply.hpp"
 #include "qw/storage/bring_in.hpp"
@@ -160,23 +165,197 @@ void put_back_lock_files(const std::vector<std::pair<fs::path, std::string>>& fi
     for (const auto& [file, bytes] : files) (void)write_lock_file(file, bytes);
 }
 
-std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_writers_piece) {
-    // 1. The lock. A claim removes this process's other lock files, which still belong to the
-    // piece open in this window: they are kept so that a failed opening can put them back.
-    std::uint64_t token = 0;
-    std::vector<std::pair<fs::path, std::string>> other_locks;
-    if (as_writers_piece) {
-        other_locks = own_lock_files();
-        if (std::optional<fs::path> mine = open_lock_path(piece))
-            std::erase_if(other_locks, [&](const auto& f) { return paths_equal(f.first, *mine); });
-        std::expected<std::uint64_t, std::string> claimed = claim_open_lock(piece);
-        if (!claimed) {
-            // A claim refused after it had cleared this window's own lock puts that back.
-            put_back_lock_files(other_locks);
-            return std::unexpected(claimed.error());
-        }
-        token = *claimed;
+namespace {
+
+// The piece's text as it stands; a file that isn't there starts a new piece at that path.
+std::expected<std::string, std::string> read_piece_text(const fs::path& piece) {
+    std::error_code status_ec;
+    (void)fs::status(piece, status_ec);
+    if (status_ec == std::errc::no_such_file_or_directory) return std::string();
+    return read_text_file(piece, largest_piece_bytes);
+}
+
+// What opening makes of a text before it writes anything: the parsed piece, brought up to date,
+// and laid out. It depends on the text alone, so it can be made on another thread or while the
+// lock is being claimed, and kept when the file still holds the same text once the lock is held.
+struct PreparedPiece {
+    std::string bytes;  // the file's, which the text was read from
+    std::string text;
+    std::optional<std::string> refusal;  // the piece is too large or too many-lined to open
+    std::uint64_t words = 0;
+    std::uint32_t format = 0;
+    bool blank = false;
+    bool updated = false;
+    std::optional<LaidOutPiece> laid;
+};
+
+// The body type's faces, loaded beside the parsing while the text is laid out.
+std::vector<std::jthread> load_body_faces_beside(const Metadata& metadata) {
+    const Preset* named = nullptr;
+    if (auto it = metadata.find("preset"); it != metadata.end())
+        named = Preset::by_name(it->second);
+    return load_faces_beside((named ? *named : default_preset()).style(ParagraphKind::Body).family);
+}
+
+PreparedPiece prepare_piece(std::string text, bool as_writers_piece) {
+    const std::optional<std::jthread> patterns = load_hyphenation_beside();
+    PreparedPiece out;
+    out.text = std::move(text);
+    // Counted before parsing and layout, which are what a piece of a million lines costs.
+    if (std::expected<void, std::string> fits = shape_fits(text_shape(out.text, true)); !fits) {
+        out.refusal = fits.error() + ", so it's left as it is";
+        return out;
     }
+    // 3-4. Parsing and bringing an old format up to date.
+    Document doc = Document::parse(out.text);
+    const std::vector<std::jthread> faces = load_body_faces_beside(doc.metadata);
+    out.format = doc.format_version();
+    out.blank = is_blank(out.text);
+    if (out.format <= 2 && !out.blank) {
+        const Document before = doc;
+        out.updated = doc.migrate_verse_markers() && brought_up_to_date(before, doc);
+        // The opening version is the text as read, whose words the migration may have changed.
+        if (out.updated) out.words = before.word_count();
+    }
+    // 5, 7.
+    if (as_writers_piece && out.blank) doc.metadata["preset"] = "demy";
+    out.laid = LaidOutPiece::of(std::move(doc));
+    // Otherwise its paragraphs are the ones just laid out (the empty paragraph an empty piece
+    // gets holds no words), which were counted as they were set, on the layout threads.
+    if (!out.updated)
+        for (const SharedParagraph& laid : out.laid->layout->paragraphs)
+            out.words += laid->word_count;
+    return out;
+}
+
+// What opening makes of the file before its lock is held: its bytes kept beside the text, so that
+// once the lock is held, reading the bytes again and comparing them tells whether it still
+// serves. None when the file is not a piece's text as it stands: the opening reads it again then.
+std::optional<PreparedPiece> prepare_early(const fs::path& piece) {
+    std::expected<std::string, int> bytes = read_file_bytes(piece, largest_piece_bytes);
+    if (!bytes || !looks_like_text(*bytes)) return std::nullopt;
+    PreparedPiece made = prepare_piece(decode_text(*bytes), true);
+    made.bytes = std::move(*bytes);
+    return made;
+}
+
+// Never destroyed: an opening may come late at exit.
+std::function<void()>& opening_prepared_hook() {
+    static auto* hook = new std::function<void()>;
+    return *hook;
+}
+
+// The piece named when the program starts, being read and laid out on a thread of its own while
+// the window system starts. Used on the UI thread only; never destroyed, since the thread may
+// still run at exit.
+struct OpeningBeside {
+    fs::path piece;
+    std::future<std::optional<PreparedPiece>> made;
+};
+std::optional<OpeningBeside>& opening_beside() {
+    static auto* slot = new std::optional<OpeningBeside>;
+    return *slot;
+}
+
+// What was made beside for this piece, once it is done; none for another piece.
+std::optional<PreparedPiece> take_opening_beside(const fs::path& piece) {
+    std::optional<OpeningBeside>& slot = opening_beside();
+    if (!slot || slot->piece != piece) return std::nullopt;
+    std::optional<PreparedPiece> made = slot->made.get();
+    slot.reset();
+    return made;
+}
+
+// Whether opening the file opens it as a piece (a ".qw" name, or nothing that could be brought
+// in), rather than bringing it in.
+bool opens_as_piece(const fs::path& file) {
+    std::error_code ec;
+    const bool regular = fs::is_regular_file(file, ec);
+    return ascii_lower(file.extension().string()) == ".qw" || !regular;
+}
+
+// Whether the piece's lock file names another process that is running (whether it is the lock's
+// owner only the claim can tell). The claim is then likely to refuse, and a refusal should come
+// at once, with nothing laid out before it.
+bool locked_by_another(const fs::path& piece) {
+    const std::optional<fs::path> lock = open_lock_path(piece);
+    if (!lock) return false;
+    const std::expected<std::string, int> bytes = read_utf8_file(*lock);
+    if (!bytes) return false;
+    const std::vector<std::string_view> lines = split_lines(*bytes);
+    if (lines.empty()) return false;
+    const std::optional<std::uint64_t> pid = parse_unsigned(trim_white_space(lines[0]), INT32_MAX);
+    if (!pid || *pid == 0 || static_cast<pid_t>(*pid) == ::getpid()) return false;
+    return ::kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM;
+}
+
+struct OpeningClaim {
+    std::expected<std::uint64_t, std::string> token = 0;
+    std::vector<std::pair<fs::path, std::string>> other_locks;
+};
+
+// A claim removes this process's other lock files, which still belong to the piece open in this
+// window: they are kept so that a failed opening can put them back.
+OpeningClaim claim_for_opening(const fs::path& piece) {
+    OpeningClaim claim;
+    claim.other_locks = own_lock_files();
+    if (std::optional<fs::path> mine = open_lock_path(piece))
+        std::erase_if(claim.other_locks,
+                      [&](const auto& f) { return paths_equal(f.first, *mine); });
+    claim.token = claim_open_lock(piece);
+    return claim;
+}
+
+}  // namespace
+
+void prepare_opening_beside(const fs::path& file) {
+    std::optional<fs::path> piece;
+    if (opens_as_piece(file))
+        piece = file;
+    else if (std::optional<std::pair<fs::path, std::uint64_t>> before = find_brought_in(file))
+        piece = before->first;
+    if (!piece) return;  // a file to bring in is converted first
+    try {
+        opening_beside() = OpeningBeside{*piece, std::async(std::launch::async, [piece = *piece] {
+                                             return prepare_early(piece);
+                                         })};
+    } catch (const std::system_error&) {
+        // No thread to spare: the opening does it all itself.
+    }
+}
+
+void drop_prepared_opening() {
+    opening_beside().reset();
+}
+
+void set_opening_prepared_hook_for_tests(std::function<void()> hook) {
+    opening_prepared_hook() = std::move(hook);
+}
+
+std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_writers_piece) {
+    // 1. The lock. Learning this process's start time for it runs `ps`, which takes as long as
+    // laying out a short piece: the claim runs beside the text being read and laid out (or
+    // beside waiting for what `prepare_opening_beside` made). Nothing is written before the lock
+    // is held, and what was made is used only when the file still holds the text it was made from.
+    std::optional<PreparedPiece> early;
+    OpeningClaim claim;
+    if (as_writers_piece) {
+        const std::optional<std::jthread> claiming =
+            beside([&] { claim = claim_for_opening(piece); });
+        early = take_opening_beside(piece);
+        if (!claiming) {
+            claim = claim_for_opening(piece);  // no thread to spare: one after the other
+        } else if (!early && !locked_by_another(piece)) {
+            early = prepare_early(piece);
+        }
+        if (opening_prepared_hook()) opening_prepared_hook()();
+    }
+    if (!claim.token) {
+        // A claim refused after it had cleared this window's own lock puts that back.
+        put_back_lock_files(claim.other_locks);
+        return std::unexpected(claim.token.error());
+    }
+    const std::uint64_t token = *claim.token;
 
     // Temporaries of saves that were cut short hold nothing the piece or its copy lacks.
     if (as_writers_piece) remove_stale_saving_files(piece);
@@ -185,40 +364,33 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
     auto refuse = [&](std::string why) -> std::expected<void, std::string> {
         if (as_writers_piece) {
             if (token != 0) release_open_lock(piece, token);
-            put_back_lock_files(other_locks);
+            put_back_lock_files(claim.other_locks);
         }
         return std::unexpected(std::move(why));
     };
-    std::string text;
-    std::error_code status_ec;
-    (void)fs::status(piece, status_ec);
-    if (status_ec != std::errc::no_such_file_or_directory) {
-        std::expected<std::string, std::string> read = read_text_file(piece, largest_piece_bytes);
+    PreparedPiece ready;
+    if (std::expected<std::string, int> bytes = read_file_bytes(piece, largest_piece_bytes);
+        early && bytes && *bytes == early->bytes) {
+        ready = std::move(*early);
+    } else {
+        early.reset();
+        bytes = {};
+        std::expected<std::string, std::string> read = read_piece_text(piece);
         if (!read) return refuse(read.error());
-        text = std::move(*read);
+        ready = prepare_piece(std::move(*read), as_writers_piece);
     }
-    // Counted before parsing and layout, which are what a piece of a million lines costs.
-    if (std::expected<void, std::string> fits = shape_fits(text_shape(text, true)); !fits)
-        return refuse(fits.error() + ", so it's left as it is");
+    early.reset();
+    ready.bytes = {};
+    if (ready.refusal) return refuse(*ready.refusal);
+    const std::string& text = ready.text;
+    const std::uint64_t words = ready.words;
+    const std::uint32_t format = ready.format;
+    const bool blank = ready.blank;
+    const bool updated = ready.updated;
+    // Reading an earlier version never writes one.
+    if (updated && as_writers_piece) (void)keep_version(piece, text);
 
-    // 3-4. Parsing and bringing an old format up to date.
-    Document doc = Document::parse(text);
-    // The opening version is this text: its words are counted here, not from a second parse.
-    const std::uint64_t words = doc.word_count();
-    const std::uint32_t format = doc.format_version();
-    const bool blank = is_blank(text);
-    bool updated = false;
-    if (format <= 2 && !blank) {
-        const Document before = doc;
-        if (doc.migrate_verse_markers() && brought_up_to_date(before, doc)) {
-            updated = true;
-            // Reading an earlier version never writes one.
-            if (as_writers_piece) (void)keep_version(piece, text);
-        }
-    }
-
-    // 5-6.
-    if (as_writers_piece && blank) doc.metadata["preset"] = "demy";
+    // 6.
     std::optional<std::string> newest_version;
     if (as_writers_piece) {
         std::vector<VersionEntry> versions = list_versions(piece);
@@ -227,8 +399,9 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
                 newest_version = std::move(*v);
     }
 
-    // 7-9.
-    App opened(std::move(doc), as_writers_piece ? std::optional<fs::path>(piece) : std::nullopt);
+    // 8-9.
+    App opened(std::move(*ready.laid),
+               as_writers_piece ? std::optional<fs::path>(piece) : std::nullopt);
     if (as_writers_piece && !blank)
         (void)keep_version_and_sync(piece, text, opened.settings, false,
                                     SaveOptions{.keep_version = true, .words = words});
@@ -283,9 +456,7 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
 }
 
 std::expected<void, std::string> App::open_piece_at(const fs::path& file) {
-    std::error_code ec;
-    const bool regular = fs::is_regular_file(file, ec);
-    if (ascii_lower(file.extension().string()) == ".qw" || !regular) return open_piece(file, true);
+    if (opens_as_piece(file)) return open_piece(file, true);
 
     // A file brought in before opens the piece it became, with the card that says so.
     if (std::optional<std::pair<fs::path, std::uint64_t>> before = find_brought_in(file)) {

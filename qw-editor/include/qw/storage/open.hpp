@@ -2,6 +2,7 @@
 // Opening a piece, and the small readers the lists of pieces use without opening one.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,5 +52,16 @@ std::optional<Position> opening_cursor(const Document& doc);
 // so that a failed opening can put them back.
 std::vector<std::pair<std::filesystem::path, std::string>> own_lock_files();
 void put_back_lock_files(const std::vector<std::pair<std::filesystem::path, std::string>>& files);
+
+// Starts reading and laying out, on a thread of its own, the piece that opening `file` opens, so
+// that `App::open_piece` finds that work done; a file that would be brought in as a new piece is
+// left alone. The opening uses it only when the file still holds the same text once its lock is
+// held. `drop_prepared_opening` lets go of it when no opening took it.
+void prepare_opening_beside(const std::filesystem::path& file);
+void drop_prepared_opening();
+
+// For tests: called when opening has made what it makes of the text while the lock is being
+// claimed, before it reads the file again; an empty function takes the call away.
+void set_opening_prepared_hook_for_tests(std::function<void()> hook);
 
 }  // namespace qw
