@@ -13,15 +13,7 @@
 #include "qw/painter_helpers.hpp"
 #include "qw/row_bands.hpp"
 #include "qw/typeset_page.hpp"
-
-// The fitting loops built twice, the second for processors with AVX2, chosen when the program
-// starts: the same operations on wider vectors, so the same pixels. Not under ThreadSanitizer,
-// whose instrumented choosing code would run before its runtime is set up.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
-#define QW_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define QW_WIDE
-#endif
+#include "wide_loops.hpp"
 
 namespace qw {
 namespace {
