@@ -1,5 +1,5 @@
-// Stand-ins until automatic chapter numbering is built: no heading carries an automatic number
-// and nothing is renumbered.
+// The two hooks the editing core calls around every edit. Chapter headings keep the numbers the
+// writer gives them: no heading carries a number the program keeps, and nothing is renumbered.
 #include "qw/app.hpp"
 
 namespace qw {
