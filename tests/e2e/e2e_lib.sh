@@ -276,6 +276,12 @@ mark_frames() {
     fi
 }
 
+# How many lines of file $1 have $2 as their first tab-separated field; a file that cannot be
+# read fails the script.
+count_first_field() {
+    awk -F'\t' -v want="$2" '$1 == want { n++ } END { print n + 0 }' "$1"
+}
+
 # Says why a wait ended without what it waited for, with the last frames, and fails.
 frames_fail() {
     echo "--- the last frame events:" >&2

@@ -23,7 +23,7 @@ wait_for_record() {
 # How many lines of the record file $1 read "n1" (its first field), 0 without the file.
 times_recorded() {
     [ -f "$QW_DATA_DIR/$1" ] || { echo 0; return; }
-    cut -f1 "$QW_DATA_DIR/$1" | grep -cxF n1 || true
+    count_first_field "$QW_DATA_DIR/$1" n1
 }
 
 start_x

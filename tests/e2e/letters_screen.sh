@@ -47,7 +47,7 @@ wait_for_stderr() {
     fail "standard error holds no line beginning \"$2\""
 }
 
-keep_shot() { [ -n "${QW_E2E_SHOTS:-}" ] && cp "$WORK/$1.png" "$QW_E2E_SHOTS/letters-$1.png" || true; }
+keep_shot() { if [ -n "${QW_E2E_SHOTS:-}" ]; then cp "$WORK/$1.png" "$QW_E2E_SHOTS/letters-$1.png"; fi; }
 
 start_x
 start_quenwick

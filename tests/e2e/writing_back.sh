@@ -60,6 +60,6 @@ press Escape
 shot back
 [ "$(off_margin back)" -gt 2000 ] || fail "the letter did not come back beside the writing"
 quit_quenwick
-read_times=$(cut -f1 "$QW_DATA_DIR/letters-read" | grep -cxF post:c1 || true)
+read_times=$(count_first_field "$QW_DATA_DIR/letters-read" post:c1)
 [ "$read_times" -eq 1 ] || fail "letters-read holds the letter $read_times times"
 echo "ok"
