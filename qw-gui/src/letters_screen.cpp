@@ -25,8 +25,6 @@ constexpr float scroll_seconds = 0.55f;
 // While nothing moves, one more sheet is drawn ahead this often.
 constexpr float idle_step = 0.1f;
 constexpr float nudge_seconds = 0.4f;
-// Beyond twice a slow frame's own time, until it has been shown.
-constexpr float frame_slack = 0.05f;
 // How far a nudge moves the deck, in sheets, and a lone sheet sideways, in label sizes.
 constexpr float nudge_sheets = 0.02f;
 constexpr float lone_nudge = 1.6f;
@@ -258,13 +256,8 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
         if (worked) wake = now + idle_step;
     }
     if (arrival.present && !arrival.waiting) wake = std::fmax(wake, now + idle_step);
-    // What waits for the wake needs a frame drawn at or after it: the shell asks whether frames
-    // keep coming once this one is shown, so the wake reaches past that however slow this frame.
-    if (wake > now) {
-        const float end = stack_seconds(stack);
-        wake = std::fmax(wake, end + (end - now) + frame_slack);
-    }
     stack.busy_until = wake;
+    stack.drawn_at = now;
 
     if (arrival.present && !arrival.waiting) {
         painter.letter_effect_at.reset();

@@ -91,8 +91,15 @@ void Painter::set_scale_factor(float factor) {
 bool Painter::is_animating() const {
     if (page_turn || paper_pending || marble_pending || arrow_pulse) return true;
     if (page_arrival && !arrival_settled) return true;
-    if (letter_stack && stack_seconds(*letter_stack) < letter_stack->busy_until)
-        return true;
+    if (letter_stack) {
+        // What waits for the wake needs a frame drawn at or after it, however late the frame
+        // drawn before it was shown (within 2 s: a deck no screen draws any more asks for
+        // nothing past its wake).
+        const float t = stack_seconds(*letter_stack);
+        const float until = letter_stack->busy_until;
+        const std::optional<float> drawn = letter_stack->drawn_at;
+        if (t < until || (drawn && *drawn < until && t < until + 2.0f)) return true;
+    }
     if (letter_effect_at && seconds_since(*letter_effect_at) < 0.85f) return true;
     if (hint_shown_at && seconds_since(*hint_shown_at) < 0.85f) return true;
     if (letter_fade_at && !(seconds_since(*letter_fade_at) >= 0.4f)) return true;

@@ -254,7 +254,12 @@ TEST_F(LettersScreenTest, AtRestOneMoreSheetIsDrawnAheadAndThenTheFramesStop) {
     EXPECT_TRUE(stack().pictures.contains(SheetKey{4, 0}));  // drawn ahead in the first frame
     const float first = stack_seconds(stack());
     EXPECT_NEAR(stack().busy_until, first + 0.1f, 1e-4f);
+    // Past the wake with no frame drawn since (a busy machine shows frames late): the frame the
+    // wake waits for is still asked for.
     test::advance_clock(150ms);
+    painter.letter_effect_at.reset();  // the lines' fade-in aside, only the deck asks
+    painter.hint_shown_at.reset();
+    EXPECT_TRUE(painter.is_animating());
     draw();
     // Nothing was left to draw: no more frames for it.
     EXPECT_LT(stack().busy_until, stack_seconds(stack()));

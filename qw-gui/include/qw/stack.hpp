@@ -122,8 +122,11 @@ struct LetterStack {
     float anchor_y = 0;
     // The deck position, in sheets.
     Glide glide;
-    // The stack time until which the deck keeps frames coming.
+    // The stack time until which the deck keeps frames coming, and the stack time of the last
+    // frame that drew it (none before the first): a frame drawn before busy_until is followed by
+    // one at or past it, however late that comes.
     float busy_until = 1.0f;
+    std::optional<float> drawn_at;
     Rgb background{0, 0, 0};
 
     // The letters screen's own state.
