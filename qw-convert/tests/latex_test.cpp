@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utf8proc.h>
@@ -401,7 +402,9 @@ bool on_path(const std::string& program) {
 }
 
 // Runs the program in `dir` under an alarm, its output into "output" there; true when it ends
-// with 0. TeX keeps its caches in the build folder, never in the real home folder.
+// with 0. TeX keeps its caches in the build folder, never in the real home folder. It fills that
+// cache as it runs (fonts are made on first use), so the test processes run one program at a
+// time: none reads a font another is still making. The lock is held until the program ends.
 bool run_in(const fs::path& dir, const std::vector<std::string>& args) {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -414,6 +417,8 @@ bool run_in(const fs::path& dir, const std::vector<std::string>& args) {
         ::dup2(out, 2);
         ::setenv("HOME", dir.c_str(), 1);
         ::setenv("TEXMFVAR", QW_TEX_CACHE_DIR, 1);
+        const int lock = ::open(QW_TEX_CACHE_DIR ".lock", O_RDWR | O_CREAT, 0600);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) ::_exit(127);
         ::alarm(300);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
