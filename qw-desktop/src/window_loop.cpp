@@ -10,10 +10,12 @@
 #include <cstring>
 #include <thread>
 
+#include "qw/analytics/flags.hpp"
 #include "qw/desktop_actions.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/fault.hpp"
 #include "qw/frame_events.hpp"
+#include "qw/pinch.hpp"
 #include "qw/status_texts.hpp"
 #include "qw/unicode.hpp"
 #include "qw/user_event.hpp"
@@ -143,6 +145,9 @@ bool create_window_on_resume(Shell& shell) {
     }
     SDL_SetWindowMinimumSize(window, 640, 420);
     set_window_icon(window);
+    // Without the touchpad's pinches the keys and the wheel still zoom and move a letter.
+    if (const auto pinch = start_pinch(window); !pinch && is_test_run())
+        std::fprintf(stderr, "pinch: %s, so a pinch does not zoom\n", pinch.error().c_str());
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) internal_fault(fmt::format("a drawing surface: {}", SDL_GetError()));
     shell.window = window;
@@ -317,6 +322,11 @@ void handle_window_event(Shell& shell, const SDL_WindowEvent& e) {
 
 // One event of a drained batch; a character key waits in `pending` for its text.
 void handle_event(Shell& shell, const SDL_Event& e, std::optional<PendingKey>& pending) {
+    // The window system's pinches; they do not part a key from its text.
+    if (e.type == SDL_SYSWMEVENT || e.type == pinch_wake_type()) {
+        handle_queued_pinches(shell);
+        return;
+    }
     if (pending && e.type != SDL_TEXTINPUT) {
         dispatch_key(shell, std::move(*pending), std::nullopt);
         pending.reset();
@@ -382,6 +392,10 @@ void handle_event(Shell& shell, const SDL_Event& e, std::optional<PendingKey>& p
             handle_wheel(shell, dx, dy, true);
             break;
         }
+        case SDL_MULTIGESTURE:
+            if (const auto pinch = multigesture_pinch(e.mgesture, shell.window_pixels))
+                handle_pinch(shell, *pinch);
+            break;
         case SDL_WINDOWEVENT:
             handle_window_event(shell, e.window);
             break;
