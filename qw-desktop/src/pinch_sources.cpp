@@ -18,12 +18,7 @@ std::vector<PinchInput>& queued() {
     return pinches;
 }
 
-// The sources live as long as the window system's connection: never torn down.
-XPinchSource& x_source() {
-    static auto* source = new XPinchSource;
-    return *source;
-}
-
+// The source lives as long as the window system's connection: never torn down.
 WaylandPinch& wayland_source() {
     static auto* source = new WaylandPinch;
     return *source;
@@ -33,29 +28,35 @@ bool usable_scale(double value) {
     return std::isfinite(value) && value > 0;
 }
 
-// Runs as SDL queues each event, on the thread that queues it. The window-system events come
-// only from the UI thread's pumping, while the event's data is still there to read; of them only
-// those that bring a pinch go on to the queue, so the rest wake nobody.
-int filter_window_system_events(void*, SDL_Event* event) {
-    if (event->type != SDL_SYSWMEVENT) return 1;
-    SDL_SysWMmsg* message = event->syswm.msg;
-    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return 0;
-    const std::optional<PinchInput> change = x_pinch_of(x_source(), message->msg.x11.event);
-    if (!change) return 0;
-    queue_pinch(*change);
-    return 1;
-}
-
 std::expected<void, std::string> start_x_pinch(const SDL_SysWMinfo& info) {
-    XPinchSource& source = x_source();
+    XPinchSource& source = x_pinch_source();
     source.display = info.info.x11.display;
     if (auto selected = select_x_pinch(source, info.info.x11.window); !selected) return selected;
-    SDL_SetEventFilter(filter_window_system_events, nullptr);
+    // A watch, not a filter: setting a filter drops the events already queued.
+    SDL_AddEventWatch(watch_window_system_events, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return {};
 }
 
 }  // namespace
+
+XPinchSource& x_pinch_source() {
+    static auto* source = new XPinchSource;
+    return *source;
+}
+
+// Runs as SDL queues each event, on the thread that queues it. The window-system events come
+// only from the UI thread's pumping, while the event's data is still there to read; the loop
+// takes the pinch at the event itself.
+int watch_window_system_events(void*, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT) return 0;
+    SDL_SysWMmsg* message = event->syswm.msg;
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return 0;
+    if (const std::optional<PinchInput> change =
+            x_pinch_of(x_pinch_source(), message->msg.x11.event))
+        queue_pinch(*change);
+    return 0;
+}
 
 std::optional<PinchInput> pinch_change(PinchScale& scale, PinchPhase phase, double value,
                                        std::optional<std::pair<float, float>> at) {

@@ -10,6 +10,7 @@
 
 struct _XDisplay;
 union _XEvent;
+union SDL_Event;
 
 namespace qw {
 
@@ -26,5 +27,12 @@ std::expected<void, std::string> select_x_pinch(XPinchSource& source, unsigned l
 // The change an X event brings when it is one of the window's pinch events. Its data is read
 // where SDL has not fetched it already.
 std::optional<PinchInput> x_pinch_of(XPinchSource& source, _XEvent& event);
+
+// The window's source, once asked for.
+XPinchSource& x_pinch_source();
+
+// SDL's watch on the events it queues: the window-system events that bring a pinch leave it
+// queued for the loop, which takes it at the event.
+int watch_window_system_events(void* unused, SDL_Event* event);
 
 }  // namespace qw

@@ -19,6 +19,7 @@
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <SDL_syswm.h>
 // clang-format on
 
 namespace qw {
@@ -65,6 +66,7 @@ Document letter_doc(std::size_t paragraphs) {
     return doc;
 }
 
+constexpr int xi = 131;  // the XInput extension's opcode, as the server gives it
 constexpr std::uint32_t W = 900;
 constexpr std::uint32_t H = 700;
 
@@ -75,6 +77,8 @@ class PinchTest : public test::EditorTest {
     void SetUp() override {
         test::EditorTest::SetUp();
         (void)take_queued_pinches();
+        x_pinch_source() = XPinchSource{};
+        x_pinch_source().opcode = xi;
         shell.headless_window = true;
         shell.cursor = {640, 260};
         App& app = shell.app;
@@ -109,10 +113,11 @@ class PinchTest : public test::EditorTest {
 };
 
 // An XInput 2.4 pinch event as SDL hands it on: the cookie of the extension's event, its data
-// already fetched.
+// already fetched, in a window-system event.
 struct XPinchEvent {
     XIGesturePinchEvent data{};
     XEvent event{};
+    SDL_SysWMmsg message{};
 
     XPinchEvent(int extension, int evtype, double scale, double x, double y) {
         data.type = GenericEvent;
@@ -127,17 +132,22 @@ struct XPinchEvent {
         event.xcookie.evtype = evtype;
         event.xcookie.data = &data;
     }
+
+    // Through SDL's watch, as the window loop's events bring it, to the editor.
+    void feed(Shell& shell) {
+        message.subsystem = SDL_SYSWM_X11;
+        message.msg.x11.event = event;
+        SDL_Event e{};
+        e.type = SDL_SYSWMEVENT;
+        e.syswm.msg = &message;
+        (void)watch_window_system_events(nullptr, &e);
+        handle_queued_pinches(shell);
+    }
 };
 
 TEST_F(PinchTest, XInputPinchUpdatesZoomTheLetterAroundWhereTheyHappen) {
-    constexpr int xi = 131;
-    XPinchSource source;
-    source.opcode = xi;
     const auto feed = [&](int evtype, double scale, double x, double y) {
-        XPinchEvent pinch(xi, evtype, scale, x, y);
-        if (const std::optional<PinchInput> change = x_pinch_of(source, pinch.event))
-            queue_pinch(*change);
-        handle_queued_pinches(shell);
+        XPinchEvent(xi, evtype, scale, x, y).feed(shell);
     };
 
     SheetCamera expected = camera();
@@ -164,8 +174,9 @@ TEST_F(PinchTest, XInputPinchUpdatesZoomTheLetterAroundWhereTheyHappen) {
     XEvent key{};
     key.type = KeyPress;
     for (XEvent* other : {&foreign.event, &motion.event, &unfetched.event, &key})
-        EXPECT_FALSE(x_pinch_of(source, *other));
-    EXPECT_TRUE(take_queued_pinches().empty());
+        EXPECT_FALSE(x_pinch_of(x_pinch_source(), *other));
+    foreign.feed(shell);
+    motion.feed(shell);
     expect_camera(expected, "other events");
 }
 
@@ -245,18 +256,12 @@ TEST_F(PinchTest, APinchEndingAt105SnapsBackToOneOnceItHasRestedAndFramesKeepCom
     test::advance_clock(1s);
     ASSERT_TRUE(frame());
 
-    constexpr int xi = 131;
-    XPinchSource source;
-    source.opcode = xi;
     for (const auto& [evtype, scale] :
          std::vector<std::pair<int, double>>{{XI_GesturePinchBegin, 1.0},
                                              {XI_GesturePinchUpdate, 1.03},
                                              {XI_GesturePinchUpdate, 1.05},
                                              {XI_GesturePinchEnd, 1.05}}) {
-        XPinchEvent pinch(xi, evtype, scale, W / 2.0, H / 2.0);
-        if (const std::optional<PinchInput> change = x_pinch_of(source, pinch.event))
-            queue_pinch(*change);
-        handle_queued_pinches(shell);
+        XPinchEvent(xi, evtype, scale, W / 2.0, H / 2.0).feed(shell);
         test::advance_clock(10ms);
         ASSERT_TRUE(frame());
     }
