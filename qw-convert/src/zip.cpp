@@ -28,6 +28,12 @@ std::expected<std::string, EntryFault> read_zip_entry(zip* archive, const std::s
                                                       std::size_t cap) {
     const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
     if (index < 0) return std::unexpected(EntryFault::Missing);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
+        return std::unexpected(EntryFault::Encrypted);
+    }
     zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
     if (file == nullptr) return std::unexpected(EntryFault::Unreadable);
     // The size in the entry's header comes from outside: count what actually arrives.

@@ -24,7 +24,7 @@ using ZipArchive = std::unique_ptr<zip, ZipCloser>;
 // None when the bytes are not a zip archive. The bytes must outlive the archive.
 std::optional<ZipArchive> open_zip(std::string_view bytes);
 
-enum class EntryFault { Missing, TooLarge, Unreadable };
+enum class EntryFault { Missing, TooLarge, Unreadable, Encrypted };
 
 // The entry's bytes, counted while reading and cut off past `cap`.
 std::expected<std::string, EntryFault> read_zip_entry(zip* archive, const std::string& name,
