@@ -6,6 +6,7 @@
 #include <charconv>
 #include <set>
 
+#include "docx_xml.hpp"
 #include "qw/docx.hpp"
 #include "qw/headings.hpp"
 #include "qw/preset.hpp"
@@ -444,7 +445,8 @@ struct BodyReader : ParagraphState {
             bold = bold || s.bold;
             italic = italic || s.italic;
             underline = underline || s.underline;
-            hidden = hidden || s.hidden;
+            // What the program added to the paragraph is added again, not read as text.
+            hidden = hidden || s.hidden || s.name == uni::to_lower(docx::ADDED_TEXT_STYLE_NAME);
         } else if (in_paragraph && n == "w:pStyle") {
             const std::string id = e.attribute("w:val").value_or("");
             const ResolvedStyle s = resolve_style(styles, id);
@@ -552,7 +554,9 @@ std::string paragraph_text(const std::vector<Run>& runs) {
     return text;
 }
 
-Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata) {
+// `own`: the program wrote the file, and set its headings as headings, so a short bold line
+// is no chapter heading but the writer's own bold.
+Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata, bool own) {
     const auto has_name = [&](std::initializer_list<std::string_view> names) {
         return std::any_of(paragraphs.begin(), paragraphs.end(), [&](const WordParagraph& p) {
             return std::find(names.begin(), names.end(), p.style_name) != names.end();
@@ -602,8 +606,8 @@ Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata) 
         }
         const auto level = heading_level(article, screenplay, p.outline_level, p.style_name);
         if (trimmed.empty() && !level && !screenplay && !poetry) continue;
-        const bool short_bold = !article && !screenplay && is_plain_style_name(p.style_name) &&
-                                is_short_bold_line(p, trimmed);
+        const bool short_bold = !own && !article && !screenplay &&
+                                is_plain_style_name(p.style_name) && is_short_bold_line(p, trimmed);
 
         ParagraphKind kind = ParagraphKind::Body;
         bool no_runs = false;
@@ -873,7 +877,11 @@ std::expected<Document, std::string> import_docx(std::string_view bytes) {
     reader.flush_join();
     reader.flush_pending();
     for (WordParagraph& b : reader.boxed) reader.paragraphs.push_back(std::move(b));
-    return decide_kinds(std::move(reader.paragraphs), std::move(metadata));
+    // The program's files name their layout and hold its scene-break style.
+    const auto scene_break = styles.find("SceneBreak");
+    const bool own = metadata.contains("preset") && scene_break != styles.end() &&
+                     scene_break->second.name == "scene break";
+    return decide_kinds(std::move(reader.paragraphs), std::move(metadata), own);
 }
 
 }  // namespace qw
