@@ -508,6 +508,10 @@ std::string export_latex(const Document& document, const Preset& preset) {
         // typewriter face is never hyphenated, and a script's columns are narrow. Ragged right
         // zeroes the indent, so the Body's is set again after it.
         line(R"(\raggedright\setlength{\parindent}{)" + millimetres(body.first_indent) + "}");
+    } else {
+        // Justified on a narrow page, a paragraph may find no breaks within the usual spacing:
+        // TeX may then space a line more loosely rather than run it past the margin.
+        line(R"(\setlength{\emergencystretch}{3em})");
     }
     out += CHAPTER_STYLES;
     line(page_style_line(document, preset));

@@ -181,7 +181,8 @@ TEST(ExportLatex, EachFamilySetsItsBodyAsTheBookOrScriptWants) {
     } cases[] = {
         // A book's face is justified with its indent; a script's ragged right, with the indent
         // set again after \raggedright, which zeroes it.
-        {FontFamily::EbGaramond, "\\setlength{\\parskip}{0pt}\n\\makechapterstyle"},
+        {FontFamily::EbGaramond,
+         "\\setlength{\\parskip}{0pt}\n\\setlength{\\emergencystretch}{3em}\n\\makechapterstyle"},
         {FontFamily::CourierPrime,
          "\\setlength{\\parskip}{0pt}\n\\raggedright\\setlength{\\parindent}{6.3mm}\n"
          "\\makechapterstyle"},
@@ -901,8 +902,9 @@ std::string comparable(std::string_view text) {
         }
     }
     const auto letter = [](char c) {
+        // Any byte of a character beyond ASCII: a letter of another script ends in one.
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               static_cast<unsigned char>(c) >= 0xC0;
+               static_cast<unsigned char>(c) >= 0x80;
     };
     std::string out;
     for (std::size_t i = 0; i < joined.size(); ++i) {
