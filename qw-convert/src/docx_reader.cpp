@@ -46,10 +46,13 @@ struct Package {
     // The part's text, from UTF-8 or from UTF-16 with its byte-order mark; none when it is
     // missing, over-size, locked, unreadable or not text.
     std::optional<std::string> text(const std::string& name) {
-        auto bytes = read_zip_entry(archive, name);
+        // Every element opens with a "<" and has at most one end tag: past twice the bound the
+        // part is refused before the rest of it is even inflated.
+        auto bytes = read_zip_entry(archive, name, MAX_ENTRY_BYTES, 2 * MAX_PART_ELEMENTS);
         if (!bytes) {
             too_big = too_big || bytes.error() == EntryFault::TooLarge;
             encrypted = encrypted || bytes.error() == EntryFault::Encrypted;
+            too_many = too_many || bytes.error() == EntryFault::TooMuchMarkup;
             return std::nullopt;
         }
         std::string out;

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace qw {
 
 void ZipCloser::operator()(zip* archive) const {
@@ -25,7 +27,7 @@ std::optional<ZipArchive> open_zip(std::string_view bytes) {
 }
 
 std::expected<std::string, EntryFault> read_zip_entry(zip* archive, const std::string& name,
-                                                      std::size_t cap) {
+                                                      std::size_t cap, std::uint64_t markup_cap) {
     const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
     if (index < 0) return std::unexpected(EntryFault::Missing);
     zip_stat_t stat;
@@ -38,6 +40,7 @@ std::expected<std::string, EntryFault> read_zip_entry(zip* archive, const std::s
     if (file == nullptr) return std::unexpected(EntryFault::Unreadable);
     // The size in the entry's header comes from outside: count what actually arrives.
     std::string out;
+    std::uint64_t markup = 0;
     char buffer[64 * 1024];
     while (true) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
@@ -51,6 +54,14 @@ std::expected<std::string, EntryFault> read_zip_entry(zip* archive, const std::s
             return std::unexpected(EntryFault::TooLarge);
         }
         out.append(buffer, static_cast<std::size_t>(n));
+        if (markup_cap != std::numeric_limits<std::uint64_t>::max()) {
+            markup += static_cast<std::uint64_t>(
+                std::count(buffer, buffer + static_cast<std::size_t>(n), '<'));
+            if (markup > markup_cap) {
+                zip_fclose(file);
+                return std::unexpected(EntryFault::TooMuchMarkup);
+            }
+        }
     }
     if (zip_fclose(file) != 0) return std::unexpected(EntryFault::Unreadable);
     return out;
