@@ -110,7 +110,7 @@ std::string word_file_of_bold_marks() {
 
 // The most elements a part may hold, less a few: the dearest Word file that is still read.
 std::string word_file_just_within_bounds() {
-    return zip_of({{"word/document.xml", body_of("<w:p>" + bold_run(1'999'000) + "</w:p>")}});
+    return zip_of({{"word/document.xml", body_of("<w:p>" + bold_run(999'000) + "</w:p>")}});
 }
 
 struct Outcome {

@@ -24,7 +24,7 @@ namespace {
 // The most elements one part may hold. Each costs the reader some hundred bytes and some time
 // whatever it holds, so a small package of huge parts could otherwise take gigabytes: a piece of
 // the largest size, richly marked up, holds well under this.
-constexpr std::uint64_t MAX_PART_ELEMENTS = 2'000'000;
+constexpr std::uint64_t MAX_PART_ELEMENTS = 1'000'000;
 
 // The elements of a part, counted on its text: at least as many as the parser would make.
 std::uint64_t element_count(std::string_view xml) {

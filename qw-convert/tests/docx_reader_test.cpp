@@ -243,10 +243,9 @@ TEST(ImportDocx, PartsOfTooManyElementsAreRefusedBeforeTheirTreeIsBuilt) {
     std::string many;
     many.reserve(7'000'000);
     for (int i = 0; i < 1'000'001; ++i) many += "<w:b/>";
-    const std::string bolds = w_p("", "<w:r><w:rPr>" + many + many + "</w:rPr><w:t>Hi</w:t></w:r>");
+    const std::string bolds = w_p("", "<w:r><w:rPr>" + many + "</w:rPr><w:t>Hi</w:t></w:r>");
     EXPECT_EQ(import_docx(docx(bolds)).error(), too_many_paragraphs);
-    const std::string styles =
-        "<w:style w:styleId=\"a\"><w:rPr>" + many + many + "</w:rPr></w:style>";
+    const std::string styles = "<w:style w:styleId=\"a\"><w:rPr>" + many + "</w:rPr></w:style>";
     EXPECT_EQ(import_docx(docx(w_p("", w_r("Hello")), styles)).error(), too_many_paragraphs);
 }
 
