@@ -6,11 +6,13 @@
 #include <charconv>
 #include <set>
 
+#include "docx_xml.hpp"
 #include "qw/docx.hpp"
 #include "qw/headings.hpp"
 #include "qw/preset.hpp"
 #include "qw/text_format.hpp"
 #include "qw/xml_text.hpp"
+#include "strings.hpp"
 #include "unicode.hpp"
 #include "xml_walk.hpp"
 #include "zip.hpp"
@@ -19,18 +21,57 @@ namespace qw {
 
 namespace {
 
-// The part's text; none when it is missing, over-size, unreadable or not UTF-8. `too_big` tells
-// an over-size part apart, for the part a document cannot be read without.
-std::optional<std::string> read_part_text(zip* archive, const std::string& name, bool& too_big) {
-    auto bytes = read_zip_entry(archive, name);
-    if (!bytes && bytes.error() == EntryFault::TooLarge) too_big = true;
-    if (!bytes || !uni::is_valid_utf8(*bytes)) return std::nullopt;
-    return std::move(*bytes);
+// The most elements one part may hold. Each costs the reader some hundred bytes and some time
+// whatever it holds, so a small package of huge parts could otherwise take gigabytes: a piece of
+// the largest size, richly marked up, holds well under this.
+constexpr std::uint64_t MAX_PART_ELEMENTS = 1'000'000;
+
+// The elements of a part, counted on its text: at least as many as the parser would make.
+std::uint64_t element_count(std::string_view xml) {
+    std::uint64_t count = 0;
+    for (std::size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at + 1)) {
+        const char next = at + 1 < xml.size() ? xml[at + 1] : '/';
+        if (next != '/' && next != '!' && next != '?') ++count;
+    }
+    return count;
 }
-std::optional<std::string> read_part_text(zip* archive, const std::string& name) {
-    bool too_big = false;
-    return read_part_text(archive, name, too_big);
-}
+
+// The parts of one package, read by name, with what went wrong on the way.
+struct Package {
+    zip* archive;
+    bool too_big = false;    // a part past the entry cap
+    bool encrypted = false;  // a part locked with a password
+    bool too_many = false;   // a part of more elements than a piece may take
+
+    // The part's text, from UTF-8 or from UTF-16 with its byte-order mark; none when it is
+    // missing, over-size, locked, unreadable or not text.
+    std::optional<std::string> text(const std::string& name) {
+        // Every element opens with a "<" and has at most one end tag: past twice the bound the
+        // part is refused before the rest of it is even inflated.
+        auto bytes = read_zip_entry(archive, name, MAX_ENTRY_BYTES, 2 * MAX_PART_ELEMENTS);
+        if (!bytes) {
+            too_big = too_big || bytes.error() == EntryFault::TooLarge;
+            encrypted = encrypted || bytes.error() == EntryFault::Encrypted;
+            too_many = too_many || bytes.error() == EntryFault::TooMuchMarkup;
+            return std::nullopt;
+        }
+        std::string out;
+        const std::string_view b = *bytes;
+        if (b.starts_with("\xFF\xFE") || b.starts_with("\xFE\xFF")) {
+            if (!utf16_is_well_formed(b)) return std::nullopt;
+            out = decode_text(b);
+        } else if (uni::is_valid_utf8(b)) {
+            out = std::move(*bytes);
+        } else {
+            return std::nullopt;
+        }
+        if (element_count(out) > MAX_PART_ELEMENTS) {
+            too_many = true;
+            return std::nullopt;
+        }
+        return out;
+    }
+};
 
 // The body's paragraph elements, counted on the text: at least as many as the paragraphs read.
 std::uint64_t paragraph_elements(std::string_view xml) {
@@ -43,6 +84,50 @@ std::uint64_t paragraph_elements(std::string_view xml) {
             ++count;
     }
     return count;
+}
+
+// A part name as the package holds it: relative to `folder` unless it starts at the root, with
+// "." and ".." steps taken.
+std::string part_name(std::string_view folder, std::string_view target) {
+    std::string joined = target.starts_with('/') ? std::string(target.substr(1))
+                                                 : std::string(folder) + std::string(target);
+    std::vector<std::string_view> steps;
+    for (std::string_view step : str::split(joined, "/")) {
+        if (step.empty() || step == ".") continue;
+        if (step == "..") {
+            if (!steps.empty()) steps.pop_back();
+            continue;
+        }
+        steps.push_back(step);
+    }
+    std::string out;
+    for (std::string_view step : steps) {
+        if (!out.empty()) out += '/';
+        out.append(step);
+    }
+    return out;
+}
+
+// The parts a part's relationships name, by the last word of their type ("officeDocument",
+// "styles", ...). The relationships of "word/document.xml" are "word/_rels/document.xml.rels".
+std::map<std::string, std::string> related_parts(Package& package, std::string_view part) {
+    const std::size_t slash = part.rfind('/');
+    const std::string folder(slash == std::string_view::npos ? "" : part.substr(0, slash + 1));
+    const std::string file(slash == std::string_view::npos ? part : part.substr(slash + 1));
+    std::map<std::string, std::string> out;
+    const auto rels = package.text(folder + "_rels/" + file + ".rels");
+    if (!rels) return out;
+    const XmlWalk walk = XmlWalk::parse(*rels);
+    walk.walk([&](const XmlEvent& e) {
+        if (!e.opens("Relationship") || e.attribute("TargetMode") == "External") return true;
+        const auto type = e.attribute("Type");
+        const auto target = e.attribute("Target");
+        if (!type || !target) return true;
+        const std::string kind = type->substr(type->rfind('/') + 1);
+        out.emplace(kind, part_name(folder, *target));  // the first of a type counts
+        return true;
+    });
+    return out;
 }
 
 std::string ascii_lower(std::string_view text) {
@@ -66,6 +151,12 @@ std::optional<std::uint8_t> outline_value(const XmlEvent& element) {
     return value ? parse_u8(*value) : std::nullopt;
 }
 
+// The runs of paragraphs whose mark was deleted, moved away or hidden: Word shows them as the
+// start of the paragraph after.
+struct PendingJoin {
+    std::vector<Run> runs;
+};
+
 struct PendingDropCap {
     std::vector<Run> runs;
     std::string style_name;
@@ -79,16 +170,20 @@ struct ParagraphState {
     bool in_run = false;
     bool in_text = false;
     bool in_run_properties = false;
+    bool in_paragraph_properties = false;
     bool capitals = false;
+    bool hidden = false;
     bool bold = false, italic = false, underline = false;
 
     std::string style_name;
-    bool style_bold = false, style_italic = false, style_underline = false;
+    bool style_bold = false, style_italic = false, style_underline = false, style_hidden = false;
     std::optional<std::uint8_t> outline_level;
     bool drop_cap = false;
+    bool mark_gone = false;  // the paragraph mark is deleted, moved away or hidden
     bool rule = false;
     std::vector<Run> runs;
     std::optional<PendingDropCap> pending;
+    std::optional<PendingJoin> join;
 };
 
 struct BodyReader : ParagraphState {
@@ -100,7 +195,18 @@ struct BodyReader : ParagraphState {
         : styles(s), footnotes(f), endnotes(e) {}
 
     int deleted_depth = 0;
+    // Text moved away stands where it went as well: between the marks of a move's source, and
+    // inside w:moveFrom, nothing is read.
+    std::set<std::string> moved_from_ranges;
+    // The fields open around the current place, each with whether its result has begun: only
+    // the result of the outermost is shown, so a field inside another's instructions adds none.
+    std::vector<bool> fields;
     std::vector<WordParagraph> paragraphs;
+
+    bool live() const {
+        return deleted_depth == 0 && moved_from_ranges.empty() &&
+               std::all_of(fields.begin(), fields.end(), [](bool result) { return result; });
+    }
 
     // A text box stands inside a run of the paragraph that holds it: that paragraph waits here
     // while the box's own paragraphs are read, which come in after it.
@@ -122,6 +228,7 @@ struct BodyReader : ParagraphState {
     }
 
     void push(std::string_view text) {
+        if (hidden) return;
         if (capitals) {
             push_run(runs, uni::to_upper(text), bold, italic, underline);
         } else {
@@ -138,8 +245,27 @@ struct BodyReader : ParagraphState {
         pending.reset();
     }
 
+    // Text whose paragraph mark went, with no paragraph after it, is kept as a paragraph.
+    void flush_join() {
+        if (join && !join->runs.empty()) {
+            finish(WordParagraph{style_name, std::move(join->runs), outline_level, style_italic});
+        }
+        join.reset();
+    }
+
     void end_paragraph() {
         in_paragraph = false;
+        if (join) {
+            std::vector<Run> joined = std::move(join->runs);
+            for (const Run& r : runs) push_run(joined, r.text, r.bold, r.italic, r.underline);
+            runs = std::move(joined);
+            join.reset();
+        }
+        if (mark_gone && !drop_cap) {
+            join = PendingJoin{std::move(runs)};
+            runs.clear();
+            return;
+        }
         if (drop_cap) {
             flush_pending();
             pending = PendingDropCap{std::move(runs), style_name, outline_level, style_italic};
@@ -223,7 +349,7 @@ struct BodyReader : ParagraphState {
 
     void on(const XmlEvent& e) {
         if (skipped(e) || drawing(e)) return;
-        const bool live = deleted_depth == 0;
+        const bool live = this->live();
         switch (e.type) {
             case XmlEventType::Text:
                 if (in_text) push(e.text);
@@ -238,9 +364,11 @@ struct BodyReader : ParagraphState {
                     in_run = false;
                 } else if (e.name == "w:rPr") {
                     in_run_properties = false;
+                } else if (e.name == "w:pPr") {
+                    in_paragraph_properties = false;
                 } else if (e.name == "w:t") {
                     in_text = false;
-                } else if (e.name == "w:del" || e.name == "w:delText") {
+                } else if (e.name == "w:del" || e.name == "w:delText" || e.name == "w:moveFrom") {
                     deleted_depth = std::max(0, deleted_depth - 1);
                 }
                 return;
@@ -248,9 +376,10 @@ struct BodyReader : ParagraphState {
                 if (e.name == "w:p") {
                     style_name.clear();
                     runs.clear();
-                    style_bold = style_italic = style_underline = false;
+                    style_bold = style_italic = style_underline = style_hidden = false;
                     outline_level.reset();
                     drop_cap = false;
+                    mark_gone = false;
                     rule = false;
                     in_paragraph = true;
                     return;
@@ -258,6 +387,7 @@ struct BodyReader : ParagraphState {
                 if (e.name == "w:r") {
                     in_run = true;
                     capitals = false;
+                    hidden = style_hidden;
                     bold = style_bold;
                     italic = style_italic;
                     underline = style_underline;
@@ -267,11 +397,19 @@ struct BodyReader : ParagraphState {
                     in_run_properties = true;
                     return;
                 }
+                if (e.name == "w:pPr") {
+                    in_paragraph_properties = true;
+                    return;
+                }
                 if (e.name == "w:t") {
                     if (live) in_text = true;
                     return;
                 }
-                if (e.name == "w:del" || e.name == "w:delText") {
+                if ((e.name == "w:del" || e.name == "w:moveFrom") && in_paragraph_properties &&
+                    in_run_properties) {
+                    break;  // the paragraph mark's own, below
+                }
+                if (e.name == "w:del" || e.name == "w:delText" || e.name == "w:moveFrom") {
                     ++deleted_depth;
                     return;
                 }
@@ -281,7 +419,25 @@ struct BodyReader : ParagraphState {
         }
         // Start or empty elements whose meaning does not depend on having content.
         const std::string_view n = e.name;
-        if (in_run_properties && (n == "w:b" || n == "w:i" || n == "w:u" || n == "w:caps")) {
+        if (in_paragraph_properties && in_run_properties &&
+            (n == "w:del" || n == "w:moveFrom" || (n == "w:vanish" && toggle_value(e)))) {
+            mark_gone = true;
+        } else if (n == "w:moveFromRangeStart") {
+            if (const auto id = e.attribute("w:id")) moved_from_ranges.insert(*id);
+        } else if (n == "w:moveFromRangeEnd") {
+            if (const auto id = e.attribute("w:id")) moved_from_ranges.erase(*id);
+        } else if (n == "w:fldChar") {
+            const std::string type = e.attribute("w:fldCharType").value_or("");
+            if (type == "begin") {
+                fields.push_back(false);
+            } else if (type == "separate" && !fields.empty()) {
+                fields.back() = true;
+            } else if (type == "end" && !fields.empty()) {
+                fields.pop_back();
+            }
+        } else if (in_run_properties && in_run && (n == "w:vanish" || n == "w:specVanish")) {
+            hidden = toggle_value(e);
+        } else if (in_run_properties && (n == "w:b" || n == "w:i" || n == "w:u" || n == "w:caps")) {
             const bool on = toggle_value(e);
             if (n == "w:b") bold = on;
             if (n == "w:i") italic = on;
@@ -292,12 +448,15 @@ struct BodyReader : ParagraphState {
             bold = bold || s.bold;
             italic = italic || s.italic;
             underline = underline || s.underline;
+            // What the program added to the paragraph is added again, not read as text.
+            hidden = hidden || s.hidden || s.name == uni::to_lower(docx::ADDED_TEXT_STYLE_NAME);
         } else if (in_paragraph && n == "w:pStyle") {
             const std::string id = e.attribute("w:val").value_or("");
             const ResolvedStyle s = resolve_style(styles, id);
             style_bold = s.bold;
             style_italic = s.italic;
             style_underline = s.underline;
+            style_hidden = s.hidden;
             if (!outline_level) outline_level = s.outline_level;
             style_name = s.name.empty() ? uni::to_lower(id) : s.name;
         } else if (in_paragraph && n == "w:outlineLvl") {
@@ -305,6 +464,8 @@ struct BodyReader : ParagraphState {
         } else if (in_paragraph && n == "w:framePr") {
             const auto value = e.attribute("w:dropCap");
             drop_cap = value && *value != "none";
+        } else if (hidden && in_run && !in_run_properties) {
+            // Hidden text is not shown, nor are its breaks.
         } else if ((n == "w:br" || n == "w:cr") && in_paragraph && !in_run_properties && live) {
             push_run(runs, " ", bold, italic, underline);
         } else if (n == "w:tab" && in_paragraph && in_run && !in_run_properties && live) {
@@ -396,7 +557,9 @@ std::string paragraph_text(const std::vector<Run>& runs) {
     return text;
 }
 
-Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata) {
+// `own`: the program wrote the file, and set its headings as headings, so a short bold line
+// is no chapter heading but the writer's own bold.
+Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata, bool own) {
     const auto has_name = [&](std::initializer_list<std::string_view> names) {
         return std::any_of(paragraphs.begin(), paragraphs.end(), [&](const WordParagraph& p) {
             return std::find(names.begin(), names.end(), p.style_name) != names.end();
@@ -446,8 +609,8 @@ Document decide_kinds(std::vector<WordParagraph> paragraphs, Metadata metadata) 
         }
         const auto level = heading_level(article, screenplay, p.outline_level, p.style_name);
         if (trimmed.empty() && !level && !screenplay && !poetry) continue;
-        const bool short_bold = !article && !screenplay && is_plain_style_name(p.style_name) &&
-                                is_short_bold_line(p, trimmed);
+        const bool short_bold = !own && !article && !screenplay &&
+                                is_plain_style_name(p.style_name) && is_short_bold_line(p, trimmed);
 
         ParagraphKind kind = ParagraphKind::Body;
         bool no_runs = false;
@@ -568,6 +731,8 @@ WordStyles read_styles(std::string_view styles_xml) {
                 s.italic = toggle_value(e);
             } else if (in_run_properties && e.opens("w:u")) {
                 s.underline = toggle_value(e);
+            } else if (in_run_properties && e.opens("w:vanish")) {
+                s.hidden = toggle_value(e);
             }
         }
         return true;
@@ -588,6 +753,7 @@ ResolvedStyle resolve_style(const WordStyles& styles, std::string_view style_id)
         out.bold = out.bold || s.bold;
         out.italic = out.italic || s.italic;
         out.underline = out.underline || s.underline;
+        out.hidden = out.hidden || s.hidden;
         if (!s.based_on) break;
         id = *s.based_on;
     }
@@ -661,29 +827,43 @@ std::optional<std::uint8_t> heading_level(bool article, bool screenplay,
 std::expected<Document, std::string> import_docx(std::string_view bytes) {
     auto archive = open_zip(bytes);
     if (!archive) return std::unexpected(std::string(NOT_A_DOCX));
-    bool too_big = false;
-    const auto document_xml = read_part_text(archive->get(), "word/document.xml", too_big);
-    if (too_big) return std::unexpected(std::string(DOCX_PART_TOO_BIG));
+    Package package{archive->get()};
+
+    // The main part is the one the package's relationships name, wherever it is kept; its own
+    // relationships name its styles and notes.
+    const auto package_parts = related_parts(package, "");
+    const auto main = package_parts.find("officeDocument");
+    const std::string main_name = main != package_parts.end() ? main->second : "word/document.xml";
+    const auto document_xml = package.text(main_name);
+    if (package.encrypted) return std::unexpected(std::string(DOCX_PROTECTED));
+    if (package.too_big) return std::unexpected(std::string(DOCX_PART_TOO_BIG));
+    if (package.too_many) return std::unexpected(std::string(too_many_paragraphs));
     if (!document_xml) return std::unexpected(std::string(NOT_A_DOCX));
+    const auto main_parts = related_parts(package, main_name);
+    const auto related = [&](const char* type, const char* usual) {
+        const auto it = main_parts.find(type);
+        return package.text(it != main_parts.end() ? it->second : usual);
+    };
 
     WordStyles styles;
-    if (const auto part = read_part_text(archive->get(), "word/styles.xml"))
-        styles = read_styles(*part);
+    if (const auto part = related("styles", "word/styles.xml")) styles = read_styles(*part);
     NoteTexts footnotes;
-    if (const auto part = read_part_text(archive->get(), "word/footnotes.xml")) {
+    if (const auto part = related("footnotes", "word/footnotes.xml")) {
         footnotes = read_notes(*part, "w:footnote");
     }
     NoteTexts endnotes;
-    if (const auto part = read_part_text(archive->get(), "word/endnotes.xml")) {
+    if (const auto part = related("endnotes", "word/endnotes.xml")) {
         endnotes = read_notes(*part, "w:endnote");
     }
     Metadata metadata;
-    if (const auto part = read_part_text(archive->get(), "docProps/core.xml")) {
+    if (const auto part = package.text("docProps/core.xml")) {
         read_core_properties(*part, metadata);
     }
-    if (const auto part = read_part_text(archive->get(), "docProps/custom.xml")) {
+    if (const auto part = package.text("docProps/custom.xml")) {
         read_custom_properties(*part, metadata);
     }
+    // A part too large to leave out: what it would hold is more than a piece can take.
+    if (package.too_many) return std::unexpected(std::string(too_many_paragraphs));
 
     // The tree of a million paragraphs takes gigabytes, and the piece could only be refused.
     if (paragraph_elements(*document_xml) > largest_piece_paragraphs)
@@ -697,9 +877,14 @@ std::expected<Document, std::string> import_docx(std::string_view bytes) {
         reader.on(e);
         return true;
     });
+    reader.flush_join();
     reader.flush_pending();
     for (WordParagraph& b : reader.boxed) reader.paragraphs.push_back(std::move(b));
-    return decide_kinds(std::move(reader.paragraphs), std::move(metadata));
+    // The program's files name their layout and hold its scene-break style.
+    const auto scene_break = styles.find("SceneBreak");
+    const bool own = metadata.contains("preset") && scene_break != styles.end() &&
+                     scene_break->second.name == "scene break";
+    return decide_kinds(std::move(reader.paragraphs), std::move(metadata), own);
 }
 
 }  // namespace qw

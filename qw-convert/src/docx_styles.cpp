@@ -28,6 +28,26 @@ std::string_view word_font(FontFamily family) {
     return "EB Garamond";
 }
 
+// How a reader without the face picks another: its kind and pitch, and a common face of the same
+// kind that stands in for it.
+struct FontFallback {
+    std::string_view family;  // "roman" for a serif, "modern" for a fixed-pitch face
+    std::string_view pitch;
+    std::string_view alternative;
+};
+
+FontFallback font_fallback(FontFamily family) {
+    switch (family) {
+        case FontFamily::EbGaramond:
+            return {"roman", "variable", "Times New Roman"};
+        case FontFamily::LiberationSerif:
+            return {"roman", "variable", "Liberation Serif"};
+        case FontFamily::CourierPrime:
+            return {"modern", "fixed", "Courier New"};
+    }
+    return {"roman", "variable", "Times New Roman"};
+}
+
 std::string_view word_alignment(Alignment alignment) {
     switch (alignment) {
         case Alignment::Left:
@@ -257,7 +277,30 @@ std::string docx_styles_xml(const std::vector<Paragraph>& paragraphs, const Pres
         out += docx_style(row.id, row.name, preset.style(row.kind), outline,
                           static_cast<std::uint8_t>(outline ? row.outline_level : 0));
     }
+    out += fmt::format(
+        "<w:style w:type=\"character\" w:styleId=\"{}\"><w:name w:val=\"{}\"/></w:style>",
+        docx::ADDED_TEXT_STYLE_ID, docx::ADDED_TEXT_STYLE_NAME);
     out += "</w:styles>";
+    return out;
+}
+
+std::string docx_font_table_xml(const Preset& preset) {
+    std::vector<FontFamily> families;
+    for (int k = 0; k <= static_cast<int>(K::Dedication); ++k) {
+        const FontFamily family = preset.style(static_cast<K>(k)).family;
+        if (std::find(families.begin(), families.end(), family) == families.end())
+            families.push_back(family);
+    }
+    std::string out(docx::DECLARATION);
+    out += fmt::format("<w:fonts xmlns:w=\"{}\">", docx::NS_W);
+    for (const FontFamily family : families) {
+        const FontFallback f = font_fallback(family);
+        out += fmt::format(
+            "<w:font w:name=\"{}\"><w:altName w:val=\"{}\"/><w:family w:val=\"{}\"/>"
+            "<w:pitch w:val=\"{}\"/></w:font>",
+            word_font(family), f.alternative, f.family, f.pitch);
+    }
+    out += "</w:fonts>";
     return out;
 }
 
@@ -297,7 +340,10 @@ std::string docx_paragraphs_xml(const Document& document, const Preset& preset) 
         out += fmt::format("<w:p><w:pPr><w:pStyle w:val=\"{}\"/></w:pPr>", style_id);
         out += paragraph_runs(p, kind, kind_style, preset);
         if (effective.suffix && *effective.suffix != "\u2002\u25A0") {
-            out += docx_run(*effective.suffix, false, false, false);
+            // Marked as the program's own, so that it is not read back as the writer's text.
+            out += "<w:r><w:rPr><w:rStyle w:val=\"" + std::string(docx::ADDED_TEXT_STYLE_ID) +
+                   "\"/></w:rPr><w:t xml:space=\"preserve\">" + escape_xml(*effective.suffix) +
+                   "</w:t></w:r>";
         }
         out += "</w:p>";
         previous = kind;

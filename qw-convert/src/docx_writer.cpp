@@ -109,6 +109,8 @@ std::string content_types_xml(const HeadFoot& h) {
                        CT_WORD);
     out += fmt::format("<Override PartName=\"/word/settings.xml\" ContentType=\"{}settings+xml\"/>",
                        CT_WORD);
+    out += fmt::format(
+        "<Override PartName=\"/word/fontTable.xml\" ContentType=\"{}fontTable+xml\"/>", CT_WORD);
     out +=
         "<Override PartName=\"/docProps/core.xml\" "
         "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
@@ -146,6 +148,8 @@ std::string document_rels_xml(const HeadFoot& h) {
                        REL);
     out += fmt::format(
         "<Relationship Id=\"rIdSettings\" Type=\"{}settings\" Target=\"settings.xml\"/>", REL);
+    out += fmt::format(
+        "<Relationship Id=\"rIdFonts\" Type=\"{}fontTable\" Target=\"fontTable.xml\"/>", REL);
     if (h.present) {
         out += fmt::format("<Relationship Id=\"rIdHdr\" Type=\"{}{}\" Target=\"{}\"/>", REL,
                            h.kind(), h.part_name().substr(5));
@@ -270,6 +274,7 @@ std::expected<std::string, std::string> export_docx(const Document& document,
         {"word/document.xml", std::move(document_xml)},
         {"word/styles.xml", docx_styles_xml(document.paragraphs, preset)},
         {"word/settings.xml", settings_xml(preset)},
+        {"word/fontTable.xml", docx_font_table_xml(preset)},
         {"word/_rels/document.xml.rels", document_rels_xml(h)},
         {"docProps/core.xml", core_xml(document.metadata, preset)},
         {"docProps/custom.xml", custom_xml(document.metadata)},

@@ -11,4 +11,9 @@ inline constexpr std::string_view NS_W =
 inline constexpr std::string_view NS_R =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
+// The character style of text the program adds to a paragraph (a continued cue's mark): the
+// reader leaves it out, as the program adds it again.
+inline constexpr std::string_view ADDED_TEXT_STYLE_ID = "AddedText";
+inline constexpr std::string_view ADDED_TEXT_STYLE_NAME = "Added Text";
+
 }  // namespace qw::docx

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <pugixml.hpp>
 #include <vector>
 
 #include "qw/preset.hpp"
@@ -144,10 +145,6 @@ void write_element_settings(std::string& out, const Preset& preset) {
 
 // ---------------------------------------------------------------- reading
 
-bool ends_tag_name(char c) {
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '>';
-}
-
 bool is_ascii_digit(char c, bool hex) {
     if (c >= '0' && c <= '9') return true;
     return hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
@@ -232,27 +229,76 @@ struct TextRun {
     bool caps = false;
 };
 
-// Every Text element of a paragraph's content; upper-cased under "AllCaps" in the script.
-std::vector<TextRun> paragraph_runs(std::string_view content, bool upper_case_caps) {
+bool named(pugi::xml_node node, std::string_view name) {
+    return node.type() == pugi::node_element && name == node.name();
+}
+
+// An attribute's value with its references decoded, as an XML reader gives it.
+std::optional<std::string> attribute_of(pugi::xml_node node, const char* name) {
+    const pugi::xml_attribute a = node.attribute(name);
+    if (!a) return std::nullopt;
+    std::string out;
+    decode_references(out, a.value());
+    return out;
+}
+
+// Notes are not kept, and scene properties hold a synopsis of Paragraphs that are not the
+// script's.
+bool passed_over(pugi::xml_node node) {
+    return named(node, "ScriptNotes") || named(node, "ScriptNote") ||
+           named(node, "SceneProperties");
+}
+
+// The character data inside an element: references decoded, CDATA copied, line breaks folded.
+std::string node_text(pugi::xml_node element) {
+    std::string decoded;
+    for (pugi::xml_node n = element.first_child(); n;) {
+        if (n.type() == pugi::node_pcdata) decode_references(decoded, n.value());
+        if (n.type() == pugi::node_cdata) decoded.append(n.value());
+        if (n.type() == pugi::node_element && n.first_child() && !passed_over(n)) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != element && !n.next_sibling()) n = n.parent();
+        if (n == element) break;
+        n = n.next_sibling();
+    }
+    return fold_line_breaks(decoded);
+}
+
+// Every Text element of a paragraph, in order, leaving out notes and paragraphs inside it;
+// upper-cased under "AllCaps" in the script.
+std::vector<TextRun> paragraph_runs(pugi::xml_node paragraph, bool upper_case_caps) {
     std::vector<TextRun> runs;
-    std::size_t from = 0;
-    while (auto text = find_element(content, "Text", from)) {
-        from = text->end;
-        const std::string_view style = attribute_value(text->attributes, "Style").value_or("");
-        TextRun r;
-        r.caps = style.find("AllCaps") != std::string_view::npos;
-        r.run.bold = style.find("Bold") != std::string_view::npos;
-        r.run.italic = style.find("Italic") != std::string_view::npos ||
-                       style.find("Underline") != std::string_view::npos;
-        r.run.text = element_text(text->content);
-        if (upper_case_caps && r.caps) r.run.text = uni::to_upper(r.run.text);
-        // An empty text gives no run, but its style still counts on the title page.
-        runs.push_back(std::move(r));
+    for (pugi::xml_node n = paragraph.first_child(); n;) {
+        bool descend = false;
+        if (named(n, "Text")) {
+            const std::string style = attribute_of(n, "Style").value_or("");
+            TextRun r;
+            r.caps = style.find("AllCaps") != std::string::npos;
+            r.run.bold = style.find("Bold") != std::string::npos;
+            r.run.italic = style.find("Italic") != std::string::npos ||
+                           style.find("Underline") != std::string::npos;
+            r.run.text = node_text(n);
+            if (upper_case_caps && r.caps) r.run.text = uni::to_upper(r.run.text);
+            // An empty text gives no run, but its style still counts on the title page.
+            runs.push_back(std::move(r));
+        } else if (n.type() == pugi::node_element && !passed_over(n) && !named(n, "Paragraph") &&
+                   !named(n, "DualDialogue")) {
+            descend = n.first_child() != nullptr;
+        }
+        if (descend) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != paragraph && !n.next_sibling()) n = n.parent();
+        if (n == paragraph) break;
+        n = n.next_sibling();
     }
     return runs;
 }
 
-ParagraphKind kind_of_type(std::optional<std::string_view> type) {
+ParagraphKind kind_of_type(const std::optional<std::string>& type) {
     if (!type) return K::Action;
     if (*type == "Scene Heading") return K::SceneHeading;
     if (*type == "Action") return K::Action;
@@ -264,54 +310,26 @@ ParagraphKind kind_of_type(std::optional<std::string_view> type) {
     return K::Action;
 }
 
-// The content with every element of that name taken out, content and all.
-std::string remove_elements(std::string_view text, std::string_view name) {
-    std::string out;
-    std::size_t at = 0;
-    while (auto element = find_element(text, name, at)) {
-        out.append(text.substr(at, element->start - at));
-        at = element->end;
-    }
-    out.append(text.substr(at));
-    return out;
-}
-
-bool only_white_space(std::string_view text) {
-    return trim_white_space(text).empty();
-}
-
-// Both speakers of a dual dialogue become ordinary consecutive paragraphs, and the paragraph
-// wrapping the block goes.
-std::string unwrap_dual_dialogue(std::string_view text) {
-    constexpr std::string_view open = "<DualDialogue";
-    constexpr std::string_view close = "</DualDialogue>";
-    std::string out;
-    while (true) {
-        const std::size_t at = text.find(open);
-        if (at == std::string_view::npos) break;
-        const std::string_view before = text.substr(0, at);
-        bool wrapped = false;
-        const std::size_t wrapper = before.rfind("<Paragraph");
-        if (wrapper != std::string_view::npos) {
-            const std::size_t gt = before.find('>', wrapper);
-            wrapped = gt != std::string_view::npos && only_white_space(before.substr(gt + 1));
+// The Paragraph elements under `within` in document order. Both speakers of a dual dialogue
+// become ordinary consecutive paragraphs; the paragraph wrapping the block gives none of its
+// own unless it holds text besides.
+void collect_paragraphs(pugi::xml_node within, std::vector<pugi::xml_node>& out) {
+    for (pugi::xml_node n = within.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element || passed_over(n) || named(n, "TitlePage")) continue;
+        if (!named(n, "Paragraph")) {
+            collect_paragraphs(n, out);
+            continue;
         }
-        out.append(wrapped ? before.substr(0, wrapper) : before);
-        text.remove_prefix(at);
-        const std::size_t gt = text.find('>');
-        text.remove_prefix(gt == std::string_view::npos ? text.size() : gt + 1);
-        const std::size_t end = text.find(close);
-        out.append(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + close.size());
-        if (wrapped) {
-            const std::string_view rest = uni::trim_start(text);
-            if (rest.starts_with("</Paragraph>")) {
-                text = rest.substr(std::string_view("</Paragraph>").size());
-            }
+        const pugi::xml_node dual = n.child("DualDialogue");
+        if (!dual) {
+            out.push_back(n);
+            continue;
+        }
+        if (n.child("Text")) out.push_back(n);
+        for (pugi::xml_node d = dual; d; d = d.next_sibling("DualDialogue")) {
+            collect_paragraphs(d, out);
         }
     }
-    out.append(text);
-    return out;
 }
 
 struct TitleLine {
@@ -343,24 +361,21 @@ bool has_lowercase(std::string_view text) {
     return false;
 }
 
-void read_title_page(std::string_view text, Metadata& metadata) {
-    const std::size_t open = text.find("<TitlePage>");
-    if (open == std::string_view::npos) return;
-    const std::size_t close = text.find("</TitlePage>", open);
-    if (close == std::string_view::npos) return;
-    const std::string_view page = text.substr(open, close - open);
+void read_title_page(pugi::xml_node final_draft, Metadata& metadata) {
+    const pugi::xml_node page = final_draft.child("TitlePage");
+    if (!page) return;
+    std::vector<pugi::xml_node> paragraphs;
+    collect_paragraphs(page, paragraphs);
 
     std::vector<TitleLine> lines;
-    std::size_t from = 0;
-    while (auto paragraph = find_element(page, "Paragraph", from)) {
-        from = paragraph->end;
+    for (pugi::xml_node paragraph : paragraphs) {
         TitleLine line;
-        for (const TextRun& r : paragraph_runs(paragraph->content, false)) {
+        for (const TextRun& r : paragraph_runs(paragraph, false)) {
             line.text += r.run.text;
             line.caps = line.caps || r.caps;
         }
         line.text = std::string(trim_white_space(line.text));
-        line.left = attribute_value(paragraph->attributes, "Alignment") == "Left";
+        line.left = attribute_of(paragraph, "Alignment") == "Left";
         if (!line.text.empty()) lines.push_back(std::move(line));
     }
 
@@ -460,114 +475,39 @@ std::string export_fdx(const Document& document, const Preset& preset) {
     return out;
 }
 
-std::optional<FdxElement> find_element(std::string_view text, std::string_view name,
-                                       std::size_t from) {
-    const std::string open = "<" + std::string(name);
-    std::size_t at = from;
-    while (true) {
-        const std::size_t hit = text.find(open, at);
-        if (hit == std::string_view::npos) return std::nullopt;
-        const std::size_t after_name = hit + open.size();
-        if (after_name < text.size() && ends_tag_name(text[after_name])) {
-            const std::size_t gt = text.find('>', after_name);
-            if (gt == std::string_view::npos) return std::nullopt;
-            FdxElement element;
-            element.start = hit;
-            element.attributes = text.substr(after_name, gt - after_name);
-            if (uni::trim_end(element.attributes).ends_with('/')) {
-                element.end = gt + 1;
-                return element;
-            }
-            const std::string close = "</" + std::string(name) + ">";
-            const std::size_t end = text.find(close, gt + 1);
-            if (end == std::string_view::npos) {
-                element.content = text.substr(gt + 1);
-                element.end = text.size();
-            } else {
-                element.content = text.substr(gt + 1, end - gt - 1);
-                element.end = end + close.size();
-            }
-            return element;
-        }
-        at = after_name;
-    }
-}
-
-std::optional<std::string_view> attribute_value(std::string_view attributes,
-                                                std::string_view name) {
-    const std::string key = std::string(name) + "=\"";
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t hit = attributes.find(key, at);
-        if (hit == std::string_view::npos) return std::nullopt;
-        const bool at_start = hit == 0;
-        bool after_space = false;
-        if (!at_start) {
-            // The character before may be a multi-byte white space.
-            std::size_t before = prev_char_boundary(attributes, hit);
-            after_space = is_white_space(uni::next_char(attributes, before));
-        }
-        if (at_start || after_space) {
-            const std::size_t value_start = hit + key.size();
-            const std::size_t quote = attributes.find('"', value_start);
-            return attributes.substr(value_start, quote == std::string_view::npos
-                                                      ? std::string_view::npos
-                                                      : quote - value_start);
-        }
-        at = hit + 1;
-    }
-}
-
-std::string element_text(std::string_view content) {
-    constexpr std::string_view cdata_open = "<![CDATA[";
-    constexpr std::string_view cdata_close = "]]>";
-    std::string decoded;
-    while (true) {
-        const std::size_t open = content.find(cdata_open);
-        decode_references(decoded, content.substr(0, open));
-        if (open == std::string_view::npos) break;
-        content.remove_prefix(open + cdata_open.size());
-        const std::size_t close = content.find(cdata_close);
-        decoded.append(content.substr(0, close));
-        if (close == std::string_view::npos) break;
-        content.remove_prefix(close + cdata_close.size());
-    }
-    return fold_line_breaks(decoded);
-}
-
 std::expected<Document, std::string> import_fdx(std::string_view text) {
     if (text.find("<FinalDraft") == std::string_view::npos) {
         return std::unexpected(std::string(NOT_A_FDX));
     }
-    std::string_view content = text;
-    if (const std::size_t open = text.find("<Content>"); open != std::string_view::npos) {
-        const std::size_t start = open + std::string_view("<Content>").size();
-        if (const std::size_t close = text.find("</Content>", start);
-            close != std::string_view::npos) {
-            content = text.substr(start, close - start);
-        }
-    }
-    // Notes go, and so do scene properties: a synopsis inside them holds a Paragraph of its own,
-    // whose closing tag would otherwise end the scene heading around it.
-    const std::string script = unwrap_dual_dialogue(remove_elements(
-        remove_elements(remove_elements(content, "ScriptNotes"), "ScriptNote"), "SceneProperties"));
+    // References are decoded here, one pass as the format's files expect; a file cut short or
+    // broken is read as far as the parser went.
+    pugi::xml_document xml;
+    xml.load_buffer(
+        text.data(), text.size(),
+        pugi::parse_cdata | pugi::parse_eol | pugi::parse_ws_pcdata | pugi::parse_wconv_attribute,
+        pugi::encoding_utf8);
+    const pugi::xml_node final_draft =
+        xml.find_node([](pugi::xml_node n) { return named(n, "FinalDraft"); });
 
     Document document;
-    std::size_t from = 0;
-    while (auto element = find_element(script, "Paragraph", from)) {
-        from = element->end;
-        if (const auto number = attribute_value(element->attributes, "Number");
-            number && !number->empty()) {
-            document.metadata["scenenumbers"] = "on";
+    if (final_draft) {
+        // The script is the document's own Content; a title page has a Content of its own.
+        const pugi::xml_node content = final_draft.child("Content");
+        std::vector<pugi::xml_node> paragraphs;
+        collect_paragraphs(content ? content : final_draft, paragraphs);
+        for (pugi::xml_node element : paragraphs) {
+            if (const auto number = attribute_of(element, "Number"); number && !number->empty()) {
+                document.metadata["scenenumbers"] = "on";
+            }
+            Paragraph p;
+            p.kind = kind_of_type(attribute_of(element, "Type"));
+            for (TextRun& r : paragraph_runs(element, true)) {
+                if (!r.run.text.empty()) p.runs.push_back(std::move(r.run));
+            }
+            document.paragraphs.push_back(std::move(p));
         }
-        Paragraph p;
-        p.kind = kind_of_type(attribute_value(element->attributes, "Type"));
-        for (TextRun& r : paragraph_runs(element->content, true)) {
-            if (!r.run.text.empty()) p.runs.push_back(std::move(r.run));
-        }
-        document.paragraphs.push_back(std::move(p));
+        read_title_page(final_draft, document.metadata);
     }
-    read_title_page(text, document.metadata);
     document.metadata["preset"] = "bbc-screenplay";
     return document;
 }

@@ -39,6 +39,11 @@ bool in_capitals(std::string_view text) {
     return has_letter(text) && !has_lowercase(text);
 }
 
+// A cue's name is in capitals; its extension in brackets ("(cont'd)", "(on the phone)") may not be.
+bool reads_as_cue(std::string_view line) {
+    return in_capitals(line.substr(0, line.find('(')));
+}
+
 std::optional<char32_t> first_char(std::string_view text) {
     if (text.empty()) return std::nullopt;
     std::size_t i = 0;
@@ -100,8 +105,12 @@ std::string paragraph_line(const Paragraph& p, bool numbered, std::uint64_t& sce
             return has_letter(plain) ? line : "@" + line;
         }
         case K::Parenthetical:
-        case K::Dialogue:
             return runs_to_fountain(p.runs, false);
+        case K::Dialogue: {
+            // An empty line would end the speech: a line of two spaces keeps it going.
+            std::string line = runs_to_fountain(p.runs, false);
+            return line.empty() ? "  " : line;
+        }
         case K::Transition: {
             std::string line = runs_to_fountain(p.runs, true);
             return uni::to_upper(uni::trim_end(plain)).ends_with("TO:") ? line : "> " + line;
@@ -296,7 +305,7 @@ struct Reader {
                               (in_capitals(first) && first.size() > 2 && first.ends_with("TO:")))) {
             document.paragraphs.push_back(
                 paragraph_of(K::Transition, trim_white_space(cut_leading(first, '>'))));
-        } else if (n > 1 && (first.starts_with('@') || in_capitals(first))) {
+        } else if (n > 1 && (first.starts_with('@') || reads_as_cue(first))) {
             const std::string_view cue = cut_trailing(cut_leading(first, '@'), '^');
             document.paragraphs.push_back(paragraph_of(K::Character, trim_white_space(cue)));
             for (std::size_t i = 1; i < n; ++i) {

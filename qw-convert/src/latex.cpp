@@ -67,6 +67,65 @@ bool has_greek_or_cyrillic_beyond_eb_garamond(std::string_view text) {
     return false;
 }
 
+// What both engines set in every family besides ASCII, Greek and Cyrillic: the Latin letters,
+// punctuation and symbols the 8-bit encodings hold, less those a family's own faces lack.
+constexpr std::pair<char32_t, char32_t> SETTABLE[] = {
+    {0x00A0, 0x0125}, {0x0128, 0x0137}, {0x0139, 0x013E}, {0x0141, 0x0148}, {0x014A, 0x0165},
+    {0x0168, 0x017E}, {0x0192, 0x0192}, {0x01CD, 0x01D4}, {0x01E6, 0x01E7}, {0x01EA, 0x01EB},
+    {0x01F0, 0x01F0}, {0x01F4, 0x01F5}, {0x0218, 0x021B}, {0x0237, 0x0237}, {0x02C6, 0x02C7},
+    {0x02D8, 0x02D9}, {0x02DB, 0x02DC}, {0x1E0D, 0x1E0D}, {0x1E25, 0x1E25}, {0x1E37, 0x1E37},
+    {0x1E43, 0x1E43}, {0x1E45, 0x1E45}, {0x1E47, 0x1E47}, {0x1E5B, 0x1E5B}, {0x1E63, 0x1E63},
+    {0x1E6D, 0x1E6D}, {0x1E9E, 0x1E9E}, {0x1EF2, 0x1EF3}, {0x2002, 0x2002}, {0x200C, 0x200C},
+    {0x2010, 0x2011}, {0x2013, 0x2014}, {0x2016, 0x2016}, {0x2018, 0x201A}, {0x201C, 0x201E},
+    {0x2020, 0x2022}, {0x2026, 0x2026}, {0x2030, 0x2030}, {0x2039, 0x203A}, {0x203D, 0x203D},
+    {0x2044, 0x2044}, {0x20A1, 0x20A1}, {0x20A4, 0x20A4}, {0x20A6, 0x20A6}, {0x20A9, 0x20A9},
+    {0x20AB, 0x20AC}, {0x20B1, 0x20B1}, {0x2103, 0x2103}, {0x2116, 0x2116}, {0x211E, 0x211E},
+    {0x2120, 0x2120}, {0x2122, 0x2122}, {0x2126, 0x2127}, {0x212E, 0x212E}, {0x2190, 0x2193},
+    {0x25A0, 0x25A0}, {0x25E6, 0x25E6}, {0xFB00, 0xFB04},
+};
+
+bool settable(char32_t c) {
+    if (c < 0x80 || is_greek_or_cyrillic(c)) return true;
+    return std::any_of(std::begin(SETTABLE), std::end(SETTABLE),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
+// Joiners and variation selectors only shape their neighbours: there is nothing of them to show.
+bool shows_nothing(char32_t c) {
+    return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+}
+
+bool unsettable(char32_t c) {
+    return !settable(c) && !shows_nothing(c);
+}
+
+bool has_unsettable(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (unsettable(uni::next_char(text, i))) return true;
+    }
+    return false;
+}
+
+// A character neither engine can set prints as an empty frame where it stands, rather than as
+// nothing or a failed compile. A run of them may be a line of Chinese: a break is allowed after
+// each, with a little stretch so that a justified line of them still fills its measure.
+constexpr std::string_view MISSING_MARK_DEFINITION =
+    R"(\DeclareRobustCommand{\qwmissing}{{\setlength{\fboxsep}{0pt}\fbox{\phantom{M}}})"
+    R"(\hspace{0pt plus 1pt}})";
+
+// Inside \MakeUppercase the curly quotes are written as TeX's own, which every face has.
+std::string uppercase_safe(std::string text) {
+    for (const auto& [quote, tex] :
+         {std::pair<std::string_view, std::string_view>{"\u2019", R"(\textquoteright{})"},
+          {"\u2018", R"(\textquoteleft{})"}}) {
+        for (std::size_t at = text.find(quote); at != std::string::npos;
+             at = text.find(quote, at + tex.size())) {
+            text.replace(at, quote.size(), tex);
+        }
+    }
+    return text;
+}
+
 bool has_non_ascii(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -234,12 +293,12 @@ std::optional<std::string> template_of(ParagraphKind kind, const std::string& te
         case K::BlockQuote:
             return R"(\begin{quote})" + text + R"(\end{quote})";
         case K::SceneHeading:
-            return R"(\par\bigskip\noindent\textbf{\MakeUppercase{)" + text +
+            return R"(\par\bigskip\noindent\textbf{\MakeUppercase{)" + uppercase_safe(text) +
                    R"(}}\par\nopagebreak)";
         case K::Action:
             return R"(\par\medskip\noindent )" + text + R"(\par)";
         case K::Character:
-            return R"(\par\medskip\noindent\hspace*{2.2in}\MakeUppercase{)" + text +
+            return R"(\par\medskip\noindent\hspace*{2.2in}\MakeUppercase{)" + uppercase_safe(text) +
                    R"(}\par\nopagebreak)";
         case K::Parenthetical:
             return R"(\begin{list}{}{\leftmargin=1.6in\rightmargin=1.9in}\item[] )" + text +
@@ -248,7 +307,7 @@ std::optional<std::string> template_of(ParagraphKind kind, const std::string& te
             return R"(\begin{list}{}{\leftmargin=1in\rightmargin=1.3in}\item[] )" + text +
                    R"(\end{list})";
         case K::Transition:
-            return R"(\par\medskip\hfill\MakeUppercase{)" + text + R"(}\par)";
+            return R"(\par\medskip\hfill\MakeUppercase{)" + uppercase_safe(text) + R"(}\par)";
         case K::SenderAddress:
             return at_tab(preset) + text + R"(\par)";
         case K::LetterDate:
@@ -319,6 +378,17 @@ std::string escape_latex(std::string_view text) {
             i += 2;
             continue;
         }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            std::size_t next_at = i;
+            const char32_t code = uni::next_char(text, next_at);
+            if (unsettable(code)) {
+                out += R"(\qwmissing{})";
+            } else if (!shows_nothing(code)) {
+                out.append(text.substr(i, next_at - i));
+            }
+            i = next_at - 1;
+            continue;
+        }
         switch (c) {
             case '#':
             case '$':
@@ -354,6 +424,23 @@ std::string escape_latex(std::string_view text) {
                 out += c;  // bytes of other characters pass whole
                 break;
         }
+    }
+    return out;
+}
+
+std::vector<std::string> latex_unprintable(const Document& document) {
+    std::vector<std::string> out;
+    const auto collect = [&out](std::string_view text) {
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t start = i;
+            if (!unsettable(uni::next_char(text, i))) continue;
+            const std::string c(text.substr(start, i - start));
+            if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+        }
+    };
+    for (const char* key : {"title", "author"}) collect(metadata_value(document.metadata, key));
+    for (const Paragraph& p : document.paragraphs) {
+        for (const Run& r : p.runs) collect(r.text);
     }
     return out;
 }
@@ -399,6 +486,7 @@ std::string export_latex(const Document& document, const Preset& preset) {
     line(R"(\usepackage{microtype})");
     line(R"(\usepackage[normalem]{ulem})");
     line(R"(\usepackage{lettrine})");
+    if (any_text(document, has_unsettable)) line(MISSING_MARK_DEFINITION);
     line(fmt::format(R"(\setstocksize{{{}}}{{{}}})", millimetres(preset.height),
                      millimetres(preset.width)));
     line(R"(\settrimmedsize{\stockheight}{\stockwidth}{*})");
@@ -415,10 +503,15 @@ std::string export_latex(const Document& document, const Preset& preset) {
     line(R"(\setlength{\parskip}{0pt})");
     if (body.family == FontFamily::LiberationSerif) {
         line(R"(\raggedright\setlength{\parindent}{12.7mm})");
-    } else {
+    } else if (body.family == FontFamily::CourierPrime) {
         // Justified, TeX would rather run a line past the margin than leave it short: a
-        // typewriter face is never hyphenated, and a script's columns are narrow in any face.
-        line(R"(\raggedright)");
+        // typewriter face is never hyphenated, and a script's columns are narrow. Ragged right
+        // zeroes the indent, so the Body's is set again after it.
+        line(R"(\raggedright\setlength{\parindent}{)" + millimetres(body.first_indent) + "}");
+    } else {
+        // Justified on a narrow page, a paragraph may find no breaks within the usual spacing:
+        // TeX may then space a line more loosely rather than run it past the margin.
+        line(R"(\setlength{\emergencystretch}{3em})");
     }
     out += CHAPTER_STYLES;
     line(page_style_line(document, preset));

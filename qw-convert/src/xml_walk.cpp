@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "qw/unicode.hpp"
 
@@ -26,6 +27,126 @@ std::optional<std::string> XmlEvent::attribute(const char* attribute_name) const
     return out;
 }
 
+namespace {
+
+// The prefixes the readers match names by, for the namespaces they read.
+struct KnownNamespace {
+    std::string_view uri;
+    const char* prefix;
+};
+constexpr KnownNamespace KNOWN_NAMESPACES[] = {
+    {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", "w"},
+    {"http://purl.oclc.org/ooxml/wordprocessingml/main", "w"},
+    {"http://schemas.openxmlformats.org/markup-compatibility/2006", "mc"},
+    {"urn:schemas-microsoft-com:vml", "v"},
+    {"urn:schemas-microsoft-com:office:office", "o"},
+    {"http://www.w3.org/XML/1998/namespace", "xml"},
+};
+
+const char* known_prefix(std::string_view uri) {
+    for (const KnownNamespace& n : KNOWN_NAMESPACES)
+        if (n.uri == uri) return n.prefix;
+    return nullptr;
+}
+
+struct Binding {
+    std::string_view prefix;  // empty for the default namespace
+    std::string_view uri;
+};
+
+// The name with the prefix its namespace is known by, when that differs from the one written;
+// none otherwise. Unprefixed attributes are in no namespace.
+std::optional<std::string> canonical_name(std::string_view name, const std::vector<Binding>& scope,
+                                          bool attribute) {
+    const std::size_t colon = name.find(':');
+    const std::string_view prefix = colon == std::string_view::npos ? "" : name.substr(0, colon);
+    if (prefix == "xmlns" || (attribute && prefix.empty()) || prefix == "xml") return std::nullopt;
+    for (auto b = scope.rbegin(); b != scope.rend(); ++b) {
+        if (b->prefix != prefix) continue;
+        const char* known = known_prefix(b->uri);
+        if (known == nullptr || known == prefix) return std::nullopt;
+        const std::string_view local =
+            colon == std::string_view::npos ? name : name.substr(colon + 1);
+        return fmt::format("{}:{}", known, local);
+    }
+    return std::nullopt;
+}
+
+bool declares(std::string_view attribute) {
+    return attribute == "xmlns" || attribute.starts_with("xmlns:");
+}
+
+// Names are matched as written, prefix included: a part that binds the namespaces to other
+// prefixes (or to none) has its names rewritten to the usual ones first. A part that uses the
+// usual prefixes, as nearly all do, is looked at once and left alone.
+void use_known_prefixes(pugi::xml_document& document,
+                        std::unordered_map<pugi::xml_node_struct*, std::ptrdiff_t>& offsets) {
+    bool other = false;
+    for (pugi::xml_node n = document.first_child(); n && !other;) {
+        if (n.type() == pugi::node_element) {
+            for (pugi::xml_attribute a : n.attributes()) {
+                const std::string_view name = a.name();
+                if (!declares(name)) continue;
+                const char* known = known_prefix(a.value());
+                const std::string_view prefix =
+                    name == "xmlns" ? std::string_view() : name.substr(6);
+                if (known != nullptr && prefix != known) other = true;
+            }
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && !n.next_sibling()) n = n.parent();
+        if (n) n = n.next_sibling();
+    }
+    if (!other) return;
+
+    std::vector<Binding> scope;
+    std::vector<std::size_t> marks;  // the scope's size when each open element was entered
+    pugi::xml_node n = document.first_child();
+    while (n) {
+        bool descend = false;
+        if (n.type() == pugi::node_element) {
+            marks.push_back(scope.size());
+            for (pugi::xml_attribute a : n.attributes()) {
+                const std::string_view name = a.name();
+                if (declares(name))
+                    scope.push_back(
+                        {name == "xmlns" ? std::string_view() : name.substr(6), a.value()});
+            }
+            if (auto renamed = canonical_name(n.name(), scope, false)) {
+                // A renamed node no longer knows where it stood in the text.
+                offsets.emplace(n.internal_object(), n.offset_debug());
+                n.set_name(renamed->c_str());
+            }
+            for (pugi::xml_attribute a : n.attributes()) {
+                if (auto renamed = canonical_name(a.name(), scope, true))
+                    a.set_name(renamed->c_str());
+            }
+            descend = n.first_child() != nullptr;
+            if (!descend) {
+                scope.resize(marks.back());
+                marks.pop_back();
+            }
+        }
+        if (descend) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            if (n && n.type() == pugi::node_element && !marks.empty()) {
+                scope.resize(marks.back());
+                marks.pop_back();
+            }
+        }
+        if (n) n = n.next_sibling();
+    }
+}
+
+}  // namespace
+
 XmlWalk XmlWalk::parse(std::string_view text) {
     XmlWalk walk;
     walk.document_ = std::make_shared<pugi::xml_document>();
@@ -40,12 +161,21 @@ XmlWalk XmlWalk::parse(std::string_view text) {
         walk.fault_ = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset));
         walk.find_unclosed();
     }
+    use_known_prefixes(*walk.document_, walk.renamed_offsets_);
     return walk;
+}
+
+std::ptrdiff_t XmlWalk::offset_of(pugi::xml_node node) const {
+    if (!renamed_offsets_.empty()) {
+        const auto it = renamed_offsets_.find(node.internal_object());
+        if (it != renamed_offsets_.end()) return it->second;
+    }
+    return node.offset_debug();
 }
 
 bool XmlWalk::before_fault(pugi::xml_node node) const {
     if (!error_) return true;
-    const std::ptrdiff_t offset = node.offset_debug();
+    const std::ptrdiff_t offset = offset_of(node);
     if (offset < 0 || static_cast<std::size_t>(offset) >= fault_) return false;
     return node.type() != pugi::node_element || tag_complete(node);
 }
@@ -74,8 +204,7 @@ void XmlWalk::find_unclosed() {
     }
     if (path.empty()) return;
     std::size_t closes = 0;
-    const auto from =
-        static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, path.back().offset_debug()));
+    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, offset_of(path.back())));
     for (std::size_t at = source_.find("</", from); at != std::string_view::npos && at + 2 < fault_;
          at = source_.find("</", at + 2)) {
         ++closes;
@@ -97,7 +226,7 @@ void XmlWalk::find_unclosed() {
 }
 
 bool XmlWalk::tag_complete(pugi::xml_node node) const {
-    const std::ptrdiff_t offset = node.offset_debug();
+    const std::ptrdiff_t offset = offset_of(node);
     if (offset < 0) return false;
     char quote = 0;
     // At the end of the text the fault may be reported at the last tag's own ">".
@@ -115,7 +244,7 @@ bool XmlWalk::tag_complete(pugi::xml_node node) const {
 }
 
 bool XmlWalk::is_self_closing(pugi::xml_node node) const {
-    const std::ptrdiff_t offset = node.offset_debug();
+    const std::ptrdiff_t offset = offset_of(node);
     if (offset < 0 || static_cast<std::size_t>(offset) >= source_.size()) return false;
     // The tag was well-formed: pass quoted attribute values, then look before its ">".
     char quote = 0;

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "qw/xml_text.hpp"
@@ -48,6 +49,7 @@ class XmlWalk {
     void walk(F&& on_event) const;
 
   private:
+    std::ptrdiff_t offset_of(pugi::xml_node node) const;
     bool is_self_closing(pugi::xml_node node) const;
     bool tag_complete(pugi::xml_node node) const;
     bool before_fault(pugi::xml_node node) const;
@@ -61,6 +63,7 @@ class XmlWalk {
     std::optional<std::string> error_;
     std::size_t fault_ = 0;
     std::vector<pugi::xml_node> unclosed_;  // elements still open when the fault came
+    std::unordered_map<pugi::xml_node_struct*, std::ptrdiff_t> renamed_offsets_;
 };
 
 template <typename F>

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace qw {
 
 void ZipCloser::operator()(zip* archive) const {
@@ -25,13 +27,20 @@ std::optional<ZipArchive> open_zip(std::string_view bytes) {
 }
 
 std::expected<std::string, EntryFault> read_zip_entry(zip* archive, const std::string& name,
-                                                      std::size_t cap) {
+                                                      std::size_t cap, std::uint64_t markup_cap) {
     const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
     if (index < 0) return std::unexpected(EntryFault::Missing);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
+        return std::unexpected(EntryFault::Encrypted);
+    }
     zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
     if (file == nullptr) return std::unexpected(EntryFault::Unreadable);
     // The size in the entry's header comes from outside: count what actually arrives.
     std::string out;
+    std::uint64_t markup = 0;
     char buffer[64 * 1024];
     while (true) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
@@ -45,6 +54,14 @@ std::expected<std::string, EntryFault> read_zip_entry(zip* archive, const std::s
             return std::unexpected(EntryFault::TooLarge);
         }
         out.append(buffer, static_cast<std::size_t>(n));
+        if (markup_cap != std::numeric_limits<std::uint64_t>::max()) {
+            markup += static_cast<std::uint64_t>(
+                std::count(buffer, buffer + static_cast<std::size_t>(n), '<'));
+            if (markup > markup_cap) {
+                zip_fclose(file);
+                return std::unexpected(EntryFault::TooMuchMarkup);
+            }
+        }
     }
     if (zip_fclose(file) != 0) return std::unexpected(EntryFault::Unreadable);
     return out;

@@ -7,8 +7,10 @@
 
 #include "docx_test_util.hpp"
 #include "qw/docx.hpp"
+#include "qw/text_format.hpp"
 #include "qw/xml_text.hpp"
 #include "test_files.hpp"
+#include "unicode.hpp"
 
 namespace qw {
 namespace {
@@ -120,6 +122,131 @@ TEST(ImportDocx, RunTextAndProperties) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(dump(read(docx(c.body, bold_style))), c.expected) << c.body;
+}
+
+TEST(ImportDocx, TrackedChangesHiddenTextAndFieldsComeInAsWordShowsThem) {
+    const std::string moved = "<w:r><w:t>Rain fell all night.</w:t></w:r>";
+    const std::string deleted_mark =
+        "<w:pPr><w:rPr><w:del w:id=\"3\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"/>"
+        "</w:rPr></w:pPr>";
+    const std::string field_begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
+    const std::string field_separate = "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+    const std::string field_end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    const auto instruction = [](const std::string& text) {
+        return "<w:r><w:instrText xml:space=\"preserve\">" + text + "</w:instrText></w:r>";
+    };
+    const struct {
+        std::string body;
+        std::string expected;
+    } cases[] = {
+        // A move stands once, where it went.
+        {"<w:p><w:moveFromRangeStart w:id=\"1\" w:name=\"move1\"/><w:moveFrom w:id=\"2\">" + moved +
+             "</w:moveFrom><w:moveFromRangeEnd w:id=\"1\"/>" + w_r("Morning.") + "</w:p>" +
+             w_p("", w_r("Then ") + "<w:moveTo w:id=\"4\">" + moved + "</w:moveTo>"),
+         "0:Morning.\n0:Then Rain fell all night.\n"},
+        // Between the marks of a move's source nothing is read, across paragraphs too.
+        {"<w:p>" + w_r("Kept. ") + "<w:moveFromRangeStart w:id=\"7\"/>" + w_r("gone") + "</w:p>" +
+             w_p("", w_r("also gone") + "<w:moveFromRangeEnd w:id=\"7\"/>" + w_r("Back.")),
+         "0:Kept. \n0:Back.\n"},
+        // A deleted or moved paragraph mark joins the paragraph to the next.
+        {"<w:p>" + deleted_mark + w_r("The sentence was ") + "</w:p>" + w_p("", w_r("split.")),
+         "0:The sentence was split.\n"},
+        {"<w:p><w:pPr><w:rPr><w:moveFrom w:id=\"5\"/></w:rPr></w:pPr>" + w_r("One ") +
+             "</w:p><w:p>" + deleted_mark + w_r("two ") + "</w:p>" + w_p("", w_r("three.")),
+         "0:One two three.\n"},
+        {"<w:p>" + deleted_mark + w_r("Last words.") + "</w:p>", "0:Last words.\n"},
+        // Hidden text is left out, its own or its style's; shown again it is kept.
+        {w_p("",
+             w_r("secret ", "<w:vanish/>") + w_r("shown") + w_r(" too", "<w:vanish w:val=\"0\"/>")),
+         "0:shown too\n"},
+        {w_p("", w_r("note ", "<w:rStyle w:val=\"Hidden\"/>") + w_r("text")), "0:text\n"},
+        {w_p("", "<w:r><w:rPr><w:vanish/></w:rPr><w:t>a</w:t><w:tab/><w:br/></w:r>" + w_r("b")),
+         "0:b\n"},
+        // A field keeps only the result of the outermost: one inside another's instructions
+        // shows nothing.
+        {w_p("", field_begin + instruction(" IF ") + field_begin + instruction(" PAGE ") +
+                     field_separate + w_r("1") + field_end +
+                     instruction(" = 1 \"First page\" \"Later page\" ") + field_separate +
+                     w_r("First page") + field_end),
+         "0:First page\n"},
+        {w_p("", w_r("Page ") + field_begin + instruction(" PAGE ") + field_separate + w_r("3") +
+                     field_end + w_r(" of the book")),
+         "0:Page 3 of the book\n"},
+    };
+    const std::string hidden_style =
+        "<w:style w:type=\"character\" w:styleId=\"Hidden\"><w:name w:val=\"Hidden\"/>"
+        "<w:rPr><w:vanish/></w:rPr></w:style>";
+    for (const auto& c : cases)
+        EXPECT_EQ(dump(read(docx(c.body, hidden_style))), c.expected) << c.body;
+}
+
+constexpr std::string_view NS_W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+std::string utf16le_with_mark(std::string_view utf8) {
+    std::string out = "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = uni::next_char(utf8, i);
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>((c >> 8) & 0xFF);
+    }
+    return out;
+}
+
+TEST(ImportDocx, PackagesAsOtherWritersMakeThem) {
+    // Another prefix, or none, for the same namespace.
+    const std::string other_prefix =
+        "<?xml version=\"1.0\"?><ns0:document xmlns:ns0=\"" + std::string(NS_W) +
+        "\"><ns0:body><ns0:p><ns0:pPr><ns0:pStyle ns0:val=\"Heading1\"/></ns0:pPr><ns0:r>"
+        "<ns0:t>The Start</ns0:t></ns0:r></ns0:p><ns0:p><ns0:r><ns0:rPr><ns0:b/></ns0:rPr>"
+        "<ns0:t>Bold</ns0:t></ns0:r><ns0:r><ns0:t> words.</ns0:t></ns0:r></ns0:p></ns0:body>"
+        "</ns0:document>";
+    const std::string default_namespace =
+        "<?xml version=\"1.0\"?><document xmlns=\"" + std::string(NS_W) + "\" xmlns:x=\"" +
+        std::string(NS_W) +
+        "\"><body><p><pPr><pStyle x:val=\"Heading1\"/></pPr><r><t>The Start</t></r></p><p><r>"
+        "<rPr><b/></rPr><t>Bold</t></r><r><t> words.</t></r></p></body></document>";
+    const std::string styles = test::w_styles(w_style("Heading1", "heading 1"));
+    for (const std::string& xml : {other_prefix, default_namespace}) {
+        EXPECT_EQ(
+            dump(read(test::package({{"word/document.xml", xml}, {"word/styles.xml", styles}}))),
+            "2:The Start\n0:*Bold* words.\n")
+            << xml;
+    }
+
+    // The main part named elsewhere by the package's relationships, and its styles by its own.
+    const std::string rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+        "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
+        "openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"/text/main.xml\"/></Relationships>";
+    const std::string main_rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+        "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
+        "openxmlformats.org/officeDocument/2006/relationships/styles\" "
+        "Target=\"../look/sheet.xml\"/></Relationships>";
+    const std::string body = w_p("Heading1", w_r("The Start")) + w_p("", w_r("Words."));
+    EXPECT_EQ(dump(read(test::package({{"_rels/.rels", rels},
+                                       {"text/main.xml", test::w_document(body)},
+                                       {"text/_rels/main.xml.rels", main_rels},
+                                       {"look/sheet.xml", styles}}))),
+              "2:The Start\n0:Words.\n");
+
+    // Parts in UTF-16 with a byte-order mark.
+    std::string utf16_document = test::w_document(w_p("", w_r("Caf\u00E9 au lait.")));
+    utf16_document.replace(utf16_document.find("UTF-8"), 5, "UTF-16");
+    EXPECT_EQ(dump(read(test::package({{"word/document.xml", utf16le_with_mark(utf16_document)},
+                                       {"word/styles.xml", utf16le_with_mark(styles)}}))),
+              "0:Caf\u00E9 au lait.\n");
+}
+
+TEST(ImportDocx, PartsOfTooManyElementsAreRefusedBeforeTheirTreeIsBuilt) {
+    std::string many;
+    many.reserve(7'000'000);
+    for (int i = 0; i < 1'000'001; ++i) many += "<w:b/>";
+    const std::string bolds = w_p("", "<w:r><w:rPr>" + many + "</w:rPr><w:t>Hi</w:t></w:r>");
+    EXPECT_EQ(import_docx(docx(bolds)).error(), too_many_paragraphs);
+    const std::string styles = "<w:style w:styleId=\"a\"><w:rPr>" + many + "</w:rPr></w:style>";
+    EXPECT_EQ(import_docx(docx(w_p("", w_r("Hello")), styles)).error(), too_many_paragraphs);
 }
 
 TEST(ImportDocx, FootnotesAndEndnotes) {

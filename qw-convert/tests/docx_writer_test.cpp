@@ -150,7 +150,7 @@ TEST(ExportDocx, BookFootMirroredMarginsAndFirstPage) {
         std::string::npos);
 }
 
-TEST(ExportDocx, WithoutPageNumbersEightPartsInOrder) {
+TEST(ExportDocx, WithoutPageNumbersNinePartsInOrder) {
     Preset plain = preset("a4-manuscript");
     plain.page_numbers = PageNumbers::None;
     Document d = novel();
@@ -159,8 +159,8 @@ TEST(ExportDocx, WithoutPageNumbersEightPartsInOrder) {
     EXPECT_EQ(part_names(bytes),
               (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml",
                                         "word/styles.xml", "word/settings.xml",
-                                        "word/_rels/document.xml.rels", "docProps/core.xml",
-                                        "docProps/custom.xml"}));
+                                        "word/fontTable.xml", "word/_rels/document.xml.rels",
+                                        "docProps/core.xml", "docProps/custom.xml"}));
     const std::string doc = part(bytes, "word/document.xml");
     EXPECT_EQ(doc.find("Reference"), std::string::npos);
     EXPECT_EQ(doc.find("TitlePage"), std::string::npos);
@@ -175,6 +175,43 @@ TEST(ExportDocx, WithoutPageNumbersEightPartsInOrder) {
     EXPECT_EQ(when.tm_year, 80);
     EXPECT_EQ(when.tm_mon, 0);
     EXPECT_EQ(when.tm_mday, 1);
+}
+
+// A reader without the program's faces is told what kind of face each is and which common face
+// stands in for it: a serif for the book, a fixed-pitch face for the script.
+TEST(ExportDocx, FontTableNamesEachFaceWithItsFallback) {
+    const std::string book = part(exported(novel(), preset("demy")), "word/fontTable.xml");
+    EXPECT_NE(book.find("<w:font w:name=\"EB Garamond\"><w:altName w:val=\"Times New Roman\"/>"
+                        "<w:family w:val=\"roman\"/><w:pitch w:val=\"variable\"/></w:font>"),
+              std::string::npos)
+        << book;
+    EXPECT_EQ(book.find("Courier"), std::string::npos);
+    const std::string script =
+        part(exported(novel(), preset("bbc-screenplay")), "word/fontTable.xml");
+    EXPECT_NE(script.find("<w:font w:name=\"Courier Prime\"><w:altName w:val=\"Courier New\"/>"
+                          "<w:family w:val=\"modern\"/><w:pitch w:val=\"fixed\"/></w:font>"),
+              std::string::npos)
+        << script;
+    // Every face the styles name is in the table, once.
+    for (const Preset& p : Preset::all()) {
+        const std::string bytes = exported(novel(), p);
+        const std::string table = part(bytes, "word/fontTable.xml");
+        const std::string styles = part(bytes, "word/styles.xml");
+        for (const char* face : {"EB Garamond", "Times New Roman", "Courier Prime"}) {
+            const std::string named = std::string("w:ascii=\"") + face + "\"";
+            const std::string entry = std::string("<w:font w:name=\"") + face + "\">";
+            const bool used = styles.find(named) != std::string::npos;
+            const std::size_t at = table.find(entry);
+            EXPECT_EQ(at != std::string::npos, used) << p.id << " " << face;
+            if (used) {
+                EXPECT_EQ(table.find(entry, at + 1), std::string::npos) << p.id << " " << face;
+            }
+        }
+        EXPECT_NE(part(bytes, "word/_rels/document.xml.rels").find("Target=\"fontTable.xml\""),
+                  std::string::npos);
+        EXPECT_NE(part(bytes, "[Content_Types].xml").find("/word/fontTable.xml"),
+                  std::string::npos);
+    }
 }
 
 TEST(ExportDocx, StyleValues) {
@@ -221,7 +258,11 @@ TEST(ExportDocx, StyleSheetFollowsThePiece) {
          at = without.find("<w:style ", at + 1)) {
         ++count;
     }
-    EXPECT_EQ(count, 29u);
+    // The paragraph styles, and the character style of the text the program adds.
+    EXPECT_EQ(count, 30u);
+    EXPECT_NE(without.find("<w:style w:type=\"character\" w:styleId=\"AddedText\"><w:name "
+                           "w:val=\"Added Text\"/></w:style></w:styles>"),
+              std::string::npos);
 }
 
 TEST(ExportDocx, ParagraphMarkup) {
@@ -276,9 +317,9 @@ TEST(ExportDocx, RunsByKindAndPreset) {
     EXPECT_NE(
         xml.find("<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">rain<"),
         std::string::npos);
-    EXPECT_NE(
-        xml.find(">ANNA</w:t></w:r><w:r><w:t xml:space=\"preserve\"> (CONT’D)</w:t></w:r></w:p>"),
-        std::string::npos);
+    EXPECT_NE(xml.find(">ANNA</w:t></w:r><w:r><w:rPr><w:rStyle w:val=\"AddedText\"/></w:rPr><w:t "
+                       "xml:space=\"preserve\"> (CONT’D)</w:t></w:r></w:p>"),
+              std::string::npos);
 
     Document article;
     article.paragraphs = {
@@ -368,6 +409,58 @@ TEST(ExportDocx, RoundTripGivesBackTheKinds) {
         EXPECT_EQ(words_and_kinds(back->paragraphs), words_and_kinds(c.paragraphs)) << c.preset;
         EXPECT_EQ(back->metadata.at("preset"), c.preset);
         EXPECT_EQ(back->metadata.at("author"), "Ann Smith");
+    }
+}
+
+// Each preset's own piece and the novel, written and brought back in: the same paragraphs, with
+// the same kinds and words. A piece whose only headings are Parts comes back with Chapters (it
+// has one heading level), and empty paragraphs of prose are not kept.
+TEST(ExportDocx, OwnFilesComeBackAsTheyWent) {
+    std::vector<std::pair<std::string, Document>> pieces;
+    for (const Preset& p : Preset::all()) {
+        const fs::path fixture = fs::path(QW_PRESET_FIXTURES) / (std::string(p.id) + ".qw");
+        if (!fs::exists(fixture)) continue;
+        std::ifstream in(fixture, std::ios::binary);
+        pieces.emplace_back(std::string(p.id),
+                            Document::parse(std::string(std::istreambuf_iterator<char>(in), {})));
+    }
+    ASSERT_GE(pieces.size(), 10u);
+    {
+        std::ifstream in(QW_BENCH_DATA_DIR "/pride-and-prejudice.txt", std::ios::binary);
+        Document novel = import_text(std::string(std::istreambuf_iterator<char>(in), {}));
+        novel.metadata["preset"] = "demy";
+        pieces.emplace_back("the novel", std::move(novel));
+    }
+    // A short bold line of body text is the writer's bold, not a heading.
+    Document bold;
+    bold.metadata["preset"] = "demy";
+    bold.paragraphs = {
+        Paragraph::make(ParagraphKind::Chapter, "One"),
+        Paragraph{ParagraphKind::Body, {qw::Run{"The Beginning", true, false, false}}},
+        Paragraph::make(ParagraphKind::Body, "It began.")};
+    pieces.emplace_back("a bold line", std::move(bold));
+    for (const auto& [name, piece] : pieces) {
+        const auto id = piece.metadata.find("preset");
+        ASSERT_NE(id, piece.metadata.end()) << name;
+        const Preset& p = preset(id->second);
+        const bool screenplay_kinds =
+            std::any_of(piece.paragraphs.begin(), piece.paragraphs.end(), [](const Paragraph& q) {
+                return q.kind >= ParagraphKind::SceneHeading && q.kind <= ParagraphKind::Transition;
+            });
+        const bool parts_only =
+            std::none_of(piece.paragraphs.begin(), piece.paragraphs.end(),
+                         [](const Paragraph& q) { return q.kind == ParagraphKind::Chapter; });
+        std::vector<Paragraph> expected;
+        for (Paragraph q : piece.paragraphs) {
+            if (q.runs.empty() && q.kind != ParagraphKind::SceneBreak && !screenplay_kinds &&
+                p.id != "poetry")
+                continue;
+            if (q.kind == ParagraphKind::Part && parts_only) q.kind = ParagraphKind::Chapter;
+            expected.push_back(std::move(q));
+        }
+        auto back = import_docx(exported(piece, p));
+        ASSERT_TRUE(back.has_value()) << name;
+        EXPECT_EQ(words_and_kinds(back->paragraphs), words_and_kinds(expected)) << name;
     }
 }
 

@@ -198,31 +198,14 @@ TEST(ExportFdx, TitlePageFromMetadata) {
               std::string::npos);
 }
 
-TEST(FdxScanner, ElementsAttributesAndText) {
-    const std::string text =
-        "<ParagraphSpec a=\"1\"/><Paragraph SubType=\"x\" Type=\"Action\">"
-        "<Text>a</Text></Paragraph><Paragraph Type=\"B\" / >";
-    auto p = find_element(text, "Paragraph");
-    ASSERT_TRUE(p);
-    EXPECT_EQ(p->start, text.find("<Paragraph "));
-    EXPECT_EQ(p->content, "<Text>a</Text>");
-    EXPECT_EQ(attribute_value(p->attributes, "Type"), "Action");
-    EXPECT_EQ(attribute_value(p->attributes, "SubType"), "x");
-    EXPECT_EQ(attribute_value(p->attributes, "ype"), std::nullopt);
-    auto empty = find_element(text, "Paragraph", p->end);
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->content, "");
-    EXPECT_EQ(empty->end, text.size());
-    EXPECT_FALSE(find_element(text, "Paragraph", empty->end));
-    // No closing tag: the content runs to the end.
-    auto open = find_element("<Text>abc", "Text");
-    ASSERT_TRUE(open);
-    EXPECT_EQ(open->content, "abc");
-    EXPECT_FALSE(find_element("<Text abc", "Text"));
-    EXPECT_EQ(attribute_value("Style=\"Bold", "Style"), "Bold");
+// The text of one Text element holding `content`.
+std::string text_of(std::string_view content) {
+    const auto d =
+        import_fdx(script("<Paragraph><Text>" + std::string(content) + "</Text></Paragraph>"));
+    return d && d->paragraphs.size() == 1 ? d->paragraphs[0].text() : "(no paragraph)";
 }
 
-TEST(FdxScanner, ElementTextReferencesAndLineBreaks) {
+TEST(ImportFdx, TextReferencesCdataAndLineBreaks) {
     const struct {
         std::string_view content, text;
     } cases[] = {
@@ -233,12 +216,25 @@ TEST(FdxScanner, ElementTextReferencesAndLineBreaks) {
         {"&#x1F600;&#xD800;&#x110000;&#;&#x;", "\U0001F600&#xD800;&#x110000;&#;&#x;"},
         {"a & b; &quot;&apos;&gt;", "a & b; \"'>"},
         {"Tom &", "Tom &"},
-        {"<![CDATA[&amp; <b>]]>&amp;<![CDATA[x", "&amp; <b>&x"},
+        {"<![CDATA[&amp; <b>]]>&amp;<![CDATA[x]]>", "&amp; <b>&x"},
         {"one\n    two", "one two"},
         {"one  \n\n  two\r\nthree ", "one two three "},
         {" lead\n", " lead "},
+        {"a<!-- not text -->b", "ab"},
     };
-    for (const auto& c : cases) EXPECT_EQ(element_text(c.content), c.text) << c.content;
+    for (const auto& c : cases) EXPECT_EQ(text_of(c.content), c.text) << c.content;
+}
+
+TEST(ImportFdx, AttributesAndCommentsAsXmlHasThem) {
+    const auto d = import_fdx(script(
+        "<Paragraph SubType=\"Character\" Type='Scene Heading'><Text Style='Bold'>INT. HALL</Text>"
+        "</Paragraph>\n"
+        "<Paragraph\n  Type = \"Character\"><Text>ANNA</Text></Paragraph>\n"
+        "<!-- <Paragraph Type=\"Dialogue\"><Text>commented out</Text></Paragraph> -->\n"
+        "<Paragraph Type=\"Dialogue\"><Text>Yes.</Text></Paragraph>\n"
+        "<Paragraph SubType=\"Dialogue\"><Text>sub</Text></Paragraph>\n"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(dump(*d), "6:*INT. HALL*\n8:ANNA\n10:Yes.\n7:sub\n");
 }
 
 TEST(ImportFdx, RefusesTextsThatAreNoScript) {
@@ -316,15 +312,22 @@ TEST(ImportFdx, SceneSynopsesLeaveTheirHeadings) {
     }
 }
 
-TEST(ImportFdx, ContentMissingOrOfTheTitlePage) {
+TEST(ImportFdx, TheScriptIsTheDocumentsOwnContent) {
     EXPECT_EQ(dump(*import_fdx("<FinalDraft><Paragraph><Text>x</Text></Paragraph>")), "7:x\n");
-    // A title page written before the script: its content is taken as the script.
-    const auto d = import_fdx(
-        "<FinalDraft><TitlePage><Content><Paragraph Alignment=\"Center\"><Text>T</Text>"
-        "</Paragraph></Content></TitlePage><Content><Paragraph><Text>s</Text></Paragraph>"
-        "</Content></FinalDraft>");
-    EXPECT_EQ(dump(*d), "7:T\n");
-    EXPECT_EQ(d->metadata.at("title"), "T");
+    // A title page written before the script, and a Content with attributes, as other programs
+    // write them.
+    for (const std::string_view content : {"<Content>", "<Content Revision=\"1\">"}) {
+        const auto d = import_fdx(
+            "<FinalDraft><TitlePage><Content><Paragraph Alignment=\"Center\"><Text>T</Text>"
+            "</Paragraph></Content></TitlePage>" +
+            std::string(content) + "<Paragraph><Text>s</Text></Paragraph></Content></FinalDraft>");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(dump(*d), "7:s\n") << content;
+        EXPECT_EQ(d->metadata.at("title"), "T") << content;
+    }
+    // Cut short: read as far as it goes.
+    EXPECT_EQ(dump(*import_fdx("<FinalDraft><Content><Paragraph Type=\"Action\"><Text>cut")),
+              "7:cut\n");
 }
 
 TEST(ImportFdx, TitlePages) {

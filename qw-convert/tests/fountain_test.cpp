@@ -264,6 +264,36 @@ TEST(ImportFountain, BlocksByTheirFirstLine) {
     EXPECT_EQ(dump(import_fountain("TOM\n   \nGo.").document), "8:TOM\n10:\n10:Go.\n");
 }
 
+TEST(ImportFountain, CueNamesInCapitalsWhateverTheirExtension) {
+    const struct {
+        std::string_view script;
+        std::string_view paragraphs;
+    } cases[] = {
+        {"TOM (cont'd)\nStill here.\n", "8:TOM (cont'd)\n10:Still here.\n"},
+        {"MARY (on the phone)\n(quietly)\nYes.\n", "8:MARY (on the phone)\n9:(quietly)\n10:Yes.\n"},
+        {"DR. O'NEIL (V.O.) ^\nNo.\n", "8:DR. O'NEIL (V.O.)\n10:No.\n"},
+        // Lower case in the name itself is action unless the cue is forced.
+        {"Tom (cont'd)\nStill here.\n", "7:Tom (cont'd)\n7:Still here.\n"},
+        {"@Tom (cont'd)\nStill here.\n", "8:Tom (cont'd)\n10:Still here.\n"},
+        {"(beat)\nNo name.\n", "7:(beat)\n7:No name.\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dump(import_fountain(c.script).document), c.paragraphs) << c.script;
+    }
+}
+
+TEST(ExportFountain, EmptyDialogueKeepsTheSpeechTogether) {
+    Document d;
+    d.paragraphs = {Paragraph::make(K::Character, "RUTH"),
+                    Paragraph::make(K::Dialogue, "I kept it."), Paragraph::make(K::Dialogue, ""),
+                    Paragraph::make(K::Dialogue, "All of it."),
+                    Paragraph::make(K::Action, "She goes.")};
+    const std::string text = export_fountain(d);
+    EXPECT_EQ(text, "RUTH\nI kept it.\n  \nAll of it.\n\nShe goes.\n");
+    EXPECT_EQ(dump(import_fountain(text).document),
+              "8:RUTH\n10:I kept it.\n10:\n10:All of it.\n7:She goes.\n");
+}
+
 TEST(ImportFountain, LinesOfWhiteSpaceAroundSceneHeadingsAndCentredText) {
     const struct {
         std::string_view script;

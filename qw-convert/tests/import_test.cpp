@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "docx_test_util.hpp"
 #include "qw/docx.hpp"
 #include "qw/fountain.hpp"
 #include "qw/text_format.hpp"
@@ -91,6 +93,92 @@ TEST_F(ImportFile, RefusalsByContentAndName) {
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.error(), refused(c.name, c.description));
     }
+}
+
+// A compound file of three sectors whose directory holds the named streams, as Word keeps a
+// package locked with a password.
+std::string compound_file(const std::vector<std::u16string>& streams) {
+    std::string bytes(512 * 3, '\0');
+    bytes.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    const auto put = [&bytes](std::size_t at, std::uint32_t value, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(30, 9, 2);  // 512-byte sectors
+    put(48, 0, 4);  // the directory in sector 0
+    for (std::size_t i = 0; i < 109; ++i) put(76 + 4 * i, i == 0 ? 1 : 0xFFFFFFFF, 4);
+    std::vector<std::u16string> names = {u"Root Entry"};
+    names.insert(names.end(), streams.begin(), streams.end());
+    for (std::size_t e = 0; e < names.size() && e < 4; ++e) {
+        const std::size_t at = 512 + 128 * e;
+        for (std::size_t i = 0; i < names[e].size(); ++i) put(at + 2 * i, names[e][i], 2);
+        put(at + 64, static_cast<std::uint32_t>(2 * (names[e].size() + 1)), 2);
+    }
+    put(1024, 0xFFFFFFFE, 4);  // the directory's chain ends at once
+    put(1028, 0xFFFFFFFD, 4);  // sector 1 is the allocation table
+    return bytes;
+}
+
+TEST_F(ImportFile, PasswordProtectedWordFilesSaySo) {
+    const std::string locked = compound_file({u"EncryptionInfo", u"EncryptedPackage"});
+    for (const std::string name : {"Locked.docx", "locked.doc"}) {
+        EXPECT_EQ(import_file(file(name, locked)).error(),
+                  name + " is protected by a password: save it without one, then bring that in");
+    }
+    // A compound file without both streams is an older Word document.
+    const std::string older = compound_file({u"WordDocument", u"EncryptionInfo"});
+    EXPECT_EQ(import_file(file("old.doc", older)).error(),
+              refused("old.doc", "an older Word document (.doc)"));
+
+    // A package whose parts are zip-encrypted.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* store = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = zip_open_from_source(store, ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_source_keep(store);
+    const std::string body = test::w_document(test::w_p("", test::w_r("Secret.")));
+    const zip_int64_t index = zip_file_add(
+        archive, "word/document.xml", zip_source_buffer(archive, body.data(), body.size(), 0), 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_TRAD_PKWARE,
+                                      "password"),
+              0);
+    ASSERT_EQ(zip_close(archive), 0);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    ASSERT_EQ(zip_source_stat(store, &stat), 0);
+    ASSERT_EQ(zip_source_open(store), 0);
+    std::string zipped(static_cast<std::size_t>(stat.size), '\0');
+    ASSERT_EQ(zip_source_read(store, zipped.data(), zipped.size()),
+              static_cast<zip_int64_t>(zipped.size()));
+    zip_source_close(store);
+    zip_source_free(store);
+    zip_error_fini(&error);
+    EXPECT_EQ(import_file(file("Zipped.docx", zipped)).error(),
+              "Zipped.docx is protected by a password: save it without one, then bring that in");
+}
+
+TEST_F(ImportFile, FilesThatGiveNoParagraphSaySo) {
+    const struct {
+        std::string name;
+        std::string bytes;
+    } cases[] = {
+        {"deleted.docx",
+         test::docx(test::w_p("", "<w:del><w:r><w:delText>All gone.</w:delText></w:r></w:del>"))},
+        {"empty.fdx", "<FinalDraft><Content></Content></FinalDraft>"},
+        {"title.fountain", "Title: Only a title\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = file(c.name, c.bytes);
+        EXPECT_EQ(import_file(path).error(),
+                  path.string() + ": Quenwick found no text in it to bring in")
+            << c.name;
+    }
+    // A file of nothing but white space opens as the empty piece it is.
+    const auto blank = import_file(file("blank.txt", "  \n\n"));
+    ASSERT_TRUE(blank);
+    EXPECT_TRUE(blank->document.paragraphs.empty());
 }
 
 TEST_F(ImportFile, ContentTestsStopAtTheirLimits) {

@@ -77,7 +77,7 @@ TEST(ExportLatex, WholeScreenplayFrame) {
 \fontsize{12.0pt}{12.0pt}\selectfont
 \setlength{\parindent}{0.0mm}
 \setlength{\parskip}{0pt}
-\raggedright
+\raggedright\setlength{\parindent}{0.0mm}
 \makechapterstyle{quenwick}{%
   \renewcommand*{\chapterheadstart}{\vspace*{0.2\textheight}}
   \renewcommand*{\printchaptername}{}\renewcommand*{\chapternamenum}{}\renewcommand*{\printchapternum}{}
@@ -172,6 +172,76 @@ TEST(ExportLatex, WhatFilesMadeElsewhereNeed) {
     for (const auto& c : cases) {
         EXPECT_TRUE(contains(export_latex(c.document, preset(c.preset)), c.holds)) << c.what;
     }
+}
+
+TEST(ExportLatex, EachFamilySetsItsBodyAsTheBookOrScriptWants) {
+    const struct {
+        FontFamily family;
+        std::string_view after_parskip;
+    } cases[] = {
+        // A book's face is justified with its indent; a script's ragged right, with the indent
+        // set again after \raggedright, which zeroes it.
+        {FontFamily::EbGaramond,
+         "\\setlength{\\parskip}{0pt}\n\\setlength{\\emergencystretch}{3em}\n\\makechapterstyle"},
+        {FontFamily::CourierPrime,
+         "\\setlength{\\parskip}{0pt}\n\\raggedright\\setlength{\\parindent}{6.3mm}\n"
+         "\\makechapterstyle"},
+        {FontFamily::LiberationSerif,
+         "\\setlength{\\parskip}{0pt}\n\\raggedright\\setlength{\\parindent}{12.7mm}\n"
+         "\\makechapterstyle"},
+    };
+    for (const auto& c : cases) {
+        ParagraphStyle body;
+        body.size = 12000;
+        body.family = c.family;
+        body.first_indent = 18000;
+        EXPECT_TRUE(contains(export_latex(Document{}, with_body(body)), c.after_parskip))
+            << static_cast<int>(c.family);
+    }
+    EXPECT_FALSE(contains(export_latex(Document{}, preset("demy")), "\\raggedright\n"));
+}
+
+TEST(ExportLatex, CharactersNoEngineSetsAreFramesAndNamed) {
+    Document d;
+    d.metadata["title"] = "\u05E9\u05DC\u05D5\u05DD";
+    d.paragraphs = {
+        Paragraph::make(K::Body,
+                        "Caf\u00E9 \u2014 \u0645\u0631\u062D\u0628\u0627, \u4E2D\u6587, "
+                        "\U0001F600, \U0001F468\u200D\U0001F469 and \u2603\uFE0F."),
+        Paragraph::make(K::Body, "\u4E2D again.")};
+    const std::string tex = export_latex(d, preset("demy"));
+    EXPECT_TRUE(contains(tex, "\n\\DeclareRobustCommand{\\qwmissing}{"));
+    EXPECT_TRUE(contains(tex, "\\title{\\qwmissing{}\\qwmissing{}\\qwmissing{}\\qwmissing{}}"));
+    EXPECT_TRUE(contains(
+        tex,
+        "\\noindent Caf\u00E9 \u2014 \\qwmissing{}\\qwmissing{}\\qwmissing{}\\qwmissing{}"
+        "\\qwmissing{}, \\qwmissing{}\\qwmissing{}, \\qwmissing{}, \\qwmissing{}\\qwmissing{} "
+        "and \\qwmissing{}.\n"));
+    // Each once, in the order they first stand; joiners and variation selectors show nothing.
+    EXPECT_EQ(latex_unprintable(d),
+              (std::vector<std::string>{"\u05E9", "\u05DC", "\u05D5", "\u05DD", "\u0645", "\u0631",
+                                        "\u062D", "\u0628", "\u0627", "\u4E2D", "\u6587",
+                                        "\U0001F600", "\U0001F468", "\U0001F469", "\u2603"}));
+    // A piece that every engine sets whole has no frames to define.
+    Document latin;
+    latin.paragraphs = {
+        Paragraph::make(K::Body, "Caf\u00E9, \u0141\u00F3d\u017A, \u201Cyes\u201D \u2026")};
+    EXPECT_FALSE(contains(export_latex(latin, preset("demy")), "qwmissing"));
+    EXPECT_TRUE(latex_unprintable(latin).empty());
+}
+
+TEST(ExportLatex, CurlyQuotesInCapitalsAreTexsOwn) {
+    Document d;
+    d.metadata["preset"] = "bbc-screenplay";
+    d.paragraphs = {Paragraph::make(K::Character, "Ruth"),
+                    Paragraph::make(K::Dialogue, "Go."),
+                    Paragraph::make(K::Action, "She goes."),
+                    Paragraph::make(K::Character, "Ruth"),
+                    Paragraph::make(K::Dialogue, "Back."),
+                    Paragraph::make(K::Transition, "\u2018cut\u2019 to:")};
+    const std::string tex = export_latex(d, preset("bbc-screenplay"));
+    EXPECT_TRUE(contains(tex, "\\MakeUppercase{Ruth (CONT\\textquoteright{}D)}")) << tex;
+    EXPECT_TRUE(contains(tex, "\\MakeUppercase{\\textquoteleft{}cut\\textquoteright{} to:}"));
 }
 
 TEST(ExportLatex, BodySizeIsSetAgainOnceTheDocumentBegins) {
@@ -436,6 +506,8 @@ struct Word {
     double y_max = 0;  // the bottom of its box, a fixed distance below its baseline
     std::string text;
     double y_min = 0;
+    double x_min = 0;
+    double x_max = 0;
 };
 
 std::string attribute(const std::string& line, const std::string& name) {
@@ -489,7 +561,8 @@ Compiled compile(const std::string& tex, const std::string& engine) {
             out.words.push_back(
                 {page, std::stod(attribute(line, "yMax")),
                  unescape_html(line.substr(text_start, line.find("</word>") - text_start)),
-                 std::stod(attribute(line, "yMin"))});
+                 std::stod(attribute(line, "yMin")), std::stod(attribute(line, "xMin")),
+                 std::stod(attribute(line, "xMax"))});
         }
     }
     std::error_code ec;
@@ -611,6 +684,84 @@ TEST_F(LatexCompiled, StraightQuotesStayStraight) {
     }
 }
 
+// The widths of the overfull lines in a TeX log, in points.
+std::vector<double> overfull_widths(const std::string& log) {
+    std::vector<double> widths;
+    constexpr std::string_view mark = "Overfull \\hbox (";
+    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        widths.push_back(std::stod(log.substr(at + mark.size())));
+    }
+    return widths;
+}
+
+// A novel's paragraphs in its book face: justified, each after the first of a chapter indented.
+TEST_F(LatexCompiled, NovelIsJustifiedWithItsIndents) {
+    Document d;
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "keeper walks the stair and counts the lamps, ";
+    d.paragraphs = {Paragraph::make(K::Chapter, "One"), Paragraph::make(K::Body, "Opening " + text),
+                    Paragraph::make(K::Body, "Second " + text),
+                    Paragraph::make(K::Body, "Third " + text)};
+    const Preset& p = preset("demy");
+    const double indent = static_cast<double>(p.style(K::Body).first_indent) / 1000;
+    for (const char* engine : {"pdflatex", "lualatex"}) {
+        const Compiled c = compile(export_latex(d, p), engine);
+        ASSERT_TRUE(c.failure.empty()) << c.failure;
+        const auto word = [&c](const std::string& w) {
+            return std::find_if(c.words.begin(), c.words.end(),
+                                [&w](const Word& x) { return x.text == w; });
+        };
+        // The first paragraph opens with a drop capital: its first word is cut in two.
+        const auto opening = word("pening"), second = word("Second"), third = word("Third");
+        ASSERT_TRUE(opening != c.words.end() && second != c.words.end() && third != c.words.end());
+        double margin = second->x_min;
+        for (const Word& w : c.words) margin = std::min(margin, w.x_min);
+        EXPECT_NEAR(second->x_min - margin, indent, 0.6) << engine;
+        EXPECT_NEAR(third->x_min - margin, indent, 0.6) << engine;
+        // The lines of the first paragraph but its last end at the same place, give or take the
+        // punctuation that hangs into the margin; ragged right they would part by whole words.
+        std::vector<double> ends;
+        for (auto w = opening; w + 1 != second; ++w) {
+            if ((w + 1)->y_max > w->y_max + 1 || (w + 1)->page != w->page) ends.push_back(w->x_max);
+        }
+        ASSERT_GE(ends.size(), 3u) << engine;
+        const auto [shortest, longest] = std::minmax_element(ends.begin(), ends.end());
+        EXPECT_LT(*longest - *shortest, 2.5) << engine;
+    }
+}
+
+// Words in scripts no face of the export has: each character is a frame, every word around them
+// prints, and neither engine stops or leaves a character out unseen.
+TEST_F(LatexCompiled, CharactersNoFaceHasPrintAsFrames) {
+    Document d;
+    d.metadata = {{"title", "\u05E9\u05DC\u05D5\u05DD"}, {"author", "Ann Smith"}};
+    std::string chinese;
+    for (int i = 0; i < 60; ++i) chinese += "\u4E2D\u6587";
+    d.paragraphs = {
+        Paragraph::make(K::Chapter, "Far \u4E2D"),
+        Paragraph::make(K::Body,
+                        "Arabic \u0645\u0631\u062D\u0628\u0627 and Hebrew \u05E9\u05DC\u05D5\u05DD "
+                        "and \U0001F600 then " +
+                            chinese + " end."),
+        Paragraph::make(K::Character, "\u4E2D Ruth"), Paragraph::make(K::Dialogue, "Yes \u2603.")};
+    for (const char* id : {"demy", "a4-manuscript", "bbc-screenplay"}) {
+        for (const char* engine : {"pdflatex", "lualatex"}) {
+            const Compiled c = compile(export_latex(d, preset(id)), engine);
+            ASSERT_TRUE(c.failure.empty()) << id << " " << engine << ": " << c.failure;
+            EXPECT_FALSE(contains(c.log, "Missing character")) << id << " " << engine;
+            const std::vector<double> widths = overfull_widths(c.log);
+            EXPECT_EQ(std::count_if(widths.begin(), widths.end(), [](double w) { return w > 1.0; }),
+                      0)
+                << id << " " << engine;
+            std::string text;
+            for (const Word& w : c.words) text += w.text + " ";
+            for (const char* expected : {"rabic", "Hebrew", "then", "end.", "Yes"}) {
+                EXPECT_TRUE(contains(text, expected)) << id << " " << engine << ": " << text;
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- every preset, both engines
 
 // The novel's paragraphs from its first chapter heading on.
@@ -658,6 +809,17 @@ Document long_piece(bool with_screenplay) {
             Paragraph action = p;
             action.kind = K::Action;
             d.paragraphs.push_back(std::move(action));
+        }
+    }
+    if (with_screenplay) {
+        // The same speaker again after action: the cue is continued.
+        for (const auto& [kind, text] :
+             std::initializer_list<std::pair<K, const char*>>{{K::Character, "Jane"},
+                                                              {K::Dialogue, "I shall not go."},
+                                                              {K::Action, "She sits."},
+                                                              {K::Character, "Jane"},
+                                                              {K::Dialogue, "Not today."}}) {
+            d.paragraphs.push_back(Paragraph::make(kind, text));
         }
     }
     const std::pair<K, const char*> rest[] = {
@@ -740,8 +902,9 @@ std::string comparable(std::string_view text) {
         }
     }
     const auto letter = [](char c) {
+        // Any byte of a character beyond ASCII: a letter of another script ends in one.
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               static_cast<unsigned char>(c) >= 0xC0;
+               static_cast<unsigned char>(c) >= 0x80;
     };
     std::string out;
     for (std::size_t i = 0; i < joined.size(); ++i) {
@@ -780,16 +943,6 @@ std::string text_in_type_area(const std::vector<Word>& words, const Preset& p) {
         if (middle >= top && middle <= bottom) text += w.text + " ";
     }
     return comparable(text);
-}
-
-// The widths of the overfull lines in a TeX log, in points.
-std::vector<double> overfull_widths(const std::string& log) {
-    std::vector<double> widths;
-    constexpr std::string_view mark = "Overfull \\hbox (";
-    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
-        widths.push_back(std::stod(log.substr(at + mark.size())));
-    }
-    return widths;
 }
 
 // Where the two texts first part, with some of each around it.

@@ -259,6 +259,23 @@ TEST_F(ExportTest, TheStatusLineSaysWhatWasMadeAndWhere) {
                           place));
 }
 
+TEST_F(ExportTest, ALatexCopyNamesTheCharactersThatWontPrint) {
+    const fs::path writing_folder = home / "Writing";
+    fs::create_directories(writing_folder);
+    const std::string place = "Writing, in your home folder";
+    App plain = piece(writing_folder / "Plain.qw", "demy", "Plain");
+    plain.start_export("tex");
+    EXPECT_EQ(plain.status, "Made Plain.tex in " + place);
+
+    App far = piece(writing_folder / "Far.qw", "demy", "Far",
+                    {para(K::Body, "Caf\u00E9 \u4E2D\u6587 and \u05E9\u05DC\u05D5\u05DD."),
+                     para(K::Body, "\U0001F600 \u4E2D \u0645\u0631\u062D\u0628\u0627")});
+    far.start_export("tex");
+    EXPECT_EQ(far.status, "Made Far.tex in " + place +
+                              ". These characters won't print, and show as boxes: \u4E2D \u6587 "
+                              "\u05E9 \u05DC \u05D5 \u05DD \U0001F600 \u0645 and 4 more");
+}
+
 TEST_F(ExportTest, AFolderThatCantBeWrittenIsNamed) {
     App app = piece(w / "Story.qw", "demy", "");
     inject_atomic_write_failure(AtomicWriteStep::Open, EROFS);

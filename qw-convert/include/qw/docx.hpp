@@ -54,6 +54,10 @@ inline constexpr std::string_view NOT_A_DOCX = "it isn't a Word document (.docx)
 inline constexpr std::string_view DOCX_PART_TOO_BIG =
     "it's too big to bring in (a part of it is over 64 MB)";
 
+// What it says of a package whose parts are locked with a password; bringing a file in gives
+// its own sentence for it.
+inline constexpr std::string_view DOCX_PROTECTED = "it is protected by a password";
+
 // The piece from a .docx file's bytes, or a short phrase saying why it could not be read.
 std::expected<Document, std::string> import_docx(std::string_view bytes);
 

@@ -18,6 +18,7 @@ struct WordStyle {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool hidden = false;  // its text is not shown
 };
 
 using WordStyles = std::map<std::string, WordStyle>;
@@ -28,6 +29,7 @@ struct ResolvedStyle {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool hidden = false;
 };
 
 using NoteTexts = std::map<std::string, std::string>;

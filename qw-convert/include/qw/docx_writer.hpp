@@ -16,6 +16,9 @@ std::string docx_run(std::string_view text, bool bold, bool italic, bool underli
 
 // The whole of "word/styles.xml": one named style per kind of the preset.
 std::string docx_styles_xml(const std::vector<Paragraph>& paragraphs, const Preset& preset);
+// The whole of "word/fontTable.xml": each face the styles name, with its kind, pitch and a
+// common face a reader without it may use instead.
+std::string docx_font_table_xml(const Preset& preset);
 // The w:p elements of the piece's paragraphs, each tied to its style.
 std::string docx_paragraphs_xml(const Document& document, const Preset& preset);
 std::string docx_style(std::string_view style_id, std::string_view style_name,

@@ -95,7 +95,21 @@ struct MadeCopy {
     std::expected<std::string, std::string> bytes;
     std::string pages;
     bool title_page = true;
+    std::vector<std::string> unprintable;  // characters the copy shows as boxes
 };
+
+// What the status line adds when some characters of the piece will not print in the copy.
+std::string unprintable_note(const std::vector<std::string>& characters) {
+    if (characters.empty()) return {};
+    constexpr std::size_t shown = 8;
+    std::string listed;
+    for (std::size_t i = 0; i < characters.size() && i < shown; ++i) {
+        if (i > 0) listed += ' ';
+        listed += characters[i];
+    }
+    if (characters.size() > shown) listed += fmt::format(" and {} more", characters.size() - shown);
+    return fmt::format(". These characters won't print, and show as boxes: {}", listed);
+}
 
 MadeCopy make_copy(const App& app, std::string_view format) {
     const Preset& layout_preset = app.export_layout_preset(format);
@@ -143,8 +157,10 @@ MadeCopy make_copy(const App& app, std::string_view format) {
         made.bytes = export_fountain(doc);
     else if (format == "txt")
         made.bytes = export_text(doc);
-    else
+    else {
         made.bytes = export_latex(doc, layout_preset);
+        made.unprintable = latex_unprintable(doc);
+    }
     return made;
 }
 
@@ -215,8 +231,9 @@ void export_to(App& app, std::string_view format, const ExportPath& place, const
     }
     const std::string place_text = display_path(path);
     if (format != "pdf") {
-        app.status = from_dialog ? fmt::format("Saved as {}, in {}", name, place_text)
-                                 : fmt::format("Made {} in {}", name, place_text);
+        app.status = (from_dialog ? fmt::format("Saved as {}, in {}", name, place_text)
+                                  : fmt::format("Made {} in {}", name, place_text)) +
+                     unprintable_note(made.unprintable);
         return;
     }
     const std::string_view hint =
