@@ -274,6 +274,8 @@ TEST(PlainText, Tidying) {
         {"x'9", "x’9"},
         {"a\n'tis", "a\n‘tis"},
         {"\"a\"\n\"b\"", "“a”\n“b”"},
+        {"Mrs. Ford.--\"Yes,\" said he.--'Quite'", "Mrs. Ford.--“Yes,” said he.--‘Quite’"},
+        {"so\u2014\"she\"", "so\u2014“she”"},
     };
     for (const auto& [in, want] : quotes) EXPECT_EQ(smart_quotes_in_text(in), want) << in;
 }

@@ -26,13 +26,26 @@ TEST(SmartPunctuation, WhatATypedCharacterBecomes) {
         std::string_view text;
     };
     const Case cases[] = {
-        {std::nullopt, U'"', false, "“"}, {U'a', U'"', false, "”"},
-        {U'(', U'"', false, "“"},         {U'\u2014', U'"', false, "“"},
-        {U'\u00A0', U'"', false, "“"},    {U' ', U'\'', false, "‘"},
-        {U'n', U'\'', false, "’"},        {U'[', U'\'', false, "‘"},
-        {U'-', U'-', true, "–"},          {U'\u2013', U'-', true, "—"},
-        {U'a', U'-', false, "-"},         {U'\u2014', U'-', false, "-"},
+        {std::nullopt, U'"', false, "“"},
+        {U'a', U'"', false, "”"},
+        {U'(', U'"', false, "“"},
+        {U'\u2014', U'"', false, "“"},
+        {U'\u00A0', U'"', false, "“"},
+        {U' ', U'\'', false, "‘"},
+        {U'n', U'\'', false, "’"},
+        {U'[', U'\'', false, "‘"},
+        {U'-', U'-', true, "–"},
+        {U'\u2013', U'-', true, "—"},
+        {U'a', U'-', false, "-"},
+        {U'\u2014', U'-', false, "-"},
         {U'a', U'é', false, "é"},
+        // A quotation opens after a hyphen run and after every dash.
+        {U'-', U'"', false, "“"},
+        {U'-', U'\'', false, "‘"},
+        {U'\u2013', U'\'', false, "‘"},
+        {U'\u2015', U'"', false, "“"},
+        {U'\u2010', U'"', false, "“"},
+        {U'\u2012', U'"', false, "“"},
     };
     for (const Case& c : cases) {
         const SmartText got = smart_punctuation(c.previous, c.typed);
@@ -79,6 +92,8 @@ TEST_F(Typing, QuotationMarksAndApostrophes) {
         {"'tis, said 'Em.", "’tis, said ’Em."},
         {"the '80s", "the ’80s"},
         {"'hello' ", "‘hello’ "},
+        {"so-\"called\"", "so-“called”"},
+        {"\"Wait-\"", "“Wait-”"},
     };
     for (const auto& [typed, want] : cases) {
         App app = make_app({body("")});

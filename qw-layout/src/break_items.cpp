@@ -102,6 +102,10 @@ bool is_segment_letter(char32_t c) {
     return c == right_single_quote || is_alphabetic(c);
 }
 
+bool is_break_dash(char32_t c) {
+    return c == U'-' || c == en_dash || c == em_dash;
+}
+
 bool is_joint(char32_t c) {
     return c == U'#' || c == U'&' || c == U'.' || c == U'/' || c == U'=' || c == U'?' || c == U'_';
 }
@@ -200,15 +204,21 @@ struct Builder {
         }
         const bool is_long = n >= long_word_chars;
         const bool joints = is_link || dotted || is_long;
+        // A run of hyphens and dashes ("--" in plain text) is one mark: it breaks only after its
+        // last one, never inside.
+        const auto inside_dash_run = [&](std::size_t i) {
+            return is_break_dash(chars[i - 1]) && is_break_dash(chars[i]);
+        };
         for (std::size_t i = 1; i + 1 < n; ++i) {
             const char32_t c = chars[i];
-            if (c == U'-' || c == en_dash || c == em_dash || (joints && is_joint(c))) {
+            if ((is_break_dash(c) || (joints && is_joint(c))) && !inside_dash_run(i + 1)) {
                 word_breaks.push_back({char_starts[i + 1], BreakKind::Explicit});
             }
         }
         if (joints && n >= joints_every_from_chars) {
             for (std::size_t i = joint_every_chars; i < n; i += joint_every_chars) {
-                word_breaks.push_back({char_starts[i], BreakKind::Explicit});
+                if (!inside_dash_run(i))
+                    word_breaks.push_back({char_starts[i], BreakKind::Explicit});
             }
         }
         std::sort(word_breaks.begin(), word_breaks.end());

@@ -20,6 +20,7 @@
 
 #include "hash_mix.hpp"
 #include "qw/fault.hpp"
+#include "qw/missing_glyph.hpp"
 #include "qw/shared_caches.hpp"
 #include "qw/unicode.hpp"
 #include "shared_cache.hpp"
@@ -228,6 +229,20 @@ std::pair<Length, Length> vertical_ink_extents(FontKey key, std::span<const Glyp
         }
     }
     return ink;
+}
+
+std::optional<MissingGlyphFrame> missing_glyph_frame(FontKey key) {
+    const BuiltinFace& face = builtin_face(key);
+    if (face.box(0)) return std::nullopt;
+    // Drawn as the faces with a box draw theirs: a tenth of the advance clear on either side, a
+    // twentieth of the em thick, standing on the baseline up to the capitals.
+    const auto advance = static_cast<std::int32_t>(hb_font_get_glyph_h_advance(face.hb_font, 0));
+    const std::int32_t side = advance / 10;
+    const std::int32_t stroke = std::max(face.units_per_em / 20, 1);
+    const GlyphBox outer{side, 0, advance - side, face.cap_height};
+    const GlyphBox inner{outer.x_min + stroke, outer.y_min + stroke, outer.x_max - stroke,
+                         outer.y_max - stroke};
+    return MissingGlyphFrame{outer, inner};
 }
 
 namespace {

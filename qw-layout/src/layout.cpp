@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "bidi.hpp"
 #include "qw/breaker.hpp"
 #include "qw/drop_cap.hpp"
 #include "qw/fault.hpp"
@@ -110,6 +113,17 @@ std::vector<Line> set_lines_impl(List&& list, std::span<const std::size_t> break
         }
     };
 
+    // Right-to-left words are put in reading order line by line; other paragraphs never look.
+    std::optional<std::uint8_t> bidi_level;
+    if (std::any_of(list.fragments.begin(), list.fragments.end(),
+                    [](const Fragment& f) { return has_right_to_left(f.text); })) {
+        std::vector<std::string_view> texts;
+        texts.reserve(list.fragments.size());
+        for (const Fragment& f : list.fragments) texts.emplace_back(f.text);
+        bidi_level = paragraph_level(texts);
+    }
+    std::vector<std::size_t> run_text_starts;  // filled only for those
+
     std::vector<Line> lines;
     lines.reserve(breaks.size());
     std::size_t s = 0;
@@ -177,6 +191,7 @@ std::vector<Line> set_lines_impl(List&& list, std::span<const std::size_t> break
             const BreakItem& item = items[i];
             if (const auto* box = item.box()) {
                 if (box->fragment) {
+                    if (bidi_level) run_text_starts.push_back(line.text.size());
                     line.text += list.fragments[*box->fragment].text;
                     line.runs.push_back(make_run(fragment(*box->fragment), x));
                 }
@@ -195,6 +210,7 @@ std::vector<Line> set_lines_impl(List&& list, std::span<const std::size_t> break
             }
         }
         if (hyphen) {
+            if (bidi_level) run_text_starts.push_back(line.text.size());
             line.text += '-';
             line.runs.push_back(make_run(fragment(*hyphen), x));
             line.hyphenated = true;
@@ -204,6 +220,11 @@ std::vector<Line> set_lines_impl(List&& list, std::span<const std::size_t> break
             // A hyphen's offsets are those of the break, the end of the fragment before it.
             line.start = line.runs.front().start;
             line.end = line.runs.back().end;
+        }
+        if (bidi_level) {
+            if (*bidi_level == 1 || has_right_to_left(line.text))
+                order_runs_for_reading(line, run_text_starts, *bidi_level);
+            run_text_starts.clear();
         }
         lines.push_back(std::move(line));
         s = next_line_start(items, b + 1);
@@ -303,7 +324,11 @@ std::size_t Line::offset_at_x(Length pos) const {
 }
 
 Length Line::x_at_offset(std::size_t offset) const {
-    const GlyphRun* previous = nullptr;
+    // Runs stand in reading order, which differs from the text's where right-to-left words
+    // were turned round: neighbours in the text are looked for by offset.
+    const GlyphRun* previous = nullptr;  // the run ending last at or before the offset
+    const GlyphRun* next = nullptr;      // the run starting first after it
+    const GlyphRun* last = nullptr;      // the run ending last
     for (const GlyphRun& run : runs) {
         if (run.start >= run.end) continue;
         if (offset >= run.start && offset < run.end) {
@@ -314,17 +339,25 @@ Length Line::x_at_offset(std::size_t offset) const {
             return x + run.x + at;
         }
         if (offset < run.start) {
-            if (previous == nullptr) return x + run.x;
-            const Length edge = previous->x + previous->width;
-            const Length gap = static_cast<Length>(run.start) - static_cast<Length>(previous->end);
-            const Length into = static_cast<Length>(offset) - static_cast<Length>(previous->end);
-            return x + edge + (run.x - edge) * into / (gap == 0 ? 1 : gap);
+            if (next == nullptr || run.start < next->start) next = &run;
+        } else if (previous == nullptr || run.end > previous->end) {
+            previous = &run;
         }
-        previous = &run;
+        if (last == nullptr || run.end > last->end) last = &run;
     }
-    if (previous == nullptr) return x;
-    const Length past = static_cast<Length>(offset) - static_cast<Length>(previous->end);
-    return x + previous->x + previous->width + past * previous->size / 4;
+    if (next != nullptr) {
+        if (previous == nullptr) return x + next->x;
+        // Across the space between them, from the edge of one to the facing edge of the other.
+        const bool leftwards = next->x < previous->x;
+        const Length edge = leftwards ? previous->x : previous->x + previous->width;
+        const Length to = leftwards ? next->x + next->width : next->x;
+        const Length gap = static_cast<Length>(next->start) - static_cast<Length>(previous->end);
+        const Length into = static_cast<Length>(offset) - static_cast<Length>(previous->end);
+        return x + edge + (to - edge) * into / (gap == 0 ? 1 : gap);
+    }
+    if (last == nullptr) return x;
+    const Length past = static_cast<Length>(offset) - static_cast<Length>(last->end);
+    return x + last->x + last->width + past * last->size / 4;
 }
 
 std::vector<Line> set_lines(const BreakList& list, std::span<const std::size_t> breaks,

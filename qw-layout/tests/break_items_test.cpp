@@ -92,6 +92,45 @@ TEST(BreakItems, ShapesOfTheItemList) {
     for (const Case& c : cases) EXPECT_EQ(dump(c.text, body(), features), c.items) << c.text;
 }
 
+TEST(BreakItems, HyphenRunsBreakOnlyAfterTheirLast) {
+    struct Case {
+        const char* text;
+        const char* items;
+    };
+    const Case cases[] = {
+        {"Ford.--Yes", "[Ford.--] P50f [Yes] $"},
+        {"a---b", "[a---] P50f [b] $"},
+        {"yes\u2013-no", "[yes\u2013-] P50f [no] $"},
+        {"yes-\u2014no", "[yes-\u2014] P50f [no] $"},
+        {"word--", "[word--] $"},
+        {"--and", "[--] P50f [and] $"},
+        {"said -- and", "[said] _ [--] _ [and] $"},
+        // Every twelfth character of a long string, but not inside its dashes.
+        {"abcdefghijk--lmnopqrstuvwxyzabcd",
+         "[abcdefghijk--] P50f [lmnopqrstuv] P50f [wxyzabcd] $"},
+    };
+    ParagraphStyle no_hyphens = body();
+    no_hyphens.hyphenate = false;
+    for (const Case& c : cases) {
+        EXPECT_EQ(dump(c.text, no_hyphens, demy().features), c.items) << c.text;
+    }
+}
+
+TEST(BreakItems, NoLineEndsInsideADoubleHyphen) {
+    // Pasted plain text writes its dashes as "--"; at any measure each stays whole on one line.
+    const Paragraph p = Paragraph::make(
+        ParagraphKind::Body,
+        "Mrs. Ford.--Yes, I said so.--No, she would not.--Then who?--Mr. Knightley--he"
+        " came--and went.--Emma--Harriet--Miss Bates--all of them were there.");
+    for (Length measure = 40000; measure <= 200000; measure += 1500) {
+        const std::vector<Line> lines = layout_paragraph(p, body(), demy().features, measure);
+        for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+            EXPECT_FALSE(lines[k].text.ends_with("-") && lines[k + 1].text.starts_with("-"))
+                << measure << ": " << lines[k].text << " / " << lines[k + 1].text;
+        }
+    }
+}
+
 TEST(BreakItems, ClosingItemsAndIndent) {
     const ParagraphStyle style = demy().style(ParagraphKind::Body);
     const BreakList list = build_break_items(plain(""), style, demy().features, 0, false);

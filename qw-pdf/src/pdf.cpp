@@ -3,16 +3,19 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "pdf_faces.hpp"
 #include "qw/fault.hpp"
+#include "qw/missing_glyph.hpp"
 #include "qw/typesetter.hpp"
 #include "qw/unicode.hpp"
 
@@ -193,6 +196,38 @@ void show_batch(cairo_t* page, GlyphBatch& batch) {
     batch.clusters.clear();
 }
 
+// A face whose missing glyph has no outline would leave the characters it lacks as blank paper
+// while the text layer still holds them: each of those glyphs gets the frame that stands in for
+// a missing glyph, drawn as a path.
+bool needs_missing_glyph_frames(const GlyphRun& run) {
+    if (builtin_face(FontKey{run.family, run.bold, run.italic}).box(0)) return false;
+    const std::span<const Glyph> glyphs = run.glyphs();
+    return std::any_of(glyphs.begin(), glyphs.end(),
+                       [](const Glyph& g) { return g.glyph_id == 0; });
+}
+
+// Drawn before the run's glyphs, whichever way they reach cairo, so both ways write one file.
+void draw_missing_glyph_frames(cairo_t* page, const GlyphRun& run,
+                               std::span<const cairo_glyph_t> placed, float size) {
+    const FontKey key{run.family, run.bold, run.italic};
+    const std::optional<MissingGlyphFrame> frame = missing_glyph_frame(key);
+    if (!frame) return;
+    const double k = static_cast<double>(size) / units_per_em(key);
+    const auto rectangle = [&](const cairo_glyph_t& at, const GlyphBox& b) {
+        cairo_rectangle(page, at.x + b.x_min * k, at.y - b.y_max * k, (b.x_max - b.x_min) * k,
+                        (b.y_max - b.y_min) * k);
+    };
+    cairo_save(page);
+    cairo_set_fill_rule(page, CAIRO_FILL_RULE_EVEN_ODD);
+    for (const cairo_glyph_t& glyph : placed) {
+        if (glyph.index != 0) continue;
+        rectangle(glyph, frame->outer);
+        rectangle(glyph, frame->inner);
+    }
+    cairo_fill(page);
+    cairo_restore(page);
+}
+
 // The bar is a twentieth of the size thick, its top twice that below the baseline.
 void draw_underline(cairo_t* page, const GlyphRun& run, float start_x, float baseline, float size) {
     const float thickness = size / 20.0f;
@@ -229,6 +264,8 @@ void draw_runs_one_by_one(cairo_t* page, Length x, Length y, const Line& line, F
         const RunPlace place = run_place(x, y, line, run);
         auto glyphs = std::make_unique_for_overwrite<cairo_glyph_t[]>(records.size());
         place_glyphs(records, place.start_x, place.baseline, place.size, glyphs.get());
+        if (needs_missing_glyph_frames(run))
+            draw_missing_glyph_frames(page, run, {glyphs.get(), records.size()}, place.size);
         const std::vector<PdfCluster> clusters = pdf_clusters(records, run.text());
 
         select_font(page, face, place.size);
@@ -271,10 +308,13 @@ void add_line(cairo_t* page, Length x, Length y, const Line& line, FaceCache& ca
             show_batch(page, batch);
             auto glyphs = std::make_unique_for_overwrite<cairo_glyph_t[]>(records.size());
             place_glyphs(records, place.start_x, place.baseline, place.size, glyphs.get());
+            if (needs_missing_glyph_frames(run))
+                draw_missing_glyph_frames(page, run, {glyphs.get(), records.size()}, place.size);
             select_font(page, face, place.size);
             cairo_show_glyphs(page, glyphs.get(), static_cast<int>(records.size()));
         } else {
-            if (!batch.holds(face, place.size) ||
+            const bool frames = needs_missing_glyph_frames(run);
+            if (frames || !batch.holds(face, place.size) ||
                 !batch.has_room(records.size(), run.text().size()))
                 show_batch(page, batch);
             batch.face = face;
@@ -283,6 +323,9 @@ void add_line(cairo_t* page, Length x, Length y, const Line& line, FaceCache& ca
             batch.glyphs.resize(first + records.size());
             place_glyphs(records, place.start_x, place.baseline, place.size,
                          batch.glyphs.data() + first);
+            if (frames)
+                draw_missing_glyph_frames(page, run, std::span(batch.glyphs).subspan(first),
+                                          place.size);
             batch.text += run.text();
             for (const PdfCluster& cluster : clusters)
                 batch.clusters.push_back({cluster.num_bytes, cluster.num_glyphs});

@@ -109,7 +109,8 @@ TEST(ExportPdfBatched, EveryPresetPrintsAsRunByRun) {
                        {"underlined twice", false, false, true},
                        {" and ", false, false, false},
                        {"final", true, true, true},
-                       {".", false, false, false}};
+                       // Characters no face has: boxes stand in for them.
+                       {". \u4E2D\u6587 \u05E9\u05DC\u05D5\u05DD.", false, false, false}};
         document.paragraphs.push_back(styled);
         const Preset& preset = *Preset::by_name(id);
         const auto layout = layout_document(document, preset);

@@ -1,6 +1,9 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -212,6 +215,65 @@ TEST(ExportPdf, RightToLeftTextKeepsEveryLaterPage) {
                         (test::scratch_folder() / "hebrew").string()})
                   .exit_code,
               0);
+}
+
+// The page drawn in grey at 72 dpi (a point is a pixel): one byte a pixel, rows from the top.
+struct GreyPage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::string pixels;
+    int at(std::uint32_t x, std::uint32_t y) const {
+        return static_cast<unsigned char>(pixels[static_cast<std::size_t>(y) * width + x]);
+    }
+};
+
+GreyPage grey_page(const std::filesystem::path& pdf, const std::string& name) {
+    const auto stem = test::scratch_folder() / name;
+    EXPECT_EQ(
+        run_tool({"pdftoppm", "-r", "72", "-gray", "-singlefile", pdf.string(), stem.string()})
+            .exit_code,
+        0);
+    std::ifstream in(stem.string() + ".pgm", std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    GreyPage page;
+    in >> magic >> page.width >> page.height >> maxval;
+    in.get();
+    page.pixels.assign(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(magic, "P5");
+    EXPECT_EQ(page.pixels.size(), static_cast<std::size_t>(page.width) * page.height);
+    return page;
+}
+
+TEST(ExportPdf, CharactersAFaceLacksPrintAsBoxesAndStayInTheText) {
+    // Liberation Serif's own missing glyph draws nothing; the other faces' draw a box.
+    for (const FontFamily family :
+         {FontFamily::LiberationSerif, FontFamily::EbGaramond, FontFamily::CourierPrime}) {
+        const FontKey key{family};
+        const GlyphRun lacking = shaped_run("\u4E2D", key, 72000);
+        ASSERT_EQ(lacking.glyphs()[0].glyph_id, 0);
+        const PageLayout layout =
+            a4_layout({page_of_paragraph(0, 200000)},
+                      {{line_of({lacking, shaped_run("and", key, 72000, lacking.width + 20000)})}});
+        const auto bytes = export_pdf(layout, {});
+        ASSERT_TRUE(bytes.has_value()) << bytes.error();
+        const std::string name = fmt::format("lacking-{}", static_cast<int>(family));
+        const auto pdf = checked_pdf(*bytes, name);
+        EXPECT_THAT(page_text(pdf, 1), HasSubstr("\u4E2D"));
+
+        // The glyph's cell: from x 72 pt for its advance, from the baseline at 200 pt up.
+        const GreyPage page = grey_page(pdf, name);
+        const auto left = 72u;
+        const auto width = static_cast<std::uint32_t>(lacking.width / 1000);
+        std::uint32_t ink = 0;
+        for (std::uint32_t y = 140; y < 200; ++y)
+            for (std::uint32_t x = left; x < left + width; ++x) ink += page.at(x, y) < 128 ? 1 : 0;
+        EXPECT_GT(ink, 200u) << name << ": a box, not blank paper";
+        if (family == FontFamily::LiberationSerif) {
+            EXPECT_GT(page.at(left + width / 2, 180), 200) << "the box is hollow";
+            EXPECT_LT(page.at(left + width / 2, 198), 128) << "and stands on the baseline";
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "qw/canvas.hpp"
 #include "qw/fault.hpp"
 #include "qw/length.hpp"
+#include "qw/missing_glyph.hpp"
 #include "qw/unicode.hpp"
 #include "text_runs.hpp"
 
@@ -128,6 +129,38 @@ std::optional<Path> read_outline(FontKey key, std::uint16_t glyph_id) {
     return std::move(b.path);
 }
 
+// A character the face lacks shows as a box, never as blank paper: the face's own missing glyph
+// when it has an outline, else the frame that stands in for one.
+std::optional<Path> glyph_outline(FontKey key, std::uint16_t glyph_id) {
+    std::optional<Path> outline = read_outline(key, glyph_id);
+    if (outline || glyph_id != 0) return outline;
+    const std::optional<MissingGlyphFrame> frame = missing_glyph_frame(key);
+    if (!frame) return outline;
+    Path box;
+    const auto ring = [&](const GlyphBox& b, bool clockwise) {
+        const double x0 = b.x_min;
+        const double y0 = b.y_min;
+        const double x1 = b.x_max;
+        const double y1 = b.y_max;
+        box.move_to(x0, y0);
+        if (clockwise) {
+            box.line_to(x0, y1);
+            box.line_to(x1, y1);
+            box.line_to(x1, y0);
+        } else {
+            box.line_to(x1, y0);
+            box.line_to(x1, y1);
+            box.line_to(x0, y1);
+        }
+        box.close();
+    };
+    // Wound against each other, as a font's outer and inner contours are, so the middle stays
+    // clear.
+    ring(frame->outer, true);
+    ring(frame->inner, false);
+    return box;
+}
+
 FontKey key_of(const GlyphRun& run) {
     return {run.family, run.bold, run.italic};
 }
@@ -139,7 +172,7 @@ const Path* glyph_path(GlyphCache& cache, FontKey key, std::uint16_t glyph_id) {
     auto it = cache.outlines.find(k);
     if (it == cache.outlines.end()) {
         ++cache.outlines_built;
-        it = cache.outlines.emplace(k, read_outline(key, glyph_id)).first;
+        it = cache.outlines.emplace(k, glyph_outline(key, glyph_id)).first;
     }
     return it->second ? &*it->second : nullptr;
 }

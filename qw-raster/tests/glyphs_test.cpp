@@ -65,7 +65,7 @@ TEST(DrawText, ARepeatedPaintBuildsNoOutlineAndMovesWithItsOrigin) {
 }
 
 // A lone character its face lacks: EB Garamond is tried, then a substitute in Liberation Serif,
-// which draws what it lacks as its glyph 0.
+// which draws what it lacks as its glyph 0: a box, never nothing.
 TEST(DrawText, ALoneMissingCharacterFallsBackToAnotherFace) {
     ASSERT_FALSE(face_has(courier, "\u2714"));
     ASSERT_FALSE(face_has(garamond, "\u2714"));
@@ -74,9 +74,8 @@ TEST(DrawText, ALoneMissingCharacterFallsBackToAnotherFace) {
     struct Case {
         const char* text;
         const char* drawn;  // in Liberation Serif
-        bool inked;         // its glyph 0 has no outline
     };
-    for (const Case c : {Case{"\u2714", "\u221A", true}, Case{"\uE123", "\uE123", false}}) {
+    for (const Case c : {Case{"\u2714", "\u221A"}, Case{"\uE123", "\uE123"}}) {
         GlyphCache cache;
         Frame f = *Frame::make(40, 40);
         const float advance = draw_text(cache, f, c.text, courier, {0, 0, 0, 1}, 20, 5, 30);
@@ -84,7 +83,7 @@ TEST(DrawText, ALoneMissingCharacterFallsBackToAnotherFace) {
         EXPECT_FLOAT_EQ(advance, static_cast<float>(glyph.advance) / 1000.0f) << c.text;
         EXPECT_TRUE(
             cache.outlines.contains(std::uint64_t{liberation.packed()} << 16 | glyph.glyph_id));
-        EXPECT_EQ(has_ink(f), c.inked);
+        EXPECT_TRUE(has_ink(f)) << c.text;
     }
 }
 

@@ -100,6 +100,37 @@ TEST(RasterizePage, TypeIsDrawnBlackAtItsPlace) {
     EXPECT_LT(ink_rows_above, 20);
 }
 
+TEST(RasterizePage, CharactersAFaceLacksShowAsBoxesInEveryFamily) {
+    // 72 pt at 72 ppi: a point is a pixel; the baseline is at y 100.
+    for (const FontFamily family :
+         {FontFamily::EbGaramond, FontFamily::LiberationSerif, FontFamily::CourierPrime}) {
+        GlyphCache cache;
+        const FontKey key{family, false, false};
+        Line line;
+        GlyphRun run;
+        run.size = 72000;
+        run.family = family;
+        run.set_shape("\u4E2D", shape_text("\u4E2D", key, run.size, {}));
+        ASSERT_EQ(run.glyphs().size(), 1u);
+        ASSERT_EQ(run.glyphs()[0].glyph_id, 0) << "the face lacks the character";
+        run.width = run.glyphs()[0].advance;
+        line.runs.push_back(run);
+        const OneLine p = one_line(line, 200000, 150000, 100000);
+        Frame f = rasterize_page(cache, p.layout, p.page, 72);
+        const auto width = static_cast<std::uint32_t>(run.width / 1000);
+        std::uint32_t ink = 0;
+        for (std::uint32_t y = 40; y < 100; ++y)
+            for (std::uint32_t x = 0; x < width; ++x) ink += f.pixel(x, y).r < 128 ? 1 : 0;
+        EXPECT_GT(ink, 200u) << static_cast<int>(family) << ": a box, not blank paper";
+        if (family == FontFamily::LiberationSerif) {
+            // Its missing glyph draws nothing, so a frame stands in: hollow, on the baseline.
+            EXPECT_EQ(f.pixel(width / 2, 80).r, 255);
+            EXPECT_LT(f.pixel(width / 2, 98).r, 128);
+            EXPECT_EQ(f.pixel(width / 2, 102).r, 255);
+        }
+    }
+}
+
 TEST(TintPageImage, BlackBecomesInkWhitePaperAndNothingStaysTransparent) {
     Frame f = *Frame::make(4, 1);
     f.set_pixel(0, 0, {255, 255, 255, 255});

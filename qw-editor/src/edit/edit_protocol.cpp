@@ -1,11 +1,14 @@
 // The one order of steps every change to the paragraphs follows, the modified flag and laying
 // the piece out again after a change.
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "qw/app.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/edit/protocol.hpp"
 #include "qw/fault.hpp"
+#include "qw/view/missing_glyphs.hpp"
 
 namespace qw {
 
@@ -115,11 +118,12 @@ void finish_edit(App& app, std::size_t count_now, Position cursor, EditEnd end) 
         cursor = {0, 0};
     }
     // Only the edit's own paragraphs need comparing when the piece is laid out again.
-    if (app.edit_under_way) {
-        app.edit_under_way->inserted = count_now;
-        app.typesetter.note_edit(*app.edit_under_way);
-        app.edit_under_way.reset();
+    std::optional<ParagraphEdit> edit = std::exchange(app.edit_under_way, std::nullopt);
+    if (edit) {
+        edit->inserted = count_now;
+        app.typesetter.note_edit(*edit);
     }
+    const std::shared_ptr<const PageLayout> before = app.layout;
     if (!app.undo_stack.empty()) app.undo_stack.back().count = count_now;
     clear_redo(app);
     app.mark_modified();
@@ -129,6 +133,9 @@ void finish_edit(App& app, std::size_t count_now, Position cursor, EditEnd end) 
     if (end.renumber) app.renumber_chapters();
     app.typing_run = false;
     if (end.message) app.status = std::move(end.message);
+    // Said when the piece first holds such characters, over the edit's own message.
+    if (edit && edit_brings_missing_glyphs(before.get(), *app.layout, *edit))
+        app.status = std::string(missing_glyphs_notice);
 }
 
 void App::mark_modified() {

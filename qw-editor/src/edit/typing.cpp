@@ -44,9 +44,10 @@ bool one_of(char32_t c, std::u32string_view set) {
     return set.find(c) != std::u32string_view::npos;
 }
 
+// After a hyphen or a dash a quotation opens: plain text writes "--" for a dash ("Yes.--"I").
 bool opening_context(std::optional<char32_t> previous) {
     return !previous || is_white_space(*previous) ||
-           one_of(*previous, U"([{\u2014\u2013\u201C\u2018");
+           one_of(*previous, U"([{-\u2010\u2011\u2012\u2013\u2014\u2015\u201C\u2018");
 }
 
 bool is_dash(std::optional<char32_t> c) {

@@ -32,6 +32,7 @@
 #include "qw/text_format.hpp"
 #include "qw/tools/journal.hpp"
 #include "qw/unicode.hpp"
+#include "qw/view/missing_glyphs.hpp"
 
 namespace fs = std::filesystem;
 
@@ -451,6 +452,10 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
             if (std::optional<PendingReply> reply = take_pending_reply(*opened.path))
                 opened.answered_letter = std::move(reply->letter);
     }
+    // A message of the opening's own comes first.
+    if (!opened.status && opened.layout &&
+        shows_missing_glyphs(*opened.layout, 0, opened.layout->paragraphs.size()))
+        opened.status = std::string(missing_glyphs_notice);
     *this = std::move(opened);
     return {};
 }

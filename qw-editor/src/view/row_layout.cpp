@@ -101,6 +101,25 @@ bool has_large_initial(const LaidParagraph& laid) {
     });
 }
 
+// The cells follow the text: a line whose right-to-left words stand in reading order is read
+// by its runs' offsets.
+std::vector<const GlyphRun*> runs_in_text_order(const Line& line) {
+    std::vector<const GlyphRun*> runs;
+    runs.reserve(line.runs.size());
+    for (const GlyphRun& run : line.runs) runs.push_back(&run);
+    std::optional<std::size_t> last_start;
+    bool in_order = true;
+    for (const GlyphRun& run : line.runs) {
+        if (run.end <= run.start) continue;
+        in_order = in_order && (!last_start || *last_start <= run.start);
+        last_start = run.start;
+    }
+    if (!in_order)
+        std::stable_sort(runs.begin(), runs.end(),
+                         [](const GlyphRun* a, const GlyphRun* b) { return a->start < b->start; });
+    return runs;
+}
+
 }  // namespace
 
 Length column_width(const App& app) {
@@ -129,7 +148,8 @@ std::vector<RowCell> row_cells(const App& app, std::size_t p, std::size_t l) {
     const bool capitals = laid.style.upper_case;
     std::optional<std::size_t> last_end;
     Length last_right = 0;
-    for (const GlyphRun& run : line.runs) {
+    for (const GlyphRun* held : runs_in_text_order(line)) {
+        const GlyphRun& run = *held;
         const bool ranged = run.end > run.start;
         const Length x = line.x + run.x;
         if (!ranged && (x < 0 || x >= measure)) continue;
