@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -194,6 +196,8 @@ struct ChildPlan {
     int report = -1;  // the write end of the pipe that carries a failure's errno
     bool tied = true;
     pid_t parent = 0;
+    bool limit_files = false;
+    rlimit file_size{};
 };
 
 [[noreturn]] void child_fails(const ChildPlan& plan, int errnum) {
@@ -203,8 +207,8 @@ struct ChildPlan {
 }
 
 void close_above_standard_except(int keep) {
-    if (::close_range(3, static_cast<unsigned>(keep) - 1, 0) == 0 &&
-        ::close_range(static_cast<unsigned>(keep) + 1, ~0U, 0) == 0)
+    const unsigned kept = static_cast<unsigned>(keep);
+    if ((kept == 3 || ::close_range(3, kept - 1, 0) == 0) && ::close_range(kept + 1, ~0U, 0) == 0)
         return;
     // A kernel without close_range.
     for (int fd = 3; fd < 65536; ++fd)
@@ -228,6 +232,12 @@ void close_above_standard_except(int keep) {
         if (plan.streams[target] >= 0 && ::dup2(plan.streams[target], target) < 0)
             child_fails(plan, errno);
     if (plan.working_dir != nullptr && ::chdir(plan.working_dir) != 0) child_fails(plan, errno);
+    if (plan.limit_files) {
+        const rlimit no_core{0, 0};
+        if (::setrlimit(RLIMIT_FSIZE, &plan.file_size) != 0 ||
+            ::setrlimit(RLIMIT_CORE, &no_core) != 0)
+            child_fails(plan, errno);
+    }
     // Descriptors opened without O_CLOEXEC by any library must not leak into the child.
     close_above_standard_except(plan.report);
     sigset_t none;
@@ -304,6 +314,11 @@ std::expected<Spawned, std::string> spawn(const ChildCommand& command, bool may_
     plan.report = report->second.fd;
     plan.tied = command.life != ChildLife::OutlivesProgram;
     plan.parent = ::getpid();
+    if (command.file_size_limit) {
+        plan.limit_files = true;
+        plan.file_size.rlim_cur = plan.file_size.rlim_max = static_cast<rlim_t>(
+            std::min<std::uint64_t>(*command.file_size_limit, RLIM_INFINITY - 1));
+    }
 
     // Blocked across the fork, so no signal reaches the program's handlers in the child before
     // it resets them.

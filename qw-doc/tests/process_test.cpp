@@ -343,6 +343,20 @@ TEST(ChildLife, EndChildrenWaitsForTheFinishingAndKillsTheRest) {
     fs::remove_all(dir);
 }
 
+TEST(RunChild, AFileSizeLimitEndsAChildThatWritesPastIt) {
+    fs::path dir = temp_dir();
+    for (const auto& [bytes, ends] : {std::pair{100, false}, std::pair{101, true}}) {
+        auto c = sh("head -c " + std::to_string(bytes) + " /dev/zero > \"$QW_TARGET\"");
+        c.env = {{"QW_TARGET", (dir / "out").string()}};
+        c.file_size_limit = 100;
+        auto r = qw::run_child(c);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->ok(), !ends) << bytes;
+        EXPECT_EQ(fs::file_size(dir / "out"), 100u) << bytes;
+    }
+    fs::remove_all(dir);
+}
+
 TEST(RunChild, StartFailuresAreReportedAndTheStreamsStayPut) {
     // A working folder that isn't there fails the start with the system's text.
     qw::ChildCommand c = sh("exit 0");

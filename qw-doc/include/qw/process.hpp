@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -68,6 +69,9 @@ struct ChildCommand {
     // bytes, and marks the result cut; none keeps whatever it writes.
     std::optional<std::size_t> capture_limit;
     ChildLife life = ChildLife::EndsWithProgram;
+    // The most bytes the child may write into any one file: a write past it ends the child with
+    // SIGXFSZ (and no core file). None: no limit of ours.
+    std::optional<std::uint64_t> file_size_limit;
 };
 
 struct ChildResult {
