@@ -25,6 +25,11 @@ qw::ChildCommand sh(std::string script) {
     return c;
 }
 
+std::error_code& ec_ignored() {
+    static std::error_code ec;
+    return ec;
+}
+
 fs::path temp_dir() {
     std::string tmpl = (fs::temp_directory_path() / "qw-process-XXXXXX").string();
     return fs::path(::mkdtemp(tmpl.data()));
@@ -205,14 +210,21 @@ TEST(RunChild, AppendsToAFileAndDiscards) {
 
 TEST(StartChild, RunsWithoutWaitingAndIsReaped) {
     fs::path dir = temp_dir();
-    auto c = sh("sleep 0.2; echo done > \"$QW_TARGET\"");
-    c.env = {{"QW_TARGET", (dir / "mark").string()}};
-    auto t0 = std::chrono::steady_clock::now();
+    // The child goes on only once the caller has its pid back: a start that waited for the
+    // child would find it given up, and "late" in the mark.
+    auto c =
+        sh("i=0; while [ ! -e \"$QW_GO\" ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; "
+           "if [ -e \"$QW_GO\" ]; then echo done; else echo late; fi > \"$QW_TARGET\"");
+    c.env = {{"QW_TARGET", (dir / "mark").string()}, {"QW_GO", (dir / "go").string()}};
     auto pid = qw::start_child(c);
     ASSERT_TRUE(pid);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 150ms);
-    for (int i = 0; i < 500 && !fs::exists(dir / "mark"); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(fs::exists(dir / "mark"));
+    std::ofstream(dir / "go") << "";
+    for (int i = 0; i < 3000 && fs::file_size(dir / "mark", ec_ignored()) == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    std::ifstream mark(dir / "mark");
+    std::string said;
+    std::getline(mark, said);
+    EXPECT_EQ(said, "done");
     // Reaped by the background waiter: the pid is no child of ours any more.
     bool reaped = false;
     for (int i = 0; i < 500 && !reaped; ++i) {
