@@ -233,9 +233,12 @@ void close_above_standard_except(int keep) {
             child_fails(plan, errno);
     if (plan.working_dir != nullptr && ::chdir(plan.working_dir) != 0) child_fails(plan, errno);
     if (plan.limit_files) {
-        const rlimit no_core{0, 0};
+        // Ignored, the signal leaves the child to see its write fail and end in its own way.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
         if (::setrlimit(RLIMIT_FSIZE, &plan.file_size) != 0 ||
-            ::setrlimit(RLIMIT_CORE, &no_core) != 0)
+            ::sigaction(SIGXFSZ, &ignore, nullptr) != 0)
             child_fails(plan, errno);
     }
     // Descriptors opened without O_CLOEXEC by any library must not leak into the child.

@@ -25,11 +25,6 @@ qw::ChildCommand sh(std::string script) {
     return c;
 }
 
-std::error_code& ec_ignored() {
-    static std::error_code ec;
-    return ec;
-}
-
 fs::path temp_dir() {
     std::string tmpl = (fs::temp_directory_path() / "qw-process-XXXXXX").string();
     return fs::path(::mkdtemp(tmpl.data()));
@@ -219,8 +214,12 @@ TEST(StartChild, RunsWithoutWaitingAndIsReaped) {
     auto pid = qw::start_child(c);
     ASSERT_TRUE(pid);
     std::ofstream(dir / "go") << "";
-    for (int i = 0; i < 3000 && fs::file_size(dir / "mark", ec_ignored()) == 0; ++i)
-        std::this_thread::sleep_for(10ms);
+    const auto written = [&] {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(dir / "mark", ec);
+        return !ec && size > 0;
+    };
+    for (int i = 0; i < 3000 && !written(); ++i) std::this_thread::sleep_for(10ms);
     std::ifstream mark(dir / "mark");
     std::string said;
     std::getline(mark, said);

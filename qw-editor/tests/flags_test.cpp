@@ -203,7 +203,7 @@ TEST_F(FlagStore, AnOverlongOrGarbledAnswerOrAWaitingNoticeLeavesTheFlagsAsTheyW
         // Past the 1 MiB an answer may take, though it begins like one.
         R"({"POST /flags/": {"body_repeat": {"text": "{\"flags\":{", "times": 200000}}})",
         R"({"POST /flags/": {"body": "<html>Bad gateway</html>"}})",
-        R"({"POST /flags/": {"body": "{\"flags\":{\"lock\":{\"key\":\"lock\",\"enabled\":true}"}})",
+        R"({"POST /flags/": {"body": "{\"flags\":{\"lock\":{\"key\":\"lock\",\"enabled\":true"}})",
     };
     for (const char* answer : answers) {
         testing::FakeHttpServer server(answer);

@@ -208,6 +208,8 @@ struct FetchFailure {
 
 // What `curl` answers when the server announces more than --max-filesize allows.
 constexpr int curl_file_too_large = 63;
+// What `curl` answers when it can't write what came: past the file-size limit, or a full disk.
+constexpr int curl_write_failed = 23;
 
 // Runs `curl` into the file, handing over the fraction as it grows, and checks what came. A
 // package growing past the listed size is cut off at once: no answer fills the disk.
@@ -226,7 +228,8 @@ std::expected<OwnedFd, FetchFailure> fetch_package(const ListEntry& entry, std::
     // `curl`'s own complaint reaches the program's standard error.
     curl->out = ChildStream{ChildOutput::Inherit};
     curl->err = ChildStream{ChildOutput::Inherit};
-    // A reply of unannounced length is stopped by the system at the listed size.
+    // A reply of unannounced length is stopped by the system at the listed size: no answer
+    // fills the disk between two polls.
     curl->file_size_limit = entry.size;
     std::expected<pid_t, std::string> pid = spawn_child(*curl);
     if (!pid) return std::unexpected(FetchFailure{pid.error()});
@@ -251,7 +254,10 @@ std::expected<OwnedFd, FetchFailure> fetch_package(const ListEntry& entry, std::
         if (progress) progress(download_fraction(arrived, entry.size));
         std::this_thread::sleep_for(poll_period);
     }
-    if ((ended->exited && ended->exit_code == curl_file_too_large) || ended->term_signal == SIGXFSZ)
+    // Refused for its announced length, or stopped writing at the listed size with more to come.
+    if (ended->exited &&
+        (ended->exit_code == curl_file_too_large ||
+         (ended->exit_code == curl_write_failed && size_so_far(file) >= entry.size)))
         return std::unexpected(not_the_file);
     if (!ended->exited || ended->exit_code != 0) return std::unexpected(FetchFailure{failed});
     if (progress) progress(download_fraction(size_so_far(file), entry.size));

@@ -69,8 +69,8 @@ struct ChildCommand {
     // bytes, and marks the result cut; none keeps whatever it writes.
     std::optional<std::size_t> capture_limit;
     ChildLife life = ChildLife::EndsWithProgram;
-    // The most bytes the child may write into any one file: a write past it ends the child with
-    // SIGXFSZ (and no core file). None: no limit of ours.
+    // The most bytes the child may write into any one file: a write past it fails (EFBIG), also
+    // on an inherited standard stream that is a file already longer. None: no limit of ours.
     std::optional<std::uint64_t> file_size_limit;
 };
 
