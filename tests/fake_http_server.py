@@ -15,6 +15,7 @@ the server says while it runs. It maps a request to an answer:
       "/slow":               {"delay_ms": 3000, "body": "late"},
       "/never":              {"hold": true},
       "/cut":                {"body": "0123456789", "cut_after": 4},
+      "/stall":              {"body": "0123456789", "stall_after": 4},
       "/big":                {"body_repeat": {"text": "x", "times": 40000000}},
       "/twice":              [{"status": 500}, {"status": 200, "body": "ok"}],
       "*":                   {"status": 404}
@@ -27,7 +28,10 @@ status (200 unless given), body (text) or body_base64 or body_file (a file's byt
 body_repeat (a text repeated so many times, for replies too big to write out),
 content_type, headers (an object), delay_ms (before answering), hold (the request is never
 answered: the connection stays open until the server ends), cut_after (the announced length
-is the whole body's, but only this many bytes are sent before the connection is closed).
+is the whole body's, but only this many bytes are sent before the connection is closed),
+stall_after (likewise, but the connection then stays open, silent, until the server ends).
+A body_repeat with "announce": false sends no length, so the client learns the size only as
+the bytes come.
 Unmatched requests get 404 with an empty body.
 
 Each request is appended to the log as one JSON line: method, path (with its query),
@@ -136,9 +140,15 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(name, str(value))
         self.send_header("Content-Length", str(len(data)))
         cut = answer.get("cut_after")
+        stall = answer.get("stall_after")
         if cut is not None:
             self.send_header("Connection", "close")
         self.end_headers()
+        if self.command != "HEAD" and stall is not None:
+            self.wfile.write(data[: int(stall)])
+            self.wfile.flush()
+            STATE["stop"].wait()
+            return
         if self.command != "HEAD":
             self.wfile.write(data if cut is None else data[: int(cut)])
         self.wfile.flush()
@@ -153,7 +163,8 @@ class Handler(BaseHTTPRequestHandler):
         times = int(repeat.get("times", 1))
         self.send_response(int(answer.get("status", 200)))
         self.send_header("Content-Type", answer.get("content_type", "application/octet-stream"))
-        self.send_header("Content-Length", str(len(unit) * times))
+        if repeat.get("announce", True):
+            self.send_header("Content-Length", str(len(unit) * times))
         self.send_header("Connection", "close")
         self.end_headers()
         self.close_connection = True

@@ -1,5 +1,7 @@
 #include "qw/background_threads.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,8 +77,10 @@ void spawn_version_watch(std::string_view version) {
 
 // ---- The update check ----
 
-void report_update_failure(std::string_view error) {
-    if (std::getenv("QW_UPDATE_URL") == nullptr) return;
+void report_update_failure(std::string_view error, UpdateFailure why) {
+    // A list that came and failed its check, or a package that came wrong, is worth a line in
+    // every build; a site that can't be reached only when testing against one's own.
+    if (why == UpdateFailure::Unreachable && std::getenv("QW_UPDATE_URL") == nullptr) return;
     std::fprintf(stderr, "update: %.*s\n", static_cast<int>(error.size()), error.data());
 }
 
@@ -151,20 +155,44 @@ void update_check_pass(UpdateCheckState& state, const UpdateCheckServices& servi
         return;
     }
 
+    const bool beta = *channel == UpdateChannel::Beta;
+    const UpdateStatus before = services.status();
+    const std::optional<SteadyClockTime> last_check_at = state.last_check_at;
+    const std::optional<UpdateChannel> last_channel = state.last_channel;
     state.last_check_at = now;
     state.last_channel = channel;
     services.set_status(UpdateStatus{UpdateStatus::Looking{}});
     services.post(status_event());
-    const bool beta = *channel == UpdateChannel::Beta;
-    const CheckOutcome outcome = services.check(state.version, beta, report_check_progress(services));
+    const CheckOutcome outcome =
+        services.check(state.version, beta, report_check_progress(services));
     switch (outcome.kind) {
-        case CheckOutcome::Kind::None:
+        case CheckOutcome::Kind::None: {
+            const std::optional<SemanticVersion> listed =
+                outcome.list_version ? parse_semantic_version(*outcome.list_version) : std::nullopt;
             if (outcome.list_version &&
                 services.running_is_newer(beta, state.version, *outcome.list_version))
                 services.set_status(UpdateStatus{UpdateStatus::BetaNewer{state.version}});
+            else if (listed && state.parsed && compare_update_order(*listed, *state.parsed) > 0)
+                // Newer, but with no package for this computer.
+                services.set_status(
+                    UpdateStatus{UpdateStatus::UpToDate{state.version, *outcome.list_version}});
             else
                 services.set_status(UpdateStatus{UpdateStatus::UpToDate{state.version}});
             services.post(status_event());
+            break;
+        }
+        case CheckOutcome::Kind::Busy:
+            // The download at start holds the road: this round counts as not done.
+            state.last_check_at = last_check_at;
+            state.last_channel = last_channel;
+            services.set_status(before);
+            // The writer who asked hears of it now, not when the download ends.
+            if (asked && outcome.list_version)
+                services.post(status_event(
+                    UserEvent::UpdateStatus::Kind::Text,
+                    fmt::format("Quenwick {} is being fetched already", *outcome.list_version)));
+            else
+                services.post(status_event());
             break;
         case CheckOutcome::Kind::Ready:
             if (std::optional<SemanticVersion> v = parse_semantic_version(outcome.text)) {
@@ -179,8 +207,9 @@ void update_check_pass(UpdateCheckState& state, const UpdateCheckServices& servi
             services.post(status_event(UserEvent::UpdateStatus::Kind::Text, outcome.text));
             break;
         case CheckOutcome::Kind::Failed:
-            services.report_failure(outcome.text);
-            services.set_status(UpdateStatus{UpdateStatus::Offline{}});
+            services.report_failure(outcome.text, outcome.failure);
+            services.set_status(UpdateStatus{
+                UpdateStatus::Offline{outcome.failure, outcome.list_version.value_or("")}});
             services.post(status_event());
             break;
     }
@@ -195,10 +224,10 @@ void check_for_updates(UpdateCheckState state, const UpdateCheckServices& servic
 }
 
 void spawn_update_check(std::string_view version, EventProxy proxy) {
-    (void)start_named_thread("updates", [state = start_update_check(version, update_status()),
-                                         proxy] {
-        check_for_updates(state, real_update_check_services(proxy));
-    });
+    (void)start_named_thread("updates",
+                             [state = start_update_check(version, update_status()), proxy] {
+                                 check_for_updates(state, real_update_check_services(proxy));
+                             });
 }
 
 // ---- The look-up at start, the thank-you fetches and the usage sender ----
@@ -212,8 +241,9 @@ void look_up_update_at_start(UpdateChannel channel, EventProxy proxy) {
 }
 
 ThanksServices real_thanks_services(EventProxy proxy) {
-    return ThanksServices{read_update_channel, copy_id,          fetch_thanks,
-                          store_letters_text,  post_through(proxy), ThreadClock::real()};
+    return ThanksServices{read_update_channel, copy_id,
+                          fetch_thanks,        store_letters_text,
+                          post_through(proxy), ThreadClock::real()};
 }
 
 void thank_you_pass(const ThanksServices& services) {

@@ -21,11 +21,13 @@
 #include "qw/fault.hpp"
 #include "qw/letters/letters_loop.hpp"
 #include "qw/painter.hpp"
+#include "qw/process.hpp"
 #include "qw/shell.hpp"
 #include "qw/status_texts.hpp"
 #include "qw/storage/open.hpp"
 #include "qw/storage/settings.hpp"
 #include "qw/storage/text.hpp"
+#include "qw/update/install.hpp"
 #include "qw/update/own_program.hpp"
 #include "qw/update/thanks.hpp"
 #include "qw/view/last_version.hpp"
@@ -147,6 +149,9 @@ int run_quenwick(int argc, char** argv) {
     // The piece named is read and laid out while the window system starts.
     if (args.path) prepare_opening_beside(*args.path);
     integrate_with_desktop();
+    keep_list_versions_with(list_versions_in_data_folder());
+    // A download cut short by a kill left its staging folder behind.
+    if (std::optional<std::filesystem::path> own = exe_location()) remove_left_staging_folder(*own);
 
     if (std::getenv("QW_TEST_CRASH") != nullptr) {
         load_usage_switch();
@@ -186,7 +191,10 @@ int run_quenwick(int argc, char** argv) {
     shell.clipboard = open_clipboard();
     shell.start_path = args.path;
     if (std::optional<std::filesystem::path> own = exe_location()) shell.own_path = own->string();
-    if (std::optional<std::string> notice = usage_notice()) shell.app.status = std::move(*notice);
+    if (std::optional<std::string> notice = usage_notice()) {
+        shell.app.status = *notice;
+        shell.usage_notice = std::move(*notice);
+    }
     start_background_threads(shell, args.updated);
 
     g_ui_app = &shell.app;
@@ -194,6 +202,10 @@ int run_quenwick(int argc, char** argv) {
     g_previous_hook = set_fault_hook(fault_on_ui_thread);
 
     run_window_loop(shell);
+    // Nothing of this run goes on after it: the download's staging folder goes, and every child
+    // ends (the writer's sync command is given a few seconds to finish).
+    stop_installations();
+    end_children(std::chrono::seconds(5));
 
     if (shell.window_error) {
         std::fprintf(stderr, "a window: %s\n", shell.window_error->c_str());

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "qw/analytics/update_results.hpp"
 #include "qw/background_threads.hpp"
 #include "qw/edit/clock.hpp"
 #include "qw/status_texts.hpp"
@@ -12,6 +13,11 @@ namespace qw {
 using namespace std::chrono_literals;
 
 namespace {
+
+std::string fetch_failed_text(std::string_view reason) {
+    return fmt::format("Couldn't fetch the new version ({}), so this is the one open",
+                       cut_os_error(reason));
+}
 
 std::string update_here_text(std::string_view version) {
     return fmt::format("Quenwick {} is here: Restart to update (Ctrl+Shift+R)", version);
@@ -28,13 +34,7 @@ struct Apply {
             const auto* getting = status.get<qw::UpdateStatus::Getting>();
             app.set_update_progress(getting != nullptr, getting ? getting->fraction : 0.0f);
         }
-        {
-            const qw::UpdateStatus status = update_status();
-            if (status.is<qw::UpdateStatus::UpToDate>() || status.is<qw::UpdateStatus::BetaNewer>())
-                app.show_update_result(true);
-            else if (status.is<qw::UpdateStatus::Offline>())
-                app.show_update_result(false);
-        }
+        show_update_outcome(app, update_status());
         switch (e.kind) {
             case UserEvent::UpdateStatus::Kind::Nothing:
                 break;
@@ -69,11 +69,16 @@ struct Apply {
         std::optional<std::string> notice = std::move(shell.update_notice);
         shell.update_notice.reset();
         if (!notice) {
+            // The writer left the update screen while the download went on: its end is said
+            // on the status line, and answers a check asked meanwhile.
             if (!e.failed) {
                 shell.app.set_offered_update(e.version);
                 set_status_text(shell.app, update_here_text(e.version));
-                request_redraw(shell);
+            } else {
+                shell.app.update_asked = false;
+                set_status_text(shell.app, fetch_failed_text(e.path_or_error));
             }
+            request_redraw(shell);
             return;
         }
         std::vector<std::string> args{"--updated"};
@@ -81,8 +86,7 @@ struct Apply {
         std::optional<std::string> reason;
         if (e.failed) {
             reason = e.path_or_error;
-        } else if (std::expected<void, std::string> started =
-                       spawn_program(e.path_or_error, args);
+        } else if (std::expected<void, std::string> started = spawn_program(e.path_or_error, args);
                    !started) {
             reason = started.error();
         }
@@ -91,8 +95,8 @@ struct Apply {
             return;
         }
         shell.splash = false;
-        shell.app.status = fmt::format("Couldn't fetch the new version ({}), so this is the one open",
-                                       cut_os_error(*reason));
+        shell.app.status = fmt::format(
+            "Couldn't fetch the new version ({}), so this is the one open", cut_os_error(*reason));
         request_redraw(shell);
     }
 

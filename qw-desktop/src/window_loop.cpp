@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "qw/analytics/background_services.hpp"
 #include "qw/analytics/flags.hpp"
 #include "qw/desktop_actions.hpp"
 #include "qw/edit/clock.hpp"
@@ -76,7 +77,8 @@ void set_window_icon(SDL_Window* window) {
     std::vector<std::uint32_t> straight(static_cast<std::size_t>(w) * h);
     const unsigned char* data = cairo_image_surface_get_data(png);
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(stride) * y);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(stride) * y);
         for (int x = 0; x < w; ++x) {
             const std::uint32_t p = row[x];
             const std::uint32_t a = p >> 24;
@@ -174,9 +176,8 @@ void present_frame(Shell& shell, Frame frame, std::uint32_t width, std::uint32_t
     const std::uint32_t h = std::min<std::uint32_t>(height, static_cast<std::uint32_t>(surface->h));
     const Uint32 format = surface->format->format;
     const bool same_words = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-    const std::vector<PixelRect> rects =
-        rects_to_present(take_frame_damage(shell.painter, frame), frame, w, h,
-                         shell.present_all || !same_words);
+    const std::vector<PixelRect> rects = rects_to_present(
+        take_frame_damage(shell.painter, frame), frame, w, h, shell.present_all || !same_words);
     if (same_words) {
         copy_frame_rects(frame, rects, static_cast<unsigned char*>(surface->pixels),
                          static_cast<std::size_t>(surface->pitch));
@@ -195,6 +196,12 @@ void present_frame(Shell& shell, Frame frame, std::uint32_t width, std::uint32_t
         (void)SDL_UpdateWindowSurfaceRects(shell.window, sdl_rects.data(),
                                            static_cast<int>(sdl_rects.size()));
     shell.present_all = false;
+    // Before the frame's event, so whoever waits for the frame finds the notice told.
+    if (shell.usage_notice && shell.painted_screen.empty() &&
+        shell.app.status == shell.usage_notice) {
+        usage_notice_shown();
+        shell.usage_notice.reset();
+    }
     note_presented_frame(shell);
     shell.painter.keep_frame(std::move(frame), true);
     if (std::getenv("QW_FRAME_TIMES") != nullptr)
@@ -223,34 +230,52 @@ void surface_after_resize(Shell& shell) {
 
 HeldModifiers modifiers_of(Uint16 mod) {
     return HeldModifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0,
-                     (mod & KMOD_GUI) != 0};
+                         (mod & KMOD_GUI) != 0};
 }
 
 WindowKey::Named named_of(SDL_Keycode sym, std::uint8_t& number) {
     using N = WindowKey::Named;
     switch (sym) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return N::Enter;
-        case SDLK_TAB: return N::Tab;
-        case SDLK_BACKSPACE: return N::Backspace;
-        case SDLK_DELETE: return N::Delete;
-        case SDLK_ESCAPE: return N::Escape;
-        case SDLK_DOWN: return N::Down;
-        case SDLK_UP: return N::Up;
-        case SDLK_LEFT: return N::Left;
-        case SDLK_RIGHT: return N::Right;
-        case SDLK_HOME: return N::Home;
-        case SDLK_END: return N::End;
-        case SDLK_PAGEUP: return N::PageUp;
-        case SDLK_PAGEDOWN: return N::PageDown;
+        case SDLK_KP_ENTER:
+            return N::Enter;
+        case SDLK_TAB:
+            return N::Tab;
+        case SDLK_BACKSPACE:
+            return N::Backspace;
+        case SDLK_DELETE:
+            return N::Delete;
+        case SDLK_ESCAPE:
+            return N::Escape;
+        case SDLK_DOWN:
+            return N::Down;
+        case SDLK_UP:
+            return N::Up;
+        case SDLK_LEFT:
+            return N::Left;
+        case SDLK_RIGHT:
+            return N::Right;
+        case SDLK_HOME:
+            return N::Home;
+        case SDLK_END:
+            return N::End;
+        case SDLK_PAGEUP:
+            return N::PageUp;
+        case SDLK_PAGEDOWN:
+            return N::PageDown;
         case SDLK_LALT:
-        case SDLK_RALT: return N::Alt;
-        case SDLK_MODE: return N::AltGraph;
+        case SDLK_RALT:
+            return N::Alt;
+        case SDLK_MODE:
+            return N::AltGraph;
         case SDLK_LCTRL:
-        case SDLK_RCTRL: return N::Control;
+        case SDLK_RCTRL:
+            return N::Control;
         case SDLK_LGUI:
-        case SDLK_RGUI: return N::Super;
-        default: break;
+        case SDLK_RGUI:
+            return N::Super;
+        default:
+            break;
     }
     if (sym >= SDLK_F1 && sym <= SDLK_F12) {
         number = static_cast<std::uint8_t>(sym - SDLK_F1 + 1);
@@ -280,8 +305,8 @@ void dispatch_key(Shell& shell, PendingKey pending, std::optional<std::string> t
         key.text.clear();
         append_utf8(key.text, *key.unmodified);
     }
-    const bool altgr = is_altgr((pending.mod & KMOD_MODE) != 0, pending.right_alt, text,
-                                key.unmodified);
+    const bool altgr =
+        is_altgr((pending.mod & KMOD_MODE) != 0, pending.right_alt, text, key.unmodified);
     if (altgr) mods.alt = false;
     shell.modifiers = mods;
     handle_key_input(shell, key);

@@ -1,3 +1,5 @@
+#include "qw/background_threads.hpp"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -9,7 +11,6 @@
 #include <thread>
 
 #include "edit_fixture.hpp"
-#include "qw/background_threads.hpp"
 #include "qw/desktop_actions.hpp"
 
 namespace qw {
@@ -46,7 +47,7 @@ struct UpdateWorld {
     std::vector<UserEvent> posted;
     std::atomic<bool> check_now{false};
     CheckOutcome outcome{CheckOutcome::Kind::None, {}, "1.29.1"};
-    std::vector<float> progress;  // reported by every check before it ends
+    std::vector<float> progress;                       // reported by every check before it ends
     std::vector<std::pair<std::string, bool>> checks;  // (version, beta) of each check
     std::vector<std::string> failures;
 
@@ -64,7 +65,7 @@ struct UpdateWorld {
             return outcome;
         };
         s.running_is_newer = running_is_newer;
-        s.report_failure = [this](std::string_view e) { failures.emplace_back(e); };
+        s.report_failure = [this](std::string_view e, UpdateFailure) { failures.emplace_back(e); };
         s.post = [this](UserEvent e) {
             posted.push_back(std::move(e));
             return true;
@@ -109,6 +110,23 @@ TEST_F(UpdateCheck, WithUpdatesOffNothingIsCheckedOrPostedEvenWhenAsked) {
         EXPECT_EQ(kind_of(world.posted[0]), UserEvent::UpdateStatus::Kind::Nothing);
         EXPECT_TRUE(world.checks.empty());
     }
+}
+
+TEST_F(UpdateCheck, AnInstallationUnderWayLeavesTheStatusAndTheIntervalAsTheyWere) {
+    world.outcome = {CheckOutcome::Kind::Busy, "another installation is under way", "9.0.0"};
+    pass();
+    ASSERT_EQ(world.checks.size(), 1u);
+    EXPECT_TRUE(world.status.is<UpdateStatus::NotLooked>());
+    // Not counted as a check: the next pass, a minute on, checks again.
+    world.time.now += 1min;
+    pass();
+    EXPECT_EQ(world.checks.size(), 2u);
+    // Asked, it says so at once.
+    ask();
+    pass();
+    EXPECT_EQ(kind_of(world.posted.back()), UserEvent::UpdateStatus::Kind::Text);
+    EXPECT_EQ(std::get<UserEvent::UpdateStatus>(world.posted.back().value).text,
+              "Quenwick 9.0.0 is being fetched already");
 }
 
 TEST_F(UpdateCheck, ARecentCheckWaitsUnlessAskedAndAChannelSwitchChecksAtOnce) {
@@ -164,6 +182,20 @@ TEST_F(UpdateCheck, EachOutcomeSetsItsStatusAndPostsIt) {
               "Please download 2.0 by hand");
 
     world.time.now += 7h;
+    world.outcome = {CheckOutcome::Kind::None, {}, "2.0.0"};
+    pass();
+    EXPECT_EQ(update_status_text(world.status),
+              "Quenwick 2.0.0 is out but isn't ready for this computer yet");
+
+    world.time.now += 7h;
+    world.outcome = {CheckOutcome::Kind::Failed, "a.tar.gz isn't the file the list names", "2.0.0",
+                     UpdateFailure::FetchFailed};
+    pass();
+    EXPECT_EQ(update_status_text(world.status),
+              "Couldn't fetch Quenwick 2.0.0, so this version stays");
+    world.failures.clear();
+
+    world.time.now += 7h;
     world.outcome = {CheckOutcome::Kind::Failed, "couldn't fetch it", std::nullopt};
     pass();
     EXPECT_TRUE(world.status.is<UpdateStatus::Offline>());
@@ -173,7 +205,7 @@ TEST_F(UpdateCheck, EachOutcomeSetsItsStatusAndPostsIt) {
     // A failure waits the full interval like a good check.
     world.time.now += 1h;
     pass();
-    EXPECT_EQ(world.checks.size(), 3u);
+    EXPECT_EQ(world.checks.size(), 5u);
 
     world.time.now += 7h;
     world.outcome = {CheckOutcome::Kind::Ready, "1.30.0", "1.30.0"};
@@ -187,11 +219,11 @@ TEST_F(UpdateCheck, EachOutcomeSetsItsStatusAndPostsIt) {
     const std::size_t posted = world.posted.size();
     world.time.now += 30h;
     pass();
-    EXPECT_EQ(world.checks.size(), 4u);
+    EXPECT_EQ(world.checks.size(), 6u);
     EXPECT_EQ(world.posted.size(), posted);
     ask();
     pass();
-    EXPECT_EQ(world.checks.size(), 4u);
+    EXPECT_EQ(world.checks.size(), 6u);
     ASSERT_EQ(world.posted.size(), posted + 1);
     EXPECT_EQ(kind_of(world.posted.back()), Kind::Nothing);
 }
@@ -243,14 +275,20 @@ TEST_F(UpdateCheck, WaitsAreOneSecondSleepsThatTheRequestCutsShort) {
     EXPECT_TRUE(world.check_now);  // left for the pass to take
 }
 
-TEST(UpdateFailure, IsWrittenOnlyWhenTheUpdateAddressIsSet) {
+TEST(UpdateFailureReport, ARefusedListAlwaysAnUnreachableSiteOnlyUnderTheUpdateAddress) {
     ::unsetenv("QW_UPDATE_URL");
     ::testing::internal::CaptureStderr();
-    report_update_failure("couldn't fetch https://example.test/list");
+    report_update_failure("couldn't fetch https://example.test/list", UpdateFailure::Unreachable);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ::testing::internal::CaptureStderr();
+    report_update_failure("the list isn't signed by Quenwick", UpdateFailure::ListRefused);
+    report_update_failure("/p/q isn't the file the list names", UpdateFailure::FetchFailed);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "update: the list isn't signed by Quenwick\n"
+              "update: /p/q isn't the file the list names\n");
     ::setenv("QW_UPDATE_URL", "http://127.0.0.1:9", 1);
     ::testing::internal::CaptureStderr();
-    report_update_failure("couldn't fetch http://127.0.0.1:9/list");
+    report_update_failure("couldn't fetch http://127.0.0.1:9/list", UpdateFailure::Unreachable);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "update: couldn't fetch http://127.0.0.1:9/list\n");
     ::unsetenv("QW_UPDATE_URL");
@@ -288,21 +326,20 @@ TEST(ThankYouFetch, FetchesOnlyOnAChannelAndAnnouncesOnlyAChange) {
     int fetches = 0;
     bool changed = false;
     std::vector<UserEvent> posted;
-    const ThanksServices services{
-        [&] { return channel; },
-        [] { return std::string("copy-7"); },
-        [&](std::string_view id, std::uint64_t seconds) {
-            EXPECT_EQ(id, "copy-7");
-            EXPECT_EQ(seconds, 30u);
-            ++fetches;
-            return std::optional<std::string>("Dear writer");
-        },
-        [&](std::string_view) { return changed; },
-        [&](UserEvent e) {
-            posted.push_back(std::move(e));
-            return true;
-        },
-        time.clock()};
+    const ThanksServices services{[&] { return channel; },
+                                  [] { return std::string("copy-7"); },
+                                  [&](std::string_view id, std::uint64_t seconds) {
+                                      EXPECT_EQ(id, "copy-7");
+                                      EXPECT_EQ(seconds, 30u);
+                                      ++fetches;
+                                      return std::optional<std::string>("Dear writer");
+                                  },
+                                  [&](std::string_view) { return changed; },
+                                  [&](UserEvent e) {
+                                      posted.push_back(std::move(e));
+                                      return true;
+                                  },
+                                  time.clock()};
     thank_you_pass(services);
     thank_you_pass(services);
     EXPECT_EQ(fetches, 0);
@@ -335,8 +372,13 @@ TEST(UsageSender, RecordsOpenedOnceAndRefreshesTheFlagsEveryFifteenPasses) {
 
 TEST(IdentityAnswer, ComesFromTheLockVariableOnly) {
     const std::pair<const char*, std::optional<std::uint8_t>> cases[] = {
-        {"yes", 0}, {"no", 1}, {"cancel", 2}, {"Yes", std::nullopt},
-        {"", std::nullopt}, {"yes ", std::nullopt}, {"\xff", std::nullopt},
+        {"yes", 0},
+        {"no", 1},
+        {"cancel", 2},
+        {"Yes", std::nullopt},
+        {"", std::nullopt},
+        {"yes ", std::nullopt},
+        {"\xff", std::nullopt},
     };
     for (const auto& [value, answer] : cases) {
         ::setenv("QW_LOCK_FAKE", value, 1);

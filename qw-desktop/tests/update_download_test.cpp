@@ -174,7 +174,7 @@ TEST_F(Download, WithoutAStagingFolderNothingIsFetchedAndNoProgressIsPosted) {
     EXPECT_TRUE(statuses.empty());
 }
 
-TEST_F(Download, ACheckThatComesWhileTheDownloadRunsWaitsAndInstallsNothingMore) {
+TEST_F(Download, ACheckThatComesWhileTheDownloadRunsNeitherWaitsNorFetches) {
     const testing::TestKey key = testing::make_test_key();
     ScopedEnv test_key("QW_UPDATE_PUBLIC_KEY", key.public_text);
     const fs::path list = testing::signed_list_file(
@@ -183,19 +183,16 @@ TEST_F(Download, ACheckThatComesWhileTheDownloadRunsWaitsAndInstallsNothingMore)
                     release().entry.sha256, release().entry.size),
         key);
     const fs::path archive = dir.path / "linux-9.0.0.tar.gz";
-    // The package takes its time, so the check reaches the road while the download holds it.
-    server.answer(
-        fmt::format("{{{}, \"/packages/linux-9.0.0.tar.gz\": {{\"delay_ms\": 1500, "
-                    "\"body_file\": {}}}}}",
-                    testing::list_answers(list), testing::json_text(archive.string())));
+    server.answer(fmt::format("{{{}, \"/packages/linux-9.0.0.tar.gz\": {{\"body_file\": {}}}}}",
+                              testing::list_answers(list), testing::json_text(archive.string())));
 
+    // The check runs, whole, while the download holds the road: its first progress waits for it.
     std::optional<CheckOutcome> outcome;
     int check_progress = 0;
-    std::thread check;
     DownloadServices s = services();
     s.post = [&, record = s.post](UserEvent e) {
-        if (!check.joinable())
-            check = std::thread([&] {
+        if (!outcome)
+            std::thread([&] {
                 outcome = check_and_fetch_update_over(
                     "1.0.0", false, [&](std::string_view, float) { ++check_progress; },
                     UpdatePlaces{{server.url()},
@@ -204,16 +201,15 @@ TEST_F(Download, ACheckThatComesWhileTheDownloadRunsWaitsAndInstallsNothingMore)
                                  CurlLimits{5, 20},
                                  CurlLimits{5, 20},
                                  &road});
-            });
+            }).join();
         return record(std::move(e));
     };
     run_update_download(release(), s);
-    check.join();
 
     EXPECT_FALSE(finished().failed) << finished().path_or_error;
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->kind, CheckOutcome::Kind::Ready) << outcome->text;
-    EXPECT_EQ(outcome->text, "9.0.0");
+    EXPECT_EQ(outcome->kind, CheckOutcome::Kind::Busy) << outcome->text;
+    EXPECT_EQ(outcome->list_version, "9.0.0");
     EXPECT_EQ(check_progress, 0);
     EXPECT_EQ(testing::requests_for(server, "/packages/linux-9.0.0.tar.gz"), 1u);
     EXPECT_EQ(testing::read_bytes(program), "new program");

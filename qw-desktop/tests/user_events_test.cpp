@@ -1,3 +1,5 @@
+#include "qw/user_events.hpp"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -5,7 +7,6 @@
 
 #include "edit_fixture.hpp"
 #include "qw/update/update_status.hpp"
-#include "qw/user_events.hpp"
 #include "qw/window_loop.hpp"
 
 namespace qw {
@@ -64,6 +65,17 @@ TEST_F(UserEventsTest, AFinishedDownloadAfterTheNoticeWentOffersTheRestart) {
     EXPECT_EQ(shell.app.status, "Quenwick 2.0.0 is here: Restart to update (Ctrl+Shift+R)");
     EXPECT_EQ(shell.app.offered_update, "2.0.0");
     EXPECT_FALSE(shell.end_loop);
+
+    // Its failure is said as well, and answers a check the writer asked for meanwhile.
+    Shell other{test::make_app({test::body("")}), Painter(24.0f, true), TuiState(true)};
+    other.headless_window = true;
+    other.app.update_asked = true;
+    handle_user_event(other,
+                      UserEvent{UserEvent::DownloadFinished{true, "2.0.0", "couldn't fetch /p/q"}});
+    EXPECT_EQ(other.app.status,
+              "Couldn't fetch the new version (couldn't fetch /p/q), so this is the one open");
+    EXPECT_FALSE(other.app.update_asked);
+    EXPECT_FALSE(other.app.offered_update);
 }
 
 TEST_F(UserEventsTest, AFailedDownloadFromTheSplashSaysWhyAndGoesOn) {
@@ -102,6 +114,21 @@ TEST_F(UserEventsTest, AnUnlockAnswerReachesTheApp) {
     EXPECT_TRUE(shell.redraw_wanted);
 }
 
+TEST_F(UserEventsTest, AnAskedCheckWhoseDownloadFailsEndsInASentence) {
+    using Kind = UserEvent::UpdateStatus::Kind;
+    shell.app.updates_available = true;
+    shell.app.settings.updates = "on";
+    (void)shell.app.check_for_updates();
+    ASSERT_TRUE(shell.app.update_asked);
+    set_update_status(UpdateStatus{UpdateStatus::Getting{"1.30.0", 0.2f}});
+    handle_user_event(shell, UserEvent{UserEvent::UpdateStatus{Kind::Nothing, {}}});
+    EXPECT_FALSE(shell.app.status);  // the progress shows instead
+    set_update_status(UpdateStatus{UpdateStatus::Offline{UpdateFailure::FetchFailed, "1.30.0"}});
+    handle_user_event(shell, UserEvent{UserEvent::UpdateStatus{Kind::Nothing, {}}});
+    EXPECT_EQ(shell.app.status, "Couldn't fetch Quenwick 1.30.0, so this version stays");
+    set_update_status(UpdateStatus{});
+}
+
 TEST_F(UserEventsTest, AnUpdateStatusShowsTheProcessWideStatusAndItsPayload) {
     using Kind = UserEvent::UpdateStatus::Kind;
     set_update_status(UpdateStatus{UpdateStatus::Getting{"1.30.0", 0.5f}});
@@ -111,8 +138,8 @@ TEST_F(UserEventsTest, AnUpdateStatusShowsTheProcessWideStatusAndItsPayload) {
     EXPECT_TRUE(shell.redraw_wanted);
 
     set_update_status(UpdateStatus{UpdateStatus::Message{"Please download 2.0 by hand"}});
-    handle_user_event(shell,
-                      UserEvent{UserEvent::UpdateStatus{Kind::Text, "Please download 2.0 by hand"}});
+    handle_user_event(
+        shell, UserEvent{UserEvent::UpdateStatus{Kind::Text, "Please download 2.0 by hand"}});
     EXPECT_EQ(shell.app.status, "Please download 2.0 by hand");
     EXPECT_FALSE(shell.app.update_progress);
 

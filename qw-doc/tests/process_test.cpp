@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,14 +205,25 @@ TEST(RunChild, AppendsToAFileAndDiscards) {
 
 TEST(StartChild, RunsWithoutWaitingAndIsReaped) {
     fs::path dir = temp_dir();
-    auto c = sh("sleep 0.2; echo done > \"$QW_TARGET\"");
-    c.env = {{"QW_TARGET", (dir / "mark").string()}};
-    auto t0 = std::chrono::steady_clock::now();
+    // The child goes on only once the caller has its pid back: a start that waited for the
+    // child would find it given up, and "late" in the mark.
+    auto c =
+        sh("i=0; while [ ! -e \"$QW_GO\" ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; "
+           "if [ -e \"$QW_GO\" ]; then echo done; else echo late; fi > \"$QW_TARGET\"");
+    c.env = {{"QW_TARGET", (dir / "mark").string()}, {"QW_GO", (dir / "go").string()}};
     auto pid = qw::start_child(c);
     ASSERT_TRUE(pid);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 150ms);
-    for (int i = 0; i < 500 && !fs::exists(dir / "mark"); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(fs::exists(dir / "mark"));
+    std::ofstream(dir / "go") << "";
+    const auto written = [&] {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(dir / "mark", ec);
+        return !ec && size > 0;
+    };
+    for (int i = 0; i < 3000 && !written(); ++i) std::this_thread::sleep_for(10ms);
+    std::ifstream mark(dir / "mark");
+    std::string said;
+    std::getline(mark, said);
+    EXPECT_EQ(said, "done");
     // Reaped by the background waiter: the pid is no child of ours any more.
     bool reaped = false;
     for (int i = 0; i < 500 && !reaped; ++i) {
@@ -257,6 +270,138 @@ TEST(SpawnChild, PollChildAnswersAtOnceUntilTheChildEndsAndReapsIt) {
     // Reaped: the pid is nobody's child any more.
     auto again = qw::poll_child(*pid);
     EXPECT_FALSE(again);
+}
+
+// Waits up to ten seconds for a child of ours to end, reaping it; its status, or none.
+std::optional<int> reaped_within_seconds(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+}
+
+TEST(ChildLife, AChildDiesWithTheProgramThatStartedIt) {
+    // Orphans come to this process, so the grandchild's end can be seen here.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const bool start_in_background : {false, true}) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            ::close(report[0]);
+            qw::ChildCommand sleeper;
+            sleeper.argv = {"sleep", "60"};
+            const std::expected<pid_t, std::string> pid =
+                start_in_background ? qw::start_child(sleeper) : qw::spawn_child(sleeper);
+            const pid_t got = pid ? *pid : -1;
+            (void)!::write(report[1], &got, sizeof got);
+            for (;;) ::pause();
+        }
+        ::close(report[1]);
+        pid_t sleeper = -1;
+        ASSERT_EQ(::read(report[0], &sleeper, sizeof sleeper),
+                  static_cast<ssize_t>(sizeof sleeper));
+        ::close(report[0]);
+        ASSERT_GT(sleeper, 0);
+        ::kill(program, SIGKILL);
+        ASSERT_TRUE(reaped_within_seconds(program));
+        const std::optional<int> status = reaped_within_seconds(sleeper);
+        if (!status) ::kill(sleeper, SIGKILL);
+        ASSERT_TRUE(status) << "the child outlived its program";
+        EXPECT_TRUE(WIFSIGNALED(*status));
+        EXPECT_EQ(WTERMSIG(*status), SIGKILL);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(ChildLife, AChildStartedFromAShortLivedThreadRunsToItsEnd) {
+    fs::path dir = temp_dir();
+    auto c = sh("sleep 0.3; echo done > \"$QW_TARGET\"");
+    c.env = {{"QW_TARGET", (dir / "mark").string()}};
+    std::thread([&] { ASSERT_TRUE(qw::start_child(c)); }).join();
+    for (int i = 0; i < 1000 && !fs::exists(dir / "mark"); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(fs::exists(dir / "mark"));
+    fs::remove_all(dir);
+}
+
+TEST(ChildLife, EndChildrenWaitsForTheFinishingAndKillsTheRest) {
+    fs::path dir = temp_dir();
+    qw::ChildCommand plain;
+    plain.argv = {"sleep", "60"};
+    auto plain_pid = qw::spawn_child(plain);
+    ASSERT_TRUE(plain_pid);
+    qw::ChildCommand lasting = plain;
+    lasting.life = qw::ChildLife::OutlivesProgram;
+    auto lasting_pid = qw::spawn_child(lasting);
+    ASSERT_TRUE(lasting_pid);
+    auto finishing = sh("sleep 0.3; echo done > \"$QW_TARGET\"");
+    finishing.env = {{"QW_TARGET", (dir / "mark").string()}};
+    finishing.life = qw::ChildLife::FinishesBeforeQuit;
+    ASSERT_TRUE(qw::start_child(finishing));
+
+    qw::end_children(20s);
+    EXPECT_TRUE(fs::exists(dir / "mark"));
+    const qw::ChildResult killed = qw::wait_child(*plain_pid);
+    EXPECT_EQ(killed.term_signal, SIGKILL);
+    auto still = qw::poll_child(*lasting_pid);
+    ASSERT_TRUE(still);
+    EXPECT_FALSE(still->has_value());
+    ::kill(*lasting_pid, SIGKILL);
+    (void)qw::wait_child(*lasting_pid);
+    fs::remove_all(dir);
+}
+
+TEST(RunChild, AFileSizeLimitEndsAChildThatWritesPastIt) {
+    fs::path dir = temp_dir();
+    for (const auto& [bytes, ends] : {std::pair{100, false}, std::pair{101, true}}) {
+        auto c = sh("head -c " + std::to_string(bytes) + " /dev/zero > \"$QW_TARGET\"");
+        c.env = {{"QW_TARGET", (dir / "out").string()}};
+        c.file_size_limit = 100;
+        auto r = qw::run_child(c);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->ok(), !ends) << bytes;
+        EXPECT_EQ(fs::file_size(dir / "out"), 100u) << bytes;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(RunChild, StartFailuresAreReportedAndTheStreamsStayPut) {
+    // A working folder that isn't there fails the start with the system's text.
+    qw::ChildCommand c = sh("exit 0");
+    c.working_dir = "/qw-no-such-folder-anywhere";
+    auto r = qw::run_child(c);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "No such file or directory");
+
+    // A program found on the search path though an earlier folder holds a same-named folder.
+    fs::path dir = temp_dir();
+    fs::create_directories(dir / "first" / "printf");
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    ::setenv("PATH", ((dir / "first").string() + ":" + saved).c_str(), 1);
+    qw::ChildCommand p;
+    p.argv = {"printf", "found"};
+    auto found = qw::run_child(p);
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->out, "found");
+    fs::remove_all(dir);
+
+    // With the program's own standard input closed, the pipes still land where they belong.
+    const int kept_in = ::dup(0);
+    ::close(0);
+    qw::ChildCommand fed = sh("cat; echo end >&2");
+    fed.in = qw::ChildInput::of_bytes("given");
+    fed.err.how = qw::ChildOutput::Capture;
+    auto got = qw::run_child(fed);
+    ::dup2(kept_in, 0);
+    ::close(kept_in);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->out, "given");
+    EXPECT_EQ(got->err, "end\n");
 }
 
 }  // namespace

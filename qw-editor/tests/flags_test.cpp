@@ -8,6 +8,7 @@
 #include "fake_http_server.hpp"
 #include "qw/analytics/background_services.hpp"
 #include "qw/analytics/identity.hpp"
+#include "qw/analytics/usage_switch.hpp"
 #include "qw/commands/menu.hpp"
 #include "qw/edit/clock.hpp"
 #include "usage_outbox.hpp"
@@ -108,7 +109,8 @@ TEST(FlagAnswers, AreReadByTheirMarkers) {
         {R"({"flags":{"tour":{"key":"tour","enabled":false,"variant":null},)"
          R"("lock":{"key":"lock","enabled":true,"variant":null}}})",
          {{"lock", std::nullopt}}},
-        {R"({"flags":{"macros":{"key":"macros","enabled":true,"variant":"b"}}})", {{"macros", "b"}}},
+        {R"({"flags":{"macros":{"key":"macros","enabled":true,"variant":"b"}}})",
+         {{"macros", "b"}}},
         {R"({"flags":{"a":{"key":"a","enabled":true,"variant":""}}})", {{"a", std::nullopt}}},
         {R"({"flags":{"a":{"key":"a","enabled":true},"b":{"key":"b","enabled":true}},)"
          R"("flags":{"c":{"key":"c","enabled":true}}})",
@@ -134,11 +136,16 @@ TEST_F(FlagStore, ServedAnswersAreKeptInTheMapAndTheFile) {
         {nullptr,
          R"({"flags":{"tour":{"key":"tour","enabled":false,"variant":null},)"
          R"("lock":{"key":"lock","enabled":true,"variant":null}}})",
-         {{"lock", std::nullopt}}, "lock"},
-        {"macros\n", R"({"flags":{"macros":{"key":"macros","enabled":true,"variant":"b"}}})",
-         {{"macros", "b"}}, "macros:b"},
-        {" lock \n\nmacros", R"({"error":"not now"})",
-         {{"lock", std::nullopt}, {"macros", std::nullopt}}, "lock\nmacros"},
+         {{"lock", std::nullopt}},
+         "lock"},
+        {"macros\n",
+         R"({"flags":{"macros":{"key":"macros","enabled":true,"variant":"b"}}})",
+         {{"macros", "b"}},
+         "macros:b"},
+        {" lock \n\nmacros",
+         R"({"error":"not now"})",
+         {{"lock", std::nullopt}, {"macros", std::nullopt}},
+         "lock\nmacros"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -171,7 +178,8 @@ TEST_F(FlagStore, AFailedPostOrTheSwitchOffChangesNothing) {
     test::write_file(data / "flags", "letters:corran");
     EXPECT_TRUE(flag_enabled("letters"));
     const std::uint64_t before = menu_version_now();
-    testing::FakeHttpServer refusing(R"({"POST /flags/": {"status": 500, "body": "{\"flags\":{}}"}})");
+    testing::FakeHttpServer refusing(
+        R"({"POST /flags/": {"status": 500, "body": "{\"flags\":{}}"}})");
     refresh(refusing);
     EXPECT_EQ(refusing.requests().size(), 1u);
     EXPECT_EQ(flag_variant("letters"), "corran");
@@ -184,6 +192,33 @@ TEST_F(FlagStore, AFailedPostOrTheSwitchOffChangesNothing) {
     EXPECT_TRUE(answering.requests().empty());
     EXPECT_EQ(flags_file(), "letters:corran");
     EXPECT_EQ(flag_variant("letters"), "corran");
+    EXPECT_EQ(menu_version_now(), before);
+}
+
+TEST_F(FlagStore, AnOverlongOrGarbledAnswerOrAWaitingNoticeLeavesTheFlagsAsTheyWere) {
+    test::write_file(data / "flags", "letters:corran");
+    EXPECT_TRUE(flag_enabled("letters"));
+    const std::uint64_t before = menu_version_now();
+    const char* answers[] = {
+        // Past the 1 MiB an answer may take, though it begins like one.
+        R"({"POST /flags/": {"body_repeat": {"text": "{\"flags\":{", "times": 200000}}})",
+        R"({"POST /flags/": {"body": "<html>Bad gateway</html>"}})",
+        R"({"POST /flags/": {"body": "{\"flags\":{\"lock\":{\"key\":\"lock\",\"enabled\":true"}})",
+    };
+    for (const char* answer : answers) {
+        testing::FakeHttpServer server(answer);
+        refresh(server);
+        EXPECT_EQ(server.requests().size(), 1u) << answer;
+        EXPECT_EQ(flags_file(), "letters:corran") << answer;
+        EXPECT_EQ(flag_variant("letters"), "corran") << answer;
+        EXPECT_FALSE(flag_enabled("lock")) << answer;
+    }
+    // Until the writer has seen the usage notice, nothing is asked.
+    testing::FakeHttpServer answering(R"({"POST /flags/": {"body": "{\"flags\":{}}"}})");
+    usage_notice_waiting().store(true);
+    refresh(answering);
+    usage_notice_waiting().store(false);
+    EXPECT_TRUE(answering.requests().empty());
     EXPECT_EQ(menu_version_now(), before);
 }
 

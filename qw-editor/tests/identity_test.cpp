@@ -1,3 +1,5 @@
+#include "qw/analytics/identity.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,7 +11,6 @@
 
 #include "qw/analytics/background_services.hpp"
 #include "qw/analytics/flags.hpp"
-#include "qw/analytics/identity.hpp"
 #include "qw/analytics/usage_switch.hpp"
 #include "test_home.hpp"
 
@@ -142,6 +143,9 @@ TEST_F(Identity, UsageNoticeOnceThenNever) {
     test::write_file(settings, "usage = on\n");
     EXPECT_EQ(usage_notice(),
               "Usage statistics are on (never your writing): Settings can switch them off");
+    // Told only once the window has shown it.
+    EXPECT_EQ(test::read_file(settings), "usage = on\n");
+    usage_notice_shown();
     EXPECT_NE(test::read_file(settings).find("usage_told = on"), std::string::npos);
     EXPECT_EQ(usage_notice(), std::nullopt);
 

@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "qw/analytics/update_results.hpp"
 #include "qw/analytics/updates_setting.hpp"
 #include "qw/process.hpp"
 #include "qw/storage/files.hpp"
 #include "qw/storage/save.hpp"
 #include "qw/storage/settings.hpp"
+#include "qw/update/update_status.hpp"
 #include "writing_fixture.hpp"
 
 namespace qw {
@@ -27,12 +29,23 @@ constexpr std::string_view kOff = "Updates are off: Settings, Updates turns them
 constexpr std::string_view kChecking = "Checking for updates…";
 constexpr std::string_view kNewest = "No updates: this is the newest version";
 constexpr std::string_view kOffline = "Couldn't reach the website to check for updates just now";
+const UpdateStatus kUpToDate{UpdateStatus::UpToDate{"1.29.1"}};
+const UpdateStatus kUnreachable{UpdateStatus::Offline{}};
 constexpr std::string_view kNoRestart =
     "Couldn't save, so Quenwick doesn't restart yet: try Ctrl+S";
 
 // ---- Settling the setting ----
 
 class SettlingTest : public test::TestHome {};
+
+TEST_F(SettlingTest, TheNewestListVersionOfEachChannelIsKeptInTheDataFolder) {
+    const ListVersionStore store = list_versions_in_data_folder();
+    EXPECT_EQ(store.read("stable"), std::nullopt);
+    store.write("stable", "1.30.0");
+    EXPECT_EQ(store.read("stable"), "1.30.0");
+    EXPECT_EQ(read_file(data / "update-list-stable"), "1.30.0");
+    EXPECT_EQ(store.read("beta"), std::nullopt);
+}
 
 TEST_F(SettlingTest, ChoosesFromTheVersionsAndWritesOnlyAnUnsettledSetting) {
     struct Case {
@@ -48,10 +61,12 @@ TEST_F(SettlingTest, ChoosesFromTheVersionsAndWritesOnlyAnUnsettledSetting) {
         {"2.5.0-beta.1", std::nullopt, std::nullopt, std::nullopt, true, "betas"},
         {"2.4.0", "2.4.0-beta.2\n", std::nullopt, std::nullopt, true, "betas"},
         {"2.4.0", "2.3.0", "2.4.0", std::nullopt, true, "on"},
-        {"2.5.0", "2.3.0", "2.4.0", std::nullopt, true, "betas"},
         {"2.4.0", "2.3.0", " 2.4.0\n", "author = Ann\n", true, "on"},
-        // The update order counts the build last: this one is newer than the list's.
-        {"2.4.0+b2", std::nullopt, "2.4.0+b1", std::nullopt, true, "betas"},
+        // A stable version newer than the list's (an old list served again) stays on the
+        // approved versions: only a pre-release or the writer chooses betas.
+        {"2.5.0", "2.3.0", "2.4.0", std::nullopt, true, "on"},
+        {"1.29.1", std::nullopt, "1.20.0", std::nullopt, true, "on"},
+        {"2.4.0+b2", std::nullopt, "2.4.0+b1", std::nullopt, true, "on"},
         // Nothing to decide by yet.
         {"2.4.0", "2.3.0", std::nullopt, std::nullopt, false, std::nullopt},
         {"2.4.0", std::nullopt, "not a version", std::nullopt, false, std::nullopt},
@@ -137,7 +152,7 @@ TEST_F(UpdateCommandTest, AnEmptyHandedCheckAnswersTheCommandFor120Seconds) {
     EXPECT_TRUE(app.update_asked);
     EXPECT_EQ(app.status, kChecking);
 
-    app.show_update_result(true);
+    show_update_outcome(app, kUpToDate);
     EXPECT_EQ(app.status, kNewest);
     EXPECT_FALSE(app.update_asked);
 
@@ -154,10 +169,10 @@ TEST_F(UpdateCommandTest, AnEmptyHandedCheckAnswersTheCommandFor120Seconds) {
 
 TEST_F(UpdateCommandTest, AFailedCheckIsSaidAndTheNextPressAsksAtOnce) {
     App app = windowed();
-    app.show_update_result(true);  // an earlier check that found nothing, unasked
+    show_update_outcome(app, kUpToDate);  // an earlier check that found nothing, unasked
     advance(200s);
     ASSERT_TRUE(press(app));
-    app.show_update_result(false);
+    show_update_outcome(app, kUnreachable);
     EXPECT_EQ(app.status, kOffline);
     // The failure doesn't count as a check that found nothing.
     advance(1s);
@@ -168,20 +183,26 @@ TEST_F(UpdateCommandTest, AFailedCheckIsSaidAndTheNextPressAsksAtOnce) {
 TEST_F(UpdateCommandTest, OnlyAnAskedCheckIsReported) {
     App app = windowed();
     app.status = "Saved";
-    app.show_update_result(true);
-    app.show_update_result(false);
+    show_update_outcome(app, kUpToDate);
+    show_update_outcome(app, kUnreachable);
     EXPECT_EQ(app.status, "Saved");
 
-    // A download under way takes the place of the question, once.
+    // A download under way takes the place of the question, once; its failure is still said.
     advance(120s);
     ASSERT_TRUE(press(app));
     app.set_update_progress(true, 0.3f);
     EXPECT_FALSE(app.status);
     EXPECT_EQ(app.update_progress, 0.3f);
-    EXPECT_FALSE(app.update_asked);
     app.status = "Saved";
     app.set_update_progress(true, 0.5f);
-    app.show_update_result(false);
+    EXPECT_EQ(app.status, "Saved");
+    app.set_update_progress(false, 0.0f);
+    show_update_outcome(app,
+                        UpdateStatus{UpdateStatus::Offline{UpdateFailure::FetchFailed, "9.0.0"}});
+    EXPECT_EQ(app.status, "Couldn't fetch Quenwick 9.0.0, so this version stays");
+    EXPECT_FALSE(app.update_asked);
+    app.status = "Saved";
+    show_update_outcome(app, kUnreachable);
     EXPECT_EQ(app.status, "Saved");
 
     // A version on offer silences the answer.
@@ -189,9 +210,33 @@ TEST_F(UpdateCommandTest, OnlyAnAskedCheckIsReported) {
     ASSERT_TRUE(press(offered));
     offered.set_offered_update("9.0.0");
     offered.status.reset();
-    offered.show_update_result(true);
+    show_update_outcome(offered, kUpToDate);
     EXPECT_FALSE(offered.status);
     EXPECT_FALSE(offered.update_asked);
+}
+
+TEST_F(UpdateCommandTest, EachAskedOutcomeHasItsOwnSentence) {
+    struct Case {
+        UpdateStatus outcome;
+        std::string_view said;
+        bool holds;  // answers the next ask without asking the server
+    };
+    const Case cases[] = {
+        {kUpToDate, kNewest, true},
+        {UpdateStatus{UpdateStatus::BetaNewer{"1.29.1"}}, kNewest, true},
+        {kUnreachable, kOffline, false},
+        {UpdateStatus{UpdateStatus::Offline{UpdateFailure::ListRefused, ""}},
+         "The update list couldn't be checked, so nothing was installed", false},
+        {UpdateStatus{UpdateStatus::UpToDate{"1.29.1", "1.30.0"}},
+         "Quenwick 1.30.0 is out but isn't ready for this computer yet", false},
+    };
+    for (const Case& c : cases) {
+        App app = windowed();
+        ASSERT_TRUE(press(app));
+        show_update_outcome(app, c.outcome);
+        EXPECT_EQ(app.status, c.said);
+        EXPECT_EQ(!press(app), c.holds) << c.said;
+    }
 }
 
 TEST_F(UpdateCommandTest, AChangedPieceIsSavedInFullBeforeTheRestart) {

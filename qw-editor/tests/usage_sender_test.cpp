@@ -27,7 +27,8 @@ using testing::base64_decoded;
 
 std::string event_line(int n, std::size_t padding = 0) {
     return fmt::format(R"({{"event":"e","properties":{{"n":{},"pad":"{}"}}}})", n,
-                       std::string(padding, 'x')) + "\n";
+                       std::string(padding, 'x')) +
+           "\n";
 }
 
 class UsageSender : public test::TestHome {
@@ -42,9 +43,7 @@ class UsageSender : public test::TestHome {
         test::TestHome::TearDown();
     }
     fs::path outbox() const { return data / "counts-outbox.jsonl"; }
-    void send(const testing::FakeHttpServer& server) const {
-        send_outbox_to(server.url(), kKey);
-    }
+    void send(const testing::FakeHttpServer& server) const { send_outbox_to(server.url(), kKey); }
     // The bodies the server was sent, parsed.
     static std::vector<json> bodies(const testing::FakeHttpServer& server) {
         std::vector<json> out;
@@ -73,9 +72,9 @@ TEST_F(UsageSender, ABatchOfTheEventLinesThenAnEmptyOutbox) {
     const std::vector<std::string> requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     const json r = json::parse(requests[0]);
-    EXPECT_EQ(base64_decoded(r["body_base64"].get<std::string>()),
-              std::string(R"({"api_key":")") + kKey + R"(","batch":[)" + e1 + "," + e2 + "," +
-                  e3 + "]}");
+    EXPECT_EQ(
+        base64_decoded(r["body_base64"].get<std::string>()),
+        std::string(R"({"api_key":")") + kKey + R"(","batch":[)" + e1 + "," + e2 + "," + e3 + "]}");
     EXPECT_EQ(test::read_file(outbox()), "");
     EXPECT_FALSE(fs::exists(data / "analytics-outbox.jsonl"));
 }
@@ -188,6 +187,11 @@ TEST_F(UsageSender, NothingWhileOffOrInADevelopmentBuild) {
     usage_switch().store(true);
     inject_usage_marks(UsageMarks{.development_build = true});
     send(server);
+    inject_usage_marks(UsageMarks{});
+    // The events wait while the usage notice does.
+    usage_notice_waiting().store(true);
+    send(server);
+    usage_notice_waiting().store(false);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(test::read_file(outbox()), event_line(1));
     EXPECT_EQ(test::read_file(data / "analytics-outbox.jsonl"), "kept");

@@ -7,6 +7,7 @@
 
 #include "qw/process.hpp"
 #include "qw/unicode.hpp"
+#include "qw/update/update_list.hpp"
 
 namespace qw {
 
@@ -42,6 +43,8 @@ std::optional<std::string> curl_post_json(std::string_view url, std::string body
     command.err = ChildStream{ChildOutput::Discard};
     // `curl` keeps its own limit; this one only ends a `curl` that hangs past it.
     command.timeout = std::chrono::seconds(limit_seconds + 5);
+    // An answer is held whole in memory, so a longer one is refused like a failed request.
+    command.capture_limit = curl_fetch_limit_bytes;
     std::expected<ChildResult, std::string> ran = run_child(command);
     if (!ran || !ran->ok()) return std::nullopt;
     return utf8_lossy(ran->out);

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,8 +126,7 @@ std::expected<void, std::string> install_packed(int package, const fs::path& loc
     tar.capture_limit = curl_fetch_limit_bytes;
     std::expected<ChildResult, std::string> ran = run_child(tar);
     if (!ran) return std::unexpected(ran.error());
-    if (!ran->ok())
-        return std::unexpected(fmt::format("tar: {}", trim_white_space(utf8_lossy(ran->err))));
+    if (!ran->ok()) return std::unexpected(one_line_error("tar", utf8_lossy(ran->err)));
 
     std::error_code ec;
     fs::directory_iterator listing(staging, ec);
@@ -200,44 +201,144 @@ std::uint64_t size_so_far(const fs::path& file) {
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
-// Runs `curl` into the file, handing over the fraction as it grows, and checks what came.
-std::expected<OwnedFd, std::string> fetch_package(const ListEntry& entry, std::string_view url,
-                                                  const fs::path& file,
-                                                  const DownloadProgress& progress,
-                                                  const CurlLimits& limits) {
+struct FetchFailure {
+    std::string text;
+    bool refused = false;  // the package came, and isn't the list's: fetching it again won't help
+};
+
+// What `curl` answers when the server announces more than --max-filesize allows.
+constexpr int curl_file_too_large = 63;
+// What `curl` answers when it can't write what came: past the file-size limit, or a full disk.
+constexpr int curl_write_failed = 23;
+
+// Runs `curl` into the file, handing over the fraction as it grows, and checks what came. A
+// package growing past the listed size is cut off at once: no answer fills the disk.
+std::expected<OwnedFd, FetchFailure> fetch_package(const ListEntry& entry, std::string_view url,
+                                                   const fs::path& file,
+                                                   const DownloadProgress& progress,
+                                                   const CurlLimits& limits) {
     const std::string failed = fmt::format("couldn't fetch {}", entry.location);
-    std::optional<ChildCommand> curl = update_curl_command(url, limits, {"-o", file.string()});
-    if (!curl) return std::unexpected(failed);
+    const FetchFailure not_the_file{fmt::format("{} isn't the file the list names", entry.location),
+                                    true};
+    std::vector<std::string> more;
+    if (entry.size > 0) more = {"--max-filesize", fmt::format("{}", entry.size)};
+    more.insert(more.end(), {"-o", file.string()});
+    std::optional<ChildCommand> curl = update_curl_command(url, limits, std::move(more));
+    if (!curl) return std::unexpected(FetchFailure{failed});
     // `curl`'s own complaint reaches the program's standard error.
     curl->out = ChildStream{ChildOutput::Inherit};
     curl->err = ChildStream{ChildOutput::Inherit};
+    // A reply of unannounced length is stopped by the system at the listed size: no answer
+    // fills the disk between two polls.
+    curl->file_size_limit = entry.size;
     std::expected<pid_t, std::string> pid = spawn_child(*curl);
-    if (!pid) return std::unexpected(pid.error());
+    if (!pid) return std::unexpected(FetchFailure{pid.error()});
     // A spawned child has no time-out of the helper's, so the same limit is kept here.
     const Clock::time_point deadline = Clock::now() + *curl->timeout;
     std::optional<ChildResult> ended;
     for (;;) {
         std::expected<std::optional<ChildResult>, std::string> polled = poll_child(*pid);
-        if (!polled) return std::unexpected(polled.error());
+        if (!polled) return std::unexpected(FetchFailure{polled.error()});
         if (*polled) {
             ended = std::move(*polled);
             break;
         }
-        if (progress) progress(download_fraction(size_so_far(file), entry.size));
-        if (Clock::now() >= deadline) {
+        const std::uint64_t arrived = size_so_far(file);
+        const bool too_long = arrived > entry.size;
+        if (too_long || Clock::now() >= deadline) {
             ::kill(*pid, SIGKILL);
             wait_child(*pid);
-            return std::unexpected(failed);
+            if (too_long) return std::unexpected(not_the_file);
+            return std::unexpected(FetchFailure{failed});
         }
+        if (progress) progress(download_fraction(arrived, entry.size));
         std::this_thread::sleep_for(poll_period);
     }
-    if (!ended->exited || ended->exit_code != 0) return std::unexpected(failed);
+    // Refused for its announced length, or stopped writing at the listed size with more to come.
+    if (ended->exited &&
+        (ended->exit_code == curl_file_too_large ||
+         (ended->exit_code == curl_write_failed && size_so_far(file) >= entry.size)))
+        return std::unexpected(not_the_file);
+    if (!ended->exited || ended->exit_code != 0) return std::unexpected(FetchFailure{failed});
     if (progress) progress(download_fraction(size_so_far(file), entry.size));
     std::expected<OwnedFd, std::string> package = open_no_follow(file);
-    if (!package) return package;
+    if (!package) return std::unexpected(FetchFailure{package.error()});
     if (auto checked = check_package(package->fd, entry); !checked)
-        return std::unexpected(checked.error());
-    return package;
+        return std::unexpected(FetchFailure{checked.error(), true});
+    return std::move(*package);
+}
+
+// Room for the package where it is fetched to; a folder whose room can't be told passes, and
+// the download finds out.
+std::expected<void, std::string> room_for(const fs::path& folder, std::uint64_t bytes) {
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0 || info.f_frsize == 0) return {};
+    const std::uint64_t blocks = bytes / info.f_frsize + (bytes % info.f_frsize != 0 ? 1 : 0);
+    if (blocks > info.f_bavail)
+        return std::unexpected(std::string("there isn't room for it on the disk"));
+    return {};
+}
+
+// The staging folders of this process's installations under way, so that the program's end
+// can take them away; and whether installations may still start.
+struct StagingInUse {
+    std::mutex mutex;
+    bool stopped = false;
+    std::vector<fs::path> folders;
+};
+
+StagingInUse& staging_in_use() {
+    // Never destroyed: the update threads may still install while the process ends.
+    static StagingInUse* const s = new StagingInUse;
+    return *s;
+}
+
+fs::path staging_folder_of(const fs::path& location) {
+    return location.parent_path() / ".quenwick-update";
+}
+
+// A staging folder another running copy holds: its lock is taken. A link in its place is no
+// folder of anyone's.
+bool held_elsewhere(const fs::path& staging) {
+    OwnedFd fd(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.fd < 0) return false;
+    return ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+// The staging folder of one installation, locked for as long as it is in use, so that another
+// copy's start leaves it alone.
+struct ClaimedStaging {
+    fs::path path;
+    OwnedFd lock;
+};
+
+std::expected<ClaimedStaging, InstallFailure> claim_staging_folder(const fs::path& location) {
+    using Step = InstallFailure::Step;
+    StagingInUse& in_use = staging_in_use();
+    std::lock_guard guard(in_use.mutex);
+    if (in_use.stopped) return std::unexpected(InstallFailure{Step::Busy, "Quenwick is closing"});
+    if (!location.parent_path().empty() && held_elsewhere(staging_folder_of(location)))
+        return std::unexpected(
+            InstallFailure{Step::Busy, "another Quenwick is installing it already"});
+    std::expected<fs::path, std::string> made = make_staging_folder(location);
+    if (!made) return std::unexpected(InstallFailure{Step::Staging, made.error()});
+    ClaimedStaging claimed{
+        *made, OwnedFd(::open(made->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))};
+    if (claimed.lock.fd >= 0) (void)::flock(claimed.lock.fd, LOCK_EX | LOCK_NB);
+    in_use.folders.push_back(*made);
+    return claimed;
+}
+
+void release_staging_folder(ClaimedStaging& claimed) {
+    StagingInUse& in_use = staging_in_use();
+    std::lock_guard guard(in_use.mutex);
+    std::error_code ec;
+    fs::remove_all(claimed.path, ec);
+    std::erase(in_use.folders, claimed.path);
+}
+
+bool same_package(const ListEntry& a, const ListEntry& b) {
+    return a.location == b.location && a.sha256 == b.sha256 && a.size == b.size;
 }
 
 }  // namespace
@@ -284,8 +385,9 @@ std::expected<void, std::string> download_with_progress_within(const ListEntry& 
                                                                const fs::path& file,
                                                                const DownloadProgress& progress,
                                                                const CurlLimits& limits) {
-    std::expected<OwnedFd, std::string> package = fetch_package(entry, url, file, progress, limits);
-    if (!package) return std::unexpected(package.error());
+    std::expected<OwnedFd, FetchFailure> package =
+        fetch_package(entry, url, file, progress, limits);
+    if (!package) return std::unexpected(std::move(package.error().text));
     return {};
 }
 
@@ -309,33 +411,83 @@ InstallRoad& installation_road() {
     return *road;
 }
 
-std::expected<void, InstallFailure> install_release(
-    InstallRoad& road, const SemanticVersion& version, const ListEntry& entry,
-    const fs::path& location, const DownloadProgress& progress, const CurlLimits& limits) {
+std::expected<void, InstallFailure> install_release(InstallRoad& road,
+                                                    const SemanticVersion& version,
+                                                    const ListEntry& entry,
+                                                    const fs::path& location,
+                                                    const DownloadProgress& progress,
+                                                    const CurlLimits& limits, bool wait_for_road) {
     using Step = InstallFailure::Step;
-    std::lock_guard lock(road.mutex);
+    std::unique_lock lock(road.mutex, std::defer_lock);
+    if (wait_for_road)
+        lock.lock();
+    else if (!lock.try_lock())
+        return std::unexpected(InstallFailure{Step::Busy, "another installation is under way"});
     if (road.installed && compare_update_order(version, *road.installed) <= 0) return {};
-    std::expected<fs::path, std::string> staging = make_staging_folder(location);
-    if (!staging) return std::unexpected(InstallFailure{Step::Staging, staging.error()});
+    for (const RefusedPackage& refused : road.refused)
+        if (same_package(refused.entry, entry))
+            return std::unexpected(InstallFailure{Step::Download, refused.error});
+    std::expected<ClaimedStaging, InstallFailure> staging = claim_staging_folder(location);
+    if (!staging) return std::unexpected(staging.error());
     std::expected<void, InstallFailure> result;
     if (std::expected<std::string, std::string> name = package_file_name(entry.location); !name) {
         result = std::unexpected(InstallFailure{Step::Download, name.error()});
+    } else if (std::expected<void, std::string> room = room_for(staging->path, entry.size); !room) {
+        result = std::unexpected(InstallFailure{Step::Download, room.error()});
     } else {
-        const fs::path file = *staging / *name;
-        std::expected<OwnedFd, std::string> package =
+        const fs::path file = staging->path / *name;
+        std::expected<OwnedFd, FetchFailure> package =
             fetch_package(entry, package_url(entry.location), file, progress, limits);
         if (!package) {
-            result = std::unexpected(InstallFailure{Step::Download, package.error()});
-        } else if (auto installed = install_from(package->fd, file.filename(), location, *staging);
+            if (package.error().refused) road.refused.push_back({entry, package.error().text});
+            result = std::unexpected(InstallFailure{Step::Download, package.error().text});
+        } else if (auto installed =
+                       install_from(package->fd, file.filename(), location, staging->path);
                    !installed) {
             result = std::unexpected(InstallFailure{Step::Install, installed.error()});
         } else {
             road.installed = version;
         }
     }
-    std::error_code ec;
-    fs::remove_all(*staging, ec);
+    release_staging_folder(*staging);
     return result;
+}
+
+void remove_left_staging_folder(const fs::path& location) {
+    if (location.parent_path().empty()) return;
+    const fs::path staging = staging_folder_of(location);
+    StagingInUse& in_use = staging_in_use();
+    std::lock_guard guard(in_use.mutex);
+    if (std::find(in_use.folders.begin(), in_use.folders.end(), staging) != in_use.folders.end())
+        return;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(staging, ec)) || held_elsewhere(staging)) return;
+    fs::remove_all(staging, ec);
+}
+
+void stop_installations() {
+    StagingInUse& in_use = staging_in_use();
+    std::lock_guard guard(in_use.mutex);
+    in_use.stopped = true;
+    for (const fs::path& folder : in_use.folders) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+}
+
+std::string one_line_error(std::string_view program, std::string_view text) {
+    const std::string prefix = fmt::format("{}: ", program);
+    std::string joined;
+    while (!text.empty()) {
+        const std::size_t feed = text.find('\n');
+        std::string_view line = trim_white_space(text.substr(0, feed));
+        text = feed == std::string_view::npos ? std::string_view() : text.substr(feed + 1);
+        while (line.starts_with(prefix)) line = trim_white_space(line.substr(prefix.size()));
+        if (line.empty()) continue;
+        if (!joined.empty()) joined += "; ";
+        joined += line;
+    }
+    return prefix + joined;
 }
 
 }  // namespace qw

@@ -31,6 +31,8 @@ std::expected<void, std::string> spawn_program(const fs::path& program,
     command.argv.insert(command.argv.end(), arguments.begin(), arguments.end());
     command.out = ChildStream{ChildOutput::Inherit};
     command.err = ChildStream{ChildOutput::Inherit};
+    // The new version takes over from this one, which leaves at once.
+    command.life = ChildLife::OutlivesProgram;
     std::expected<pid_t, std::string> started = start_child(command);
     if (!started) return std::unexpected(started.error());
     return {};

@@ -37,9 +37,12 @@ CheckOutcome check_and_fetch_update_over(std::string_view version, bool beta,
                                          const CheckProgress& progress,
                                          const UpdatePlaces& places) {
     using Kind = CheckOutcome::Kind;
+    bool refused = false;
     std::expected<UpdateList, std::string> list =
-        fetch_update_list_from(places.bases, beta, places.list);
-    if (!list) return CheckOutcome{Kind::Failed, list.error(), std::nullopt};
+        fetch_update_list_from(places.bases, beta, places.list, &refused);
+    if (!list)
+        return CheckOutcome{Kind::Failed, list.error(), std::nullopt,
+                            refused ? UpdateFailure::ListRefused : UpdateFailure::Unreachable};
     const std::string listed = version_text(list->version);
     if (!newer_than(list->version, version)) return CheckOutcome{Kind::None, {}, listed};
     const auto entry = list->entries.find(places.platform);
@@ -57,11 +60,18 @@ CheckOutcome check_and_fetch_update_over(std::string_view version, bool beta,
         [&](float fraction) {
             if (progress) progress(listed, fraction);
         },
-        places.download);
+        places.download, false);
     if (installed) return CheckOutcome{Kind::Ready, listed, listed};
-    if (installed.error().step == InstallFailure::Step::Staging)
-        return CheckOutcome{Kind::Message, out_elsewhere_text(listed), listed};
-    return CheckOutcome{Kind::Failed, installed.error().text, std::nullopt};
+    switch (installed.error().step) {
+        case InstallFailure::Step::Staging:
+            return CheckOutcome{Kind::Message, out_elsewhere_text(listed), listed};
+        case InstallFailure::Step::Busy:
+            return CheckOutcome{Kind::Busy, installed.error().text, listed};
+        case InstallFailure::Step::Download:
+        case InstallFailure::Step::Install:
+            break;
+    }
+    return CheckOutcome{Kind::Failed, installed.error().text, listed, UpdateFailure::FetchFailed};
 }
 
 std::optional<StartupOffer> find_update_at_start_over(std::string_view running, bool beta,

@@ -220,11 +220,53 @@ std::expected<UpdateList, std::string> parse_signed_list(std::string_view list,
     return read_list(list);
 }
 
+namespace {
+
+struct KeptListVersions {
+    std::mutex mutex;
+    ListVersionStore store;
+};
+
+// Never destroyed: the update threads are never joined.
+KeptListVersions& kept_list_versions() {
+    static KeptListVersions* const k = new KeptListVersions;
+    return *k;
+}
+
+// Refuses a list older than the newest seen on its channel, and keeps a newer one's version.
+std::expected<void, std::string> hold_list_version(std::string_view channel,
+                                                   const SemanticVersion& version) {
+    KeptListVersions& kept = kept_list_versions();
+    std::lock_guard lock(kept.mutex);
+    if (!kept.store.read || !kept.store.write) return {};
+    const std::optional<std::string> seen_text = kept.store.read(channel);
+    const std::optional<SemanticVersion> seen =
+        seen_text ? parse_semantic_version(trim_white_space(*seen_text)) : std::nullopt;
+    if (seen && compare_update_order(version, *seen) < 0)
+        return std::unexpected(fmt::format("the list ({}) is older than one seen before ({})",
+                                           version_text(version), version_text(*seen)));
+    if (!seen || compare_update_order(version, *seen) > 0)
+        kept.store.write(channel, version_text(version));
+    return {};
+}
+
+}  // namespace
+
+void keep_list_versions_with(ListVersionStore store) {
+    KeptListVersions& kept = kept_list_versions();
+    std::lock_guard lock(kept.mutex);
+    kept.store = std::move(store);
+}
+
 std::expected<UpdateList, std::string> fetch_update_list_from(const std::vector<std::string>& bases,
-                                                              bool beta, const CurlLimits& limits) {
-    const std::string path = fmt::format("updates/{}.txt", beta ? "beta" : "stable");
+                                                              bool beta, const CurlLimits& limits,
+                                                              bool* refused) {
+    const std::string_view channel = beta ? "beta" : "stable";
+    const std::string path = fmt::format("updates/{}.txt", channel);
     std::string error = "nowhere to look";
+    bool came = false;
     for (const std::string& base : bases) {
+        came = false;
         const std::string url = fmt::format("{}/{}", base, path);
         std::expected<std::string, std::string> list = curl_fetch_within(url, limits);
         if (!list) {
@@ -237,15 +279,22 @@ std::expected<UpdateList, std::string> fetch_update_list_from(const std::vector<
             error = std::move(signature.error());
             continue;
         }
+        came = true;
         std::expected<UpdateList, std::string> parsed =
             parse_signed_list(*list, *signature, update_key_text());
         if (!parsed) {
             error = std::move(parsed.error());
             continue;
         }
+        if (std::expected<void, std::string> held = hold_list_version(channel, parsed->version);
+            !held) {
+            error = std::move(held.error());
+            continue;
+        }
         remember_good_server(base);
         return parsed;
     }
+    if (refused != nullptr) *refused = came;
     return std::unexpected(error);
 }
 

@@ -41,7 +41,12 @@ std::string update_status_text(const UpdateStatus& status) {
         Overloaded{
             [](const UpdateStatus::NotLooked&) { return std::string("Not looked yet"); },
             [](const UpdateStatus::Looking&) { return std::string("Looking for a new version…"); },
-            [](const UpdateStatus::UpToDate& s) { return "Up to date (" + s.version + ")"; },
+            [](const UpdateStatus::UpToDate& s) {
+                if (!s.unready.empty())
+                    return "Quenwick " + s.unready +
+                           " is out but isn't ready for this computer yet";
+                return "Up to date (" + s.version + ")";
+            },
             [](const UpdateStatus::BetaNewer& s) {
                 return "This beta (" + s.version +
                        ") is newer than the approved one: choose betas, above, for the next";
@@ -53,7 +58,16 @@ std::string update_status_text(const UpdateStatus& status) {
             },
             [](const UpdateStatus::Ready& s) { return "Restart into " + s.version; },
             [](const UpdateStatus::Message& s) { return s.text; },
-            [](const UpdateStatus::Offline&) {
+            [](const UpdateStatus::Offline& s) {
+                switch (s.why) {
+                    case UpdateFailure::ListRefused:
+                        return std::string(
+                            "The update list couldn't be checked, so nothing was installed");
+                    case UpdateFailure::FetchFailed:
+                        return "Couldn't fetch Quenwick " + s.version + ", so this version stays";
+                    case UpdateFailure::Unreachable:
+                        break;
+                }
                 return std::string("Couldn't reach the website just now");
             },
         },

@@ -1,7 +1,10 @@
 #include "qw/update/install.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fake_http_server.hpp"
 #include "qw/update/own_program.hpp"
@@ -173,12 +176,16 @@ TEST_F(Installing, ADownloadThatIsNotTheListedFileChangesNothing) {
          "couldn't fetch {}"},
         {"shorter, served whole", package.substr(0, 10), "", "{} isn't the file the list names"},
         {"never answered", package, ", \"hold\": true", "couldn't fetch {}"},
+        // Longer than listed: refused before a byte is written when the length is announced,
+        // and stopped at the listed size when it isn't.
+        {"longer, announced", package + "and more", "", "{} isn't the file the list names"},
         {"missing", package, ", \"status\": 404", "couldn't fetch {}"},
     };
     for (const Case& c : cases) {
         ListEntry entry = serve("Quenwick-9.0.0.AppImage", c.served, c.extra);
         entry.sha256 = testing::sha256_hex(package);
         entry.size = package.size();
+        road.refused.clear();  // each case serves the same entry anew
         const auto installed = install(entry);
         ASSERT_FALSE(installed) << c.what;
         EXPECT_EQ(installed.error().step, InstallFailure::Step::Download) << c.what;
@@ -189,11 +196,80 @@ TEST_F(Installing, ADownloadThatIsNotTheListedFileChangesNothing) {
     }
 }
 
+TEST_F(Installing, AnEndlessReplyIsCutAtTheListedSizeAndNotFetchedAgain) {
+    ListEntry entry = serve("Quenwick-9.0.0.AppImage", "");
+    server.answer(
+        R"({"/p/Quenwick-9.0.0.AppImage": )"
+        R"({"body_repeat": {"text": "xxxxxxxx", "times": 100000000, "announce": false}}})");
+    entry.size = 4096;
+    const auto installed = install(entry);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().text, entry.location + " isn't the file the list names");
+    expect_nothing_outside("endless");
+    // The road remembers the bad package: the next check fails at once, asking nobody.
+    const auto again = install(entry);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().text, installed.error().text);
+    EXPECT_EQ(testing::requests_for(server, "/p/Quenwick-9.0.0.AppImage"), 1u);
+}
+
+TEST_F(Installing, ABusyRoadOrAFullDiskFetchesNothing) {
+    const ListEntry entry = serve("Quenwick-9.0.0.AppImage", "#!new");
+    {
+        std::lock_guard held(road.mutex);
+        const auto busy = install_release(road, parse_semantic_version("9.0.0").value(), entry,
+                                          program, nullptr, CurlLimits{2, 3}, false);
+        ASSERT_FALSE(busy);
+        EXPECT_EQ(busy.error().step, InstallFailure::Step::Busy);
+    }
+    ListEntry huge = entry;
+    huge.size = std::uint64_t{1} << 62;
+    const auto full = install(huge);
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().text, "there isn't room for it on the disk");
+    EXPECT_EQ(testing::requests_for(server, "/p/Quenwick-9.0.0.AppImage"), 0u);
+    expect_nothing_outside("busy or full");
+}
+
+TEST_F(Installing, AStagingFolderIsLeftOnlyToTheCopyThatHoldsIt) {
+    // Left by a copy that was killed: removed at the next start.
+    testing::write_bytes(folder / ".quenwick-update" / "Q.AppImage", "partial");
+    remove_left_staging_folder(program);
+    EXPECT_FALSE(fs::exists(folder / ".quenwick-update"));
+    // Held by another running copy (its lock taken): left alone.
+    fs::create_directory(folder / ".quenwick-update");
+    const int held = ::open((folder / ".quenwick-update").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    remove_left_staging_folder(program);
+    EXPECT_TRUE(fs::exists(folder / ".quenwick-update"));
+    const auto busy = install(serve("Q.AppImage", "#!new"));
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error().step, InstallFailure::Step::Busy);
+    ::close(held);
+    remove_left_staging_folder(program);
+    EXPECT_FALSE(fs::exists(folder / ".quenwick-update"));
+}
+
+TEST(OneLineError, EachLineOnceUnderOnePrefix) {
+    EXPECT_EQ(one_line_error("tar",
+                             "tar: This does not look like a tar archive\n"
+                             "tar: tar: Exiting with failure status due to previous errors\n"),
+              "tar: This does not look like a tar archive; Exiting with failure status due to "
+              "previous errors");
+    EXPECT_EQ(one_line_error("tar", "\n  gzip: stdin: not in gzip format \n\n"),
+              "tar: gzip: stdin: not in gzip format");
+    EXPECT_EQ(one_line_error("tar", ""), "tar: ");
+}
+
 TEST_F(Installing, ACorruptArchiveFailsWithTarsOwnWords) {
     const auto installed = install(serve("q.tar.gz", "this is no gzip at all"));
     ASSERT_FALSE(installed);
     EXPECT_TRUE(installed.error().text.starts_with("tar: ")) << installed.error().text;
     EXPECT_GT(installed.error().text.size(), 5u);
+    EXPECT_EQ(installed.error().text.find('\n'), std::string::npos) << installed.error().text;
+    EXPECT_EQ(installed.error().text.find("tar: tar:"), std::string::npos)
+        << installed.error().text;
     EXPECT_EQ(testing::read_bytes(program), old_program);
     expect_nothing_outside("corrupt");
 }

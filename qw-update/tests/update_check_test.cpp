@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fake_http_server.hpp"
 #include "update_fixtures.hpp"
 
@@ -113,7 +115,8 @@ TEST_F(Checking, APackageThatFailsItsDigestFailsTheCheck) {
     const CheckOutcome outcome = check_and_fetch_update_over("1.0.0", false, nullptr, places());
     EXPECT_EQ(outcome.kind, Kind::Failed);
     EXPECT_EQ(outcome.text, "/p/q.tar.gz isn't the file the list names");
-    EXPECT_EQ(outcome.list_version, std::nullopt);
+    EXPECT_EQ(outcome.failure, UpdateFailure::FetchFailed);
+    EXPECT_EQ(outcome.list_version, "9.0.0");  // the version that didn't arrive
     EXPECT_EQ(testing::read_bytes(program), "old program");
     EXPECT_FALSE(fs::exists(program.parent_path() / ".quenwick-update"));
 }
@@ -173,6 +176,55 @@ TEST_F(Checking, TheLatestVersionIsTheStableListsWrittenWhole) {
     }
     ScopedEnv nowhere("QW_UPDATE_URL", server.url() + "/none");
     EXPECT_EQ(latest_version_text(10), std::nullopt);
+}
+
+TEST_F(Checking, ARefusedListIsToldApartFromNoList) {
+    const fs::path list = testing::signed_list_file(dir.path, "stable.txt", "version = 9.0.0\n",
+                                                    testing::make_test_key());
+    server.answer(fmt::format("{{{}}}", testing::list_answers(list)));
+    const CheckOutcome refused = check_and_fetch_update_over("1.0.0", false, nullptr, places());
+    EXPECT_EQ(refused.kind, Kind::Failed);
+    EXPECT_EQ(refused.text, "the list isn't signed by Quenwick");
+    EXPECT_EQ(refused.failure, UpdateFailure::ListRefused);
+
+    UpdatePlaces nowhere = places();
+    nowhere.bases = {server.url() + "/none"};
+    EXPECT_EQ(check_and_fetch_update_over("1.0.0", false, nullptr, nowhere).failure,
+              UpdateFailure::Unreachable);
+}
+
+TEST_F(Checking, AnOlderListServedAgainIsRefusedAsStale) {
+    std::map<std::string, std::string, std::less<>> kept;
+    keep_list_versions_with(
+        ListVersionStore{[&](std::string_view channel) -> std::optional<std::string> {
+                             const auto found = kept.find(channel);
+                             if (found == kept.end()) return std::nullopt;
+                             return found->second;
+                         },
+                         [&](std::string_view channel, std::string_view version) {
+                             kept[std::string(channel)] = std::string(version);
+                         }});
+    // The newest list so far is remembered, its package installed.
+    EXPECT_EQ(check_and_fetch_update_over("1.0.0", false, nullptr, places()).kind, Kind::Ready);
+    EXPECT_EQ(kept["stable"], "9.0.0");
+    // The same list again is good; an older one, validly signed, is refused and not read.
+    EXPECT_EQ(check_and_fetch_update_over("9.0.0", false, nullptr, places()).kind, Kind::None);
+    serve_list("version = 1.20.0\nlinux-x86_64 = /p/q.tar.gz 00 1\n", package);
+    const CheckOutcome replayed = check_and_fetch_update_over("1.0.0", false, nullptr, places());
+    EXPECT_EQ(replayed.kind, Kind::Failed);
+    EXPECT_EQ(replayed.failure, UpdateFailure::ListRefused);
+    EXPECT_EQ(replayed.text, "the list (1.20.0) is older than one seen before (9.0.0)");
+    EXPECT_EQ(kept["stable"], "9.0.0");
+    EXPECT_FALSE(kept.contains("beta"));
+    keep_list_versions_with({});
+}
+
+TEST_F(Checking, ACheckNeverWaitsOnAnotherInstallation) {
+    std::lock_guard held(road.mutex);
+    const CheckOutcome outcome = check_and_fetch_update_over("1.0.0", false, nullptr, places());
+    EXPECT_EQ(outcome.kind, Kind::Busy);
+    EXPECT_EQ(testing::read_bytes(program), "old program");
+    EXPECT_EQ(testing::requests_for(server, "/p/q.tar.gz"), 0u);
 }
 
 }  // namespace

@@ -137,6 +137,34 @@ prepare_update_server() {
     "$QW_E2E_SIGNER" keys "$WORK/stranger" > /dev/null
 }
 
+# Signs a stable list that offers the AppImage package $1 (a file in $SERVE) as 9.0.0, and has
+# the fake server's answers file serve the list, its signature and the package, the package's
+# answer given the further fields $2 (such as "delay_ms": 2000).
+offer_appimage() {
+    local name
+    name=$(basename "$1")
+    printf 'version = 9.0.0\nlinux-x86_64-appimage = /pkg/%s %s %s\n' "$name" \
+        "$(sha256sum "$1" | cut -d' ' -f1)" "$(stat -c %s "$1")" > "$SERVE/stable.txt"
+    "$QW_E2E_SIGNER" sign "$WORK/secret" "$SERVE/stable.txt"
+    cat > "$SERVE/answers.json" <<JSON
+{
+  "/updates/stable.txt": {"body_file": "$SERVE/stable.txt"},
+  "/updates/stable.txt.sig": {"body_file": "$SERVE/stable.txt.sig"},
+  "/pkg/$name": {"body_file": "$1"${2:+, $2}}
+}
+JSON
+}
+
+# Runs the next starts as the AppImage $WORK/app/Quenwick.AppImage (holding $OLD_IMAGE), asking
+# the fake server on $PORT for updates.
+OLD_IMAGE='the AppImage this copy runs as'
+run_as_appimage() {
+    export QW_UPDATE_URL="http://127.0.0.1:$PORT" QW_UPDATE_PUBLIC_KEY="$KEY"
+    export APPIMAGE="$WORK/app/Quenwick.AppImage"
+    printf '%s' "$OLD_IMAGE" > "$APPIMAGE"
+    chmod 755 "$APPIMAGE"
+}
+
 # Starts the program with the arguments and waits for its window to take the focus; WINDOW is
 # its id. Its frame events start afresh.
 launch_quenwick() {

@@ -63,15 +63,16 @@ struct UpdateCheckServices {
     std::function<void(UpdateStatus)> set_status;
     std::function<CheckOutcome(std::string_view, bool, const CheckProgress&)> check;
     std::function<bool(bool, std::string_view, std::string_view)> running_is_newer;
-    // Hears of a failed check (report_update_failure writes it out under "QW_UPDATE_URL").
-    std::function<void(std::string_view)> report_failure;
+    // Hears of a failed check (report_update_failure writes it out).
+    std::function<void(std::string_view, UpdateFailure)> report_failure;
     EventPost post;
     std::atomic<bool>* check_now = nullptr;
     ThreadClock clock;
 };
 UpdateCheckServices real_update_check_services(EventProxy proxy);
-// "update: {}" and a line end on standard error, only when "QW_UPDATE_URL" is set.
-void report_update_failure(std::string_view error);
+// "update: {}" and a line end on standard error: always for a refused list or package, and for
+// an unreachable site only when "QW_UPDATE_URL" is set.
+void report_update_failure(std::string_view error, UpdateFailure why);
 
 struct UpdateCheckState {
     std::string version;  // the version worked with

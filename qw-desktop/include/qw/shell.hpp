@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "qw/app.hpp"
-#include "qw/painter.hpp"
 #include "qw/cell_layer.hpp"
+#include "qw/painter.hpp"
 #include "qw/screen_painters.hpp"
 #include "qw/tui_state.hpp"
-#include "qw/writing_frame.hpp"
 #include "qw/user_event.hpp"
+#include "qw/writing_frame.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -90,6 +90,9 @@ struct Shell {
     // The screen of the shell's own that the last redraw painted (the splash, the farewell, …);
     // empty when it painted the App's screen.
     std::string_view painted_screen;
+    // The usage notice this start put on the status line, until a presented frame of the App's
+    // own screen has shown it to the writer.
+    std::optional<std::string> usage_notice;
 };
 
 // When the window exists, asks for a redraw.

@@ -1,9 +1,8 @@
 #include "qw/analytics/flags.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -212,7 +211,8 @@ FeatureFlags flags_from_answer(std::string_view answer) {
         if (piece.find(kOn) == std::string_view::npos) continue;
         std::optional<std::string> variant;
         if (const std::size_t v = piece.find(kVariant); v != std::string_view::npos)
-            if (const std::string_view text = quoted_after(piece, v + kVariant.size()); !text.empty())
+            if (const std::string_view text = quoted_after(piece, v + kVariant.size());
+                !text.empty())
                 variant = std::string(text);
         flags.insert_or_assign(std::string(piece.substr(0, piece.find('"'))), std::move(variant));
     }
@@ -222,7 +222,8 @@ FeatureFlags flags_from_answer(std::string_view answer) {
 std::string flags_file_text(const FeatureFlags& flags) {
     std::vector<std::string> lines;
     lines.reserve(flags.size());
-    for (const auto& [name, variant] : flags) lines.push_back(variant ? name + ':' + *variant : name);
+    for (const auto& [name, variant] : flags)
+        lines.push_back(variant ? name + ':' + *variant : name);
     std::sort(lines.begin(), lines.end());
     std::string text;
     for (const std::string& line : lines) {
@@ -253,14 +254,17 @@ std::optional<std::string> flag_variant(std::string_view name) {
 }
 
 void refresh_flags_from(std::string_view endpoint, std::string_view key, std::uint64_t seconds) {
-    if (flags_service_off()) return;
+    if (flags_service_off() || usage_notice_waiting().load()) return;
     const std::string body =
         fmt::format(R"({{"api_key":"{}","distinct_id":{},"person_properties":{}}})", key,
                     json_quote(counts_id()), person_properties());
     const std::optional<std::string> answer =
         curl_post_json(std::string(endpoint) + "/flags/?v=2", body, seconds);
     if (!answer) return;
-    FeatureFlags flags = flags_from_answer(*answer);
+    // Only a JSON object is an answer: a garbled or cut reply leaves the flags as they were kept.
+    const std::string_view reply = trim_white_space(*answer);
+    if (!reply.starts_with('{') || !reply.ends_with('}')) return;
+    FeatureFlags flags = flags_from_answer(reply);
     if (const std::optional<fs::path> kept = data_file("flags-kept"))
         if (const std::expected<std::string, int> text = read_utf8_file(*kept))
             for_each_line(*text, [&](std::string_view line) {

@@ -1,10 +1,9 @@
 // The copy's two identities and the usage switch.
 #include "qw/analytics/identity.hpp"
 
+#include <fmt/format.h>
 #include <sys/random.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <array>
 #include <cerrno>
@@ -79,10 +78,9 @@ std::uint64_t hashed_number() {
     hasher.write_u64_le(low);
     hasher.write_u64_le(0);  // the high half of the 128-bit count
     const auto pid = static_cast<std::uint32_t>(::getpid());
-    const std::array<char, 4> pid_bytes{static_cast<char>(pid & 0xff),
-                                        static_cast<char>((pid >> 8) & 0xff),
-                                        static_cast<char>((pid >> 16) & 0xff),
-                                        static_cast<char>((pid >> 24) & 0xff)};
+    const std::array<char, 4> pid_bytes{
+        static_cast<char>(pid & 0xff), static_cast<char>((pid >> 8) & 0xff),
+        static_cast<char>((pid >> 16) & 0xff), static_cast<char>((pid >> 24) & 0xff)};
     hasher.write(std::string_view(pid_bytes.data(), pid_bytes.size()));
     ++key.k0;  // two numbers in the same nanosecond still differ
     return hasher.finish();
@@ -225,8 +223,13 @@ void load_usage_switch() {
 std::optional<std::string> usage_notice() {
     const Settings settings = Settings::load();
     if (!settings.usage || settings.usage_told) return std::nullopt;
-    (void)set_setting("usage_told", "on");
-    return std::string("Usage statistics are on (never your writing): Settings can switch them off");
+    usage_notice_waiting().store(true);
+    return std::string(
+        "Usage statistics are on (never your writing): Settings can switch them off");
+}
+
+void usage_notice_shown() {
+    if (usage_notice_waiting().exchange(false)) (void)set_setting("usage_told", "on");
 }
 
 }  // namespace qw

@@ -13,6 +13,7 @@
 #include "outbox.hpp"
 #include "qw/analytics/background_services.hpp"
 #include "qw/analytics/events.hpp"
+#include "qw/analytics/usage_switch.hpp"
 #include "qw/storage/files.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/update/curl.hpp"
@@ -49,8 +50,7 @@ Batch next_batch(std::string_view text, std::size_t from) {
         std::string_view line = text.substr(at, feed - at);
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.starts_with('{')) {
-            if (!batch.events.empty() && batch.events.size() + 1 + line.size() > kBatchBytes)
-                break;
+            if (!batch.events.empty() && batch.events.size() + 1 + line.size() > kBatchBytes) break;
             if (!batch.events.empty()) batch.events += ',';
             batch.events += line;
         }
@@ -80,7 +80,8 @@ void cut_sent(const fs::path& path, std::size_t sent) {
             now.append(buffer, static_cast<std::size_t>(got));
         }
         std::string kept;
-        if (read_ok && now.size() >= sent && (sent == now.size() || !is_continuation_byte(now[sent])))
+        if (read_ok && now.size() >= sent &&
+            (sent == now.size() || !is_continuation_byte(now[sent])))
             kept = now.substr(sent);
         if (::ftruncate(fd, 0) == 0) {
             std::string_view rest = kept;
@@ -108,7 +109,7 @@ std::string_view analytics_key() {
 }
 
 void send_outbox_to(std::string_view endpoint, std::string_view key) {
-    if (!usage_recording()) return;
+    if (!usage_recording() || usage_notice_waiting().load()) return;
     const std::optional<fs::path> data = data_dir();
     if (!data) return;
     std::error_code ec;

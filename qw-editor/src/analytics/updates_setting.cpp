@@ -1,9 +1,13 @@
 #include "qw/analytics/updates_setting.hpp"
 
+#include <fmt/format.h>
+
 #include <mutex>
 
 #include "qw/app.hpp"
 #include "qw/edit/utilities.hpp"
+#include "qw/storage/files.hpp"
+#include "qw/storage/folders.hpp"
 #include "qw/storage/settings.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
@@ -20,7 +24,31 @@ std::mutex& updates_setting_lock() {
     return *m;
 }
 
+std::optional<std::filesystem::path> list_version_file(std::string_view channel) {
+    std::optional<std::filesystem::path> data = data_dir();
+    if (!data) return std::nullopt;
+    return *data / fmt::format("update-list-{}", channel);
+}
+
 }  // namespace
+
+ListVersionStore list_versions_in_data_folder() {
+    return ListVersionStore{
+        [](std::string_view channel) -> std::optional<std::string> {
+            const std::optional<std::filesystem::path> file = list_version_file(channel);
+            if (!file) return std::nullopt;
+            std::expected<std::string, int> text = read_utf8_file(*file);
+            if (!text) return std::nullopt;
+            return std::move(*text);
+        },
+        [](std::string_view channel, std::string_view version) {
+            const std::optional<std::filesystem::path> file = list_version_file(channel);
+            if (!file) return;
+            std::error_code ec;
+            std::filesystem::create_directories(file->parent_path(), ec);
+            (void)write_atomically(*file, version);
+        }};
+}
 
 std::string App::updates_setting() const {
     if (!settings.updates.empty()) return settings.updates;
@@ -34,11 +62,11 @@ std::optional<std::string> choose_updates_setting(std::string_view running,
     // A pre-release, running now or last time, wants its successors.
     if (running.find('-') != std::string_view::npos) return "betas";
     if (trim_white_space(last_run).find('-') != std::string_view::npos) return "betas";
-    const std::optional<SemanticVersion> ours = parse_semantic_version(running);
-    if (!ours || !newest) return std::nullopt;
-    const std::optional<SemanticVersion> stable = parse_semantic_version(trim_white_space(*newest));
-    if (!stable) return std::nullopt;
-    return compare_update_order(*ours, *stable) > 0 ? "betas" : "on";
+    // A stable version stays on the approved ones whatever a list says: lists carry no dates,
+    // so an old one served again would otherwise move this copy onto betas for good.
+    if (!parse_semantic_version(running) || !newest) return std::nullopt;
+    if (!parse_semantic_version(trim_white_space(*newest))) return std::nullopt;
+    return "on";
 }
 
 bool settle_updates_setting(std::string_view running, std::optional<std::string_view> newest) {

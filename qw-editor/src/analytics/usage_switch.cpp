@@ -8,4 +8,9 @@ std::atomic<bool>& usage_switch() {
     return *on;
 }
 
+std::atomic<bool>& usage_notice_waiting() {
+    static std::atomic<bool>* waiting = new std::atomic<bool>(false);
+    return *waiting;
+}
+
 }  // namespace qw

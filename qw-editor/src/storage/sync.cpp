@@ -106,9 +106,9 @@ std::string keep_version_and_sync(const fs::path& piece, std::string_view text,
                 canonical_path(std::string(trim_white_space(utf8_lossy(top->out))));
             if (commits_in(top_folder, canonical_path(folder),
                            canonical_path(qw::writing_dir(settings)))) {
-                shell += git_commit_text(path_text(piece.filename()),
-                                         options.words ? *options.words
-                                                       : Document::parse(text).word_count());
+                shell += git_commit_text(
+                    path_text(piece.filename()),
+                    options.words ? *options.words : Document::parse(text).word_count());
                 words.push_back("committed to git");
             }
         }
@@ -127,6 +127,8 @@ std::string keep_version_and_sync(const fs::path& piece, std::string_view text,
         run.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"GIT_SSH_COMMAND", "ssh -o BatchMode=yes"}};
         run.out = ChildStream{ChildOutput::Discard};
         run.err = ChildStream{ChildOutput::Discard};
+        // A commit or push cut short by the quit that follows a save would be lost.
+        run.life = ChildLife::FinishesBeforeQuit;
         if (std::optional<fs::path> data = data_dir()) {
             std::error_code ec;
             fs::create_directories(*data, ec);

@@ -19,8 +19,12 @@ void send_outbox();
 void refresh_flags(std::uint64_t seconds);
 // Refreshes the feature flags within 15 seconds.
 void refresh_flags_background();
-// The one-time notice that usage statistics are on, or none.
+// The one-time notice that usage statistics are on, or none. From then until
+// usage_notice_shown, nothing is sent for usage and no flags are asked for: recorded events
+// wait in the queue.
 std::optional<std::string> usage_notice();
+// The notice has been drawn in the writer's window: it counts as told, and sending may begin.
+void usage_notice_shown();
 // Starts the thread that sends the feedback outbox.
 void start_feedback_sender();
 

@@ -16,7 +16,8 @@ std::optional<std::vector<std::string>> curl_protocol_arguments(std::string_view
 
 // POSTs `body` as JSON to `url`, allowing `limit_seconds` in all (at most 10 to connect). The
 // body goes on standard input, never the command line. The answer's text on success; none
-// when `curl` can't start, the address isn't allowed, or the request fails.
+// when `curl` can't start, the address isn't allowed, the request fails, or the answer passes
+// the 1 MiB that any fetched answer may take.
 std::optional<std::string> curl_post_json(std::string_view url, std::string body,
                                           std::uint64_t limit_seconds);
 

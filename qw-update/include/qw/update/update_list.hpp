@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,10 +77,22 @@ std::expected<UpdateList, std::string> parse_signed_list(std::string_view list,
                                                          std::string_view signature,
                                                          std::string_view key_text);
 
-// The channel's list from the first base that serves one that verifies.
+// Where the highest list version seen on each channel ("stable", "beta") is kept across runs,
+// so that an older list served again is refused: lists carry no dates. The program hands in its
+// data folder's; without a store no list is refused as old.
+struct ListVersionStore {
+    std::function<std::optional<std::string>(std::string_view channel)> read;
+    std::function<void(std::string_view channel, std::string_view version)> write;
+};
+void keep_list_versions_with(ListVersionStore store);
+
+// The channel's list from the first base that serves one that verifies and is no older than
+// the newest seen. `refused`, when given, is set when the error returned is that of a list that
+// came and failed its check.
 std::expected<UpdateList, std::string> fetch_update_list(bool beta, std::uint64_t seconds);
 std::expected<UpdateList, std::string> fetch_update_list_from(const std::vector<std::string>& bases,
-                                                              bool beta, const CurlLimits& limits);
+                                                              bool beta, const CurlLimits& limits,
+                                                              bool* refused = nullptr);
 
 // The address of a package a list names: a full address as it is, else the remembered base (or
 // the first of `bases`) and the path.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "qw/update/update_status.hpp"
+
 namespace qw {
 
 enum class UpdateChannel : std::uint8_t { Stable = 0, Beta = 1 };
@@ -29,10 +31,13 @@ struct StartupOffer {
 };
 
 struct CheckOutcome {
-    enum class Kind : std::uint8_t { None, Ready, Message, Failed };
+    // Busy: another installation (the download at start) is under way, so nothing was checked.
+    enum class Kind : std::uint8_t { None, Ready, Message, Failed, Busy };
     Kind kind = Kind::None;
-    std::string text;                         // Ready: its version; Message: it; Failed: the error
-    std::optional<std::string> list_version;  // the version of the list read (not when Failed)
+    std::string text;  // Ready: its version; Message: it; Failed: the error
+    // The version of the list read (when Failed, only for a package that didn't arrive).
+    std::optional<std::string> list_version;
+    UpdateFailure failure = UpdateFailure::Unreachable;  // Failed: why
 };
 
 // The new version's text and the fraction fetched, 0 to 1.

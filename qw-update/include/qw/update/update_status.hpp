@@ -2,16 +2,25 @@
 // The updater's process-wide state, which the update thread writes and the interface reads, and
 // the check-now flag the interface raises to have the update thread look at once.
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <variant>
 
 namespace qw {
+
+// Why a check failed, which decides the sentence the writer reads.
+enum class UpdateFailure : std::uint8_t {
+    Unreachable,  // no list came
+    ListRefused,  // a list came and failed its check: a bad signature, another key, an old list
+    FetchFailed,  // the new version's package didn't arrive as the list names it
+};
 
 struct UpdateStatus {
     struct NotLooked {};
     struct Looking {};
     struct UpToDate {
         std::string version;
+        std::string unready;  // a newer version listed without a package for this computer
     };
     struct BetaNewer {
         std::string version;
@@ -26,7 +35,10 @@ struct UpdateStatus {
     struct Message {
         std::string text;
     };
-    struct Offline {};
+    struct Offline {
+        UpdateFailure why = UpdateFailure::Unreachable;
+        std::string version;  // FetchFailed: the version that didn't arrive
+    };
 
     using Variant =
         std::variant<NotLooked, Looking, UpToDate, BetaNewer, Getting, Ready, Message, Offline>;
