@@ -327,6 +327,51 @@ TEST_F(BringIn, AFileOfUnknownKindAsksWhatItIs) {
     EXPECT_EQ(app.doc.metadata.at("preset"), "bbc-screenplay");
 }
 
+// A writer who types on into the chooser loses no key without a word: the keys it does not
+// take leave it open, the piece untouched, with its hint in the status line.
+TEST_F(BringIn, KeysTypedIntoTheChooserAreTakenOrRefusedWithItsHint) {
+    const fs::path source = home / "notes.txt";
+    write_file(source, "Just a note.\n");
+    App app(Document{}, std::nullopt);
+    ASSERT_TRUE(app.open_piece_at(source));
+    const std::string text = app.doc.paragraphs.at(0).text();
+    const auto type = [&](KeyEvent key) {
+        (void)app.handle_key(key);
+        EXPECT_TRUE(app.screen.is<Screen::Menu>());
+        ASSERT_TRUE(app.menu);
+        EXPECT_EQ(app.menu->title, "What is it?");
+    };
+    const auto chosen = [&] { return app.menu->entries.at(app.menu->selected).label; };
+    const std::string hint = "Choose what it is (\u21b5)  \u00b7  Keep it a novel (Esc)";
+    struct Refused {
+        Key key;
+        const char* what;
+    };
+    for (const Refused& c : {Refused{Key::typed(U'q'), "a letter no kind begins with"},
+                             {Key::typed(U' '), "a space"},
+                             {Key::typed(U','), "a comma"},
+                             {Key::typed(U'7'), "a digit"},
+                             {Key::plain(Key::Tag::Backspace), "Backspace"},
+                             {Key::plain(Key::Tag::Tab), "Tab"}}) {
+        SCOPED_TRACE(c.what);
+        app.status.reset();
+        type(KeyEvent{.key = c.key});
+        EXPECT_EQ(chosen(), "Novel");
+        EXPECT_EQ(app.status, hint);
+    }
+    // A letter a kind begins with moves the choice there, as in every list.
+    app.status.reset();
+    type(KeyEvent{.key = Key::typed(U's')});
+    EXPECT_EQ(chosen(), "Screenplay");
+    EXPECT_FALSE(app.status);
+    EXPECT_EQ(app.doc.paragraphs.at(0).text(), text);
+    EXPECT_EQ(app.doc.metadata.at("preset"), "demy");
+    // Esc keeps it a novel and goes back to the writing.
+    (void)app.handle_key(KeyEvent{.key = Key::plain(Key::Tag::Esc)});
+    EXPECT_TRUE(app.screen.is<Screen::Writing>());
+    EXPECT_EQ(app.doc.metadata.at("preset"), "demy");
+}
+
 TEST_F(BringIn, BringingInWhileWriting) {
     const fs::path source = home / "old.txt";
     write_file(source, "Words.\n");

@@ -183,6 +183,67 @@ TEST_F(MenusTest, TheStartScreensMenu) {
               "Start something new (Ctrl+N)  ·  Your writing (Ctrl+O)  ·  Exit (Ctrl+Q)");
 }
 
+// On the start screen, help (F1, or its row) and the readers under Settings close back to the
+// menu they were opened from, on the same row and with the menus under it, whichever key
+// closes them.
+TEST_F(MenusTest, TheStartScreensHelpAndReadersGoBackToTheirMenu) {
+    struct Case {
+        std::vector<std::string_view> rows;  // chosen from the start screen's main menu
+        bool f1;                             // F1 on the last menu rather than a row
+        Key::Tag closing;
+        std::string_view back_to;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, Key::Tag::Esc, "Menu"},
+        {{}, true, Key::Tag::F, "Menu"},
+        {{"Help: the guide and every key"}, false, Key::Tag::Enter, "Menu"},
+        {{"Your writing…"}, true, Key::Tag::Esc, "Your writing"},
+        {{"Settings ›", "Release notes ›"}, false, Key::Tag::Esc, "Settings"},
+        {{"Settings ›", "Licences ›"}, false, Key::Tag::Enter, "Settings"},
+        {{"Settings ›"}, true, Key::Tag::Esc, "Settings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.rows.empty() ? "menu" : c.rows.back()) << " "
+                                          << static_cast<int>(c.closing));
+        App app = App::home();
+        app.set_running_version("1.29.1");
+        app.menu_stack.clear();
+        (void)app.run_command(Command::plain(T::MainMenu));
+        for (std::string_view row : c.rows) {
+            ASSERT_TRUE(app.menu);
+            app.menu->selected = row_labelled(*app.menu, row);
+            (void)app.handle_key(key(Key::Tag::Enter));
+        }
+        if (c.f1) (void)app.handle_key(press("", Key::function(1)));
+        ASSERT_TRUE(app.screen.is<Screen::Help>() || app.screen.is<Screen::Reader>());
+        const std::size_t under = app.menu_kept_aside ? app.menu_kept_aside->stack.size() : 99;
+        const std::size_t selected = app.menu_kept_aside ? app.menu_kept_aside->menu.selected : 99;
+
+        (void)app.handle_key(c.closing == Key::Tag::F ? press("", Key::function(1))
+                                                      : key(c.closing));
+        ASSERT_TRUE(app.screen.is<Screen::Menu>());
+        ASSERT_TRUE(app.menu);
+        EXPECT_EQ(app.menu->title, c.back_to);
+        EXPECT_EQ(app.menu->selected, selected);
+        EXPECT_EQ(app.menu_stack.size(), under);
+        EXPECT_FALSE(app.menu_kept_aside);
+        // Esc goes on down the menus as ever.
+        if (!app.menu_stack.empty()) {
+            (void)app.handle_key(key(Key::Tag::Esc));
+            EXPECT_TRUE(app.screen.is<Screen::Menu>());
+        }
+    }
+
+    // Help opened on the start screen with nothing to go back to shows the writing list.
+    App app = App::home();
+    app.menu.reset();
+    app.menu_stack.clear();
+    app.screen = Screen::Help{};
+    (void)app.handle_key(key(Key::Tag::Esc));
+    ASSERT_TRUE(app.menu);
+    EXPECT_EQ(app.menu->title, "Your writing");
+}
+
 TEST_F(MenusTest, DisabledAndEmptyMenus) {
     App app(doc_of("demy"), std::nullopt);
     Menu all_disabled;

@@ -1,5 +1,7 @@
 // The reader: rows of a document, paging and hints, the title, the full screen and the rows
 // beside the writing; opening a document; the licences as a document.
+#include "qw/view/reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "qw/unicode.hpp"
 #include "qw/view/compose.hpp"
 #include "qw/view/help.hpp"
-#include "qw/view/reader.hpp"
 
 namespace qw {
 namespace {
@@ -98,22 +99,21 @@ TEST_F(Reader, RowsOfTheBlocks) {
     const std::string long_text =
         "An item long enough to run over three lines of sixty-two columns, so that the text "
         "behind the bullet has to stand in one column all the way down to its last words.";
-    const std::vector<ViewLine> rows =
-        reader_rows({{B::Heading, "First"},
-                     {B::Text, "Some text."},
-                     {B::Text, ""},
-                     {B::Heading, "Second"},
-                     {B::Item, long_text},
-                     {B::SubItem, long_text}},
-                    false);
+    const std::vector<ViewLine> rows = reader_rows({{B::Heading, "First"},
+                                                    {B::Text, "Some text."},
+                                                    {B::Text, ""},
+                                                    {B::Heading, "Second"},
+                                                    {B::Item, long_text},
+                                                    {B::SubItem, long_text}},
+                                                   false);
     const std::vector<std::string> t = texts(rows);
     ASSERT_EQ(t.size(), 11u);
     EXPECT_EQ(t[0], "First");  // no blank row above the first heading
     EXPECT_EQ(rows[0].spans.at(0).bold, 1);
     EXPECT_EQ(t[1], "Some text.");
     EXPECT_EQ(rows[1].spans.at(0).bold, 0);
-    EXPECT_EQ(t[2], "");   // the empty text block
-    EXPECT_EQ(t[3], "");   // the blank row before a later heading
+    EXPECT_EQ(t[2], "");  // the empty text block
+    EXPECT_EQ(t[3], "");  // the blank row before a later heading
     EXPECT_EQ(t[4], "Second");
     for (const ViewLine& r : rows) {
         EXPECT_EQ(r.kind, RowKind::Block);
@@ -121,9 +121,8 @@ TEST_F(Reader, RowsOfTheBlocks) {
     }
 
     std::vector<std::string> item(t.begin() + 5, t.end());
-    const auto sub_start = std::find_if(item.begin() + 1, item.end(), [](const std::string& s) {
-        return s.starts_with("  – ");
-    });
+    const auto sub_start = std::find_if(item.begin() + 1, item.end(),
+                                        [](const std::string& s) { return s.starts_with("  – "); });
     std::vector<std::string> sub(sub_start, item.end());
     item.erase(sub_start, item.end());
     ASSERT_EQ(item.size(), 3u);
@@ -248,20 +247,23 @@ TEST_F(Reader, EveryRowFitsItsColumn) {
     for (const std::size_t columns : {91u, 89u, 87u, 60u, 45u, 24u}) {
         for (const bool home : {true, false}) {
             for (const char* shown : {"help", "release notes", "licences"}) {
-                SCOPED_TRACE(::testing::Message() << columns << " " << shown << (home ? " home" : ""));
+                SCOPED_TRACE(::testing::Message()
+                             << columns << " " << shown << (home ? " home" : ""));
                 App app = home ? App::home() : piece();
                 app.window_columns = columns;
                 const std::string_view what(shown);
                 if (what == "help")
                     app.screen = Screen::Help{};
                 else
-                    (void)app.run_command(Command::plain(what == "licences" ? Command::Tag::Licences
-                                                                      : Command::Tag::VersionHistory));
+                    (void)app.run_command(Command::plain(what == "licences"
+                                                             ? Command::Tag::Licences
+                                                             : Command::Tag::VersionHistory));
                 ASSERT_TRUE(app.screen.is<Screen::Help>() || app.screen.is<Screen::Reader>());
                 const std::size_t room = reader_columns(app);
                 EXPECT_EQ(room, home ? columns : std::min<std::size_t>(columns - 2, 40));
                 // From the top and from the end, so that the long documents are seen through.
-                for (const std::size_t top : {std::size_t{0}, std::numeric_limits<std::size_t>::max()}) {
+                for (const std::size_t top :
+                     {std::size_t{0}, std::numeric_limits<std::size_t>::max()}) {
                     app.reader_top = top;
                     const View view = reader_view(app, 40);
                     const std::vector<ViewLine>& rows = home ? view.rows : view.beside_rows;
@@ -273,7 +275,8 @@ TEST_F(Reader, EveryRowFitsItsColumn) {
                 app.reader_top = 0;
                 const std::vector<ViewLine> narrow = reader_rows(app.reader_document, false, room);
                 EXPECT_EQ(letters(narrow), letters(reader_rows(app.reader_document, false)));
-                for (const ViewLine& row : narrow) EXPECT_LE(char_count(row.text()), room) << row.text();
+                for (const ViewLine& row : narrow)
+                    EXPECT_LE(char_count(row.text()), room) << row.text();
             }
         }
     }
@@ -295,10 +298,9 @@ TEST_F(Reader, OpeningADocument) {
     ASSERT_TRUE(app.saved_screen);
     EXPECT_TRUE(app.saved_screen->is<Screen::Writing>());
     EXPECT_EQ(app.reader_top, 0u);
-    EXPECT_EQ(app.reader_document,
-              (ReaderDocument{{B::Heading, "Quenwick 1.29"},
-                              {B::Heading, "Topic (beta)"},
-                              {B::Text, "Quenwick 1.29 (beta) text"}}));
+    EXPECT_EQ(app.reader_document, (ReaderDocument{{B::Heading, "Quenwick 1.29"},
+                                                   {B::Heading, "Topic (beta)"},
+                                                   {B::Text, "Quenwick 1.29 (beta) text"}}));
 
     // An empty document over the reader leaves it as it is.
     app.show_in_reader({});
@@ -335,36 +337,38 @@ bool has_block(const ReaderDocument& doc, const ReaderBlock& block) {
 }
 
 bool no_two_blanks(const ReaderDocument& doc) {
-    return std::adjacent_find(doc.begin(), doc.end(), [](const ReaderBlock& a, const ReaderBlock& b) {
-               return a == ReaderBlock{B::Text, ""} && b == ReaderBlock{B::Text, ""};
-           }) == doc.end();
+    return std::adjacent_find(
+               doc.begin(), doc.end(), [](const ReaderBlock& a, const ReaderBlock& b) {
+                   return a == ReaderBlock{B::Text, ""} && b == ReaderBlock{B::Text, ""};
+               }) == doc.end();
 }
 
 TEST(Licences, LinesIntoParagraphs) {
     const std::string forty_capitals(40, 'X');
-    const std::string text = "# MIT License\r\n"
-                             "MIT License\r\n"
-                             "\n"
-                             "Permission is hereby granted, free\n"
-                             "of charge, to any person\n"
-                             "NO WARRANTY\n"
-                             "1. a\n"
-                             "continued here\n"
-                             "(b) c\n"
-                             "d) e\n"
-                             "* f\n"
-                             "- g\n"
-                             "• h\n"
-                             "   indented\n"
-                             "wording.\n"
-                             "\n"
-                             "\n"
-                             " \t\n"
-                             "abcd. not a clause\n" +
-                             forty_capitals +
-                             "\n"
-                             "1234\n"
-                             "the end\n";
+    const std::string text =
+        "# MIT License\r\n"
+        "MIT License\r\n"
+        "\n"
+        "Permission is hereby granted, free\n"
+        "of charge, to any person\n"
+        "NO WARRANTY\n"
+        "1. a\n"
+        "continued here\n"
+        "(b) c\n"
+        "d) e\n"
+        "* f\n"
+        "- g\n"
+        "• h\n"
+        "   indented\n"
+        "wording.\n"
+        "\n"
+        "\n"
+        " \t\n"
+        "abcd. not a clause\n" +
+        forty_capitals +
+        "\n"
+        "1234\n"
+        "the end\n";
     const ReaderDocument doc = open_licences(text);
     EXPECT_EQ(doc, (ReaderDocument{
                        {B::Heading, "MIT License"},
@@ -388,6 +392,59 @@ TEST(Licences, LinesIntoParagraphs) {
     EXPECT_EQ(open_licences("ÉTÉ\nnext"), (ReaderDocument{{B::Text, "ÉTÉ"}, {B::Text, "next"}}));
 }
 
+TEST(Licences, RulesStandOnLinesOfTheirOwn) {
+    const ReaderDocument doc = open_licences(
+        "available at:\n"
+        "-----------------------------------------------------------\n"
+        "SIL OPEN FONT LICENSE Version 1.1 - 26 February 2007\n"
+        "-----------------------------------------------------------\n"
+        "\n"
+        "Introduction\n"
+        "============\n"
+        "The body.\n"
+        "a -- b\n"
+        "--\n");
+    const std::string rule(59, '-');
+    EXPECT_EQ(doc,
+              (ReaderDocument{{B::Text, "available at:"},
+                              {B::Text, rule},
+                              {B::Text, "SIL OPEN FONT LICENSE Version 1.1 - 26 February 2007"},
+                              {B::Text, rule},
+                              {B::Text, ""},
+                              {B::Text, "Introduction"},
+                              {B::Text, "============"},
+                              // Dashes among words stay; two alone are no rule, but
+                              // a line led by a dash starts a paragraph.
+                              {B::Text, "The body. a -- b"},
+                              {B::Text, "--"}}));
+    EXPECT_EQ(open_licences("Title\n─────\ntext\n"),
+              (ReaderDocument{{B::Text, "Title"}, {B::Text, "─────"}, {B::Text, "text"}}));
+}
+
+// In the shipped licences, at the width of the column beside the writing and of the full
+// screen, the font licence's title keeps its rules apart and an address breaks only after a
+// slash.
+TEST(Licences, TheShippedTitlesAndAddressesInTheColumn) {
+    const ReaderDocument doc = open_licences();
+    EXPECT_TRUE(has_block(doc, {B::Text, "SIL OPEN FONT LICENSE Version 1.1 - 26 February 2007"}));
+    const auto rows_at = [&](std::size_t columns) {
+        std::vector<std::string> texts;
+        for (const ViewLine& row : reader_rows(doc, false, columns)) texts.push_back(row.text());
+        return texts;
+    };
+    const auto holds = [](const std::vector<std::string>& texts, std::string_view row) {
+        return std::find(texts.begin(), texts.end(), row) != texts.end();
+    };
+    const std::vector<std::string> wide = rows_at(64);
+    EXPECT_TRUE(holds(wide, "(https://github.com/octaviopardo/EBGaramond12)"));
+    EXPECT_TRUE(holds(wide, std::string(59, '-')));
+    const std::vector<std::string> narrow = rows_at(40);
+    const auto at = std::find(narrow.begin(), narrow.end(), "(https://github.com/octaviopardo/");
+    ASSERT_NE(at, narrow.end());
+    ASSERT_NE(at + 1, narrow.end());
+    EXPECT_EQ(*(at + 1), "EBGaramond12)");
+}
+
 TEST(Licences, TheGplAsADebianSystemHasIt) {
     const std::filesystem::path gpl = "/usr/share/common-licenses/GPL-3";
     // Debian's base-files ships it on every system the program is built for.
@@ -403,8 +460,9 @@ TEST(Licences, TheGplAsADebianSystemHasIt) {
         return b.kind == B::Text && b.text.starts_with("0. Definitions.");
     }));
     EXPECT_TRUE(std::any_of(doc.begin(), doc.end(), [](const ReaderBlock& b) {
-        return b.text.starts_with("The GNU General Public License is a free, copyleft license for "
-                                  "software and other kinds of works.");
+        return b.text.starts_with(
+            "The GNU General Public License is a free, copyleft license for "
+            "software and other kinds of works.");
     }));
     // Lines are joined by one blank and trimmed; what stands inside a line stays as written.
     for (const ReaderBlock& b : doc) {
@@ -421,7 +479,8 @@ TEST(Licences, TheShippedText) {
     std::vector<std::string> headings;
     for (const ReaderBlock& b : doc)
         if (b.kind == B::Heading) headings.push_back(b.text);
-    for (const char* font : {"EB Garamond (font)", "Liberation Serif (font)", "Courier Prime (font)"})
+    for (const char* font :
+         {"EB Garamond (font)", "Liberation Serif (font)", "Courier Prime (font)"})
         EXPECT_NE(std::find(headings.begin(), headings.end(), font), headings.end()) << font;
     for (const char* library :
          {"SDL2", "cairo", "pixman", "FreeType", "HarfBuzz", "libhyphen", "hyph_en_GB", "libzip",

@@ -152,8 +152,8 @@ TEST_F(StatusLine, NameMessageAndNotice) {
 
 TEST_F(StatusLine, SelectionSnippetsAndKinds) {
     App app = make("demy", {para(K::Body, "one \u2014 two"), para(K::Body, "")});
-    ScrapbookEntry cut = ScrapbookEntry::make({para(K::Body, "a cut passage")}, ScrapKind::Cut,
-                                              "elsewhere.qw", "");
+    ScrapbookEntry cut =
+        ScrapbookEntry::make({para(K::Body, "a cut passage")}, ScrapKind::Cut, "elsewhere.qw", "");
     cut.cut_depth = 1;
     app.scrapbook.entries.push_back(cut);
     EXPECT_EQ(texts(app, 0, 0)[2], "1 snippet waiting (Ctrl+Shift+V)");
@@ -171,7 +171,8 @@ TEST_F(StatusLine, SelectionSnippetsAndKinds) {
     EXPECT_NE(std::find(narrow.begin(), narrow.end(), "2 words selected"), narrow.end());
     EXPECT_EQ(selection_words(app), 2u);
     EXPECT_EQ(selection_space_words(app), 3u);
-    EXPECT_EQ(prompt_line(app).text, "untitled  \u00B7  Text  \u00B7  3 words selected  \u00B7  Menu (Esc)");
+    EXPECT_EQ(prompt_line(app).text,
+              "untitled  \u00B7  Text  \u00B7  3 words selected  \u00B7  Menu (Esc)");
 
     // An empty chapter heading after text: Shift+Tab gives Text there, Tab the part heading.
     App chapter = make("demy", {para(K::Body, "Some text."), para(K::Chapter, "")});
@@ -229,8 +230,8 @@ TEST_F(StatusLine, WordCountsByKindOfPiece) {
     novel.doc.metadata["length"] = "1000";
     novel.cursor = Position{1, 0};
     const std::size_t pages = novel.layout->pages->size();
-    EXPECT_EQ(texts(novel, 0, 1), (Strings{"Chapter: 1,200", "Total: 1,500",
-                                           fmt::format("Page 1 of {}", pages)}));
+    EXPECT_EQ(texts(novel, 0, 1),
+              (Strings{"Chapter: 1,200", "Total: 1,500", fmt::format("Page 1 of {}", pages)}));
     EXPECT_EQ(texts(novel, 6, 1), (Strings{"Total: 1,500", fmt::format("Page 1/{}", pages)}));
     EXPECT_EQ(page_word_summary(novel, cursor_row(novel)),
               fmt::format("The Storm: 1,200  \u00B7  Total: 1,500  \u00B7  Page 1 of {}", pages));
@@ -256,7 +257,8 @@ TEST_F(StatusLine, RunningTimeOfAScript) {
     EXPECT_EQ(texts(app, 3, 1)[0], "Sc. 1 1:35");
     EXPECT_EQ(texts(app, 6, 1)[0], "Script: 1:35");
 
-    App before = make("bbc-screenplay", {para(K::Action, "Dark."), para(K::SceneHeading, "EXT. SEA")});
+    App before =
+        make("bbc-screenplay", {para(K::Action, "Dark."), para(K::SceneHeading, "EXT. SEA")});
     EXPECT_EQ(texts(before, 0, 1)[0].rfind("Script: ", 0), 0u);
     EXPECT_EQ(running_time_text(100), "1:40");
     EXPECT_EQ(running_time_text(3725), "1:02:05");
@@ -273,8 +275,10 @@ TEST_F(StatusLine, UpdatesAndSaving) {
         float p;
         const char* text;
     };
-    for (const Progress& c : {Progress{0.42f, "Updating\u2026 42%"}, {0.53f, "Updating\u2026 53%"},
-                              {0.29f, "Updating\u2026 29%"}, {1.0f, "Updating\u2026 100%"}}) {
+    for (const Progress& c : {Progress{0.42f, "Updating\u2026 42%"},
+                              {0.53f, "Updating\u2026 53%"},
+                              {0.29f, "Updating\u2026 29%"},
+                              {1.0f, "Updating\u2026 100%"}}) {
         app.update_progress = c.p;
         EXPECT_EQ(texts(app, 0, 1)[0], c.text);
         EXPECT_EQ(texts(app, 8, 1)[0], "Page 1/1");
@@ -309,7 +313,8 @@ TEST_F(StatusLine, UpdatesAndSaving) {
     EXPECT_TRUE(texts(app, 9, 1).empty());
     app.earlier_version = "yesterday";
     EXPECT_EQ(texts(app, 0, 1)[0], "Total: 1");
-    EXPECT_EQ(texts(app, 0, 0)[0], "As it was yesterday  \u00B7  Copy (Ctrl+C)  \u00B7  Back (Esc)");
+    EXPECT_EQ(texts(app, 0, 0)[0],
+              "As it was yesterday  \u00B7  Copy (Ctrl+C)  \u00B7  Back (Esc)");
 }
 
 TEST_F(StatusLine, PagesOfALongPiece) {
@@ -364,8 +369,9 @@ TEST_F(StatusLine, PromptLines) {
     app.title_page_on_prompt_line = true;
     app.screen = Screen::Field{Field::with_text("T"), FieldKind::MetaTitle, 0};
     line = prompt_line(app);
-    EXPECT_EQ(line.text, "Changing the title  \u00B7  Your name (⇥)  \u00B7  Back to the writing "
-                         "(↓)  \u00B7  Put back (Esc)");
+    EXPECT_EQ(line.text,
+              "Changing the title  \u00B7  Your name (⇥)  \u00B7  Back to the writing "
+              "(↓)  \u00B7  Put back (Esc)");
     EXPECT_FALSE(line.cursor);
 
     app.screen = Screen::Writing{};
@@ -399,7 +405,7 @@ TEST_F(StatusLine, TitlePageEntryAndFieldWidths) {
     EXPECT_EQ(title_page_partner(app, {}, FieldKind::MetaTitle)[0].text, "");
 
     // The prompt's field widths.
-    EXPECT_EQ(app.field_width(FieldKind::Find), 54u);   // 60 − ("Find:" + 1)
+    EXPECT_EQ(app.field_width(FieldKind::Find), 54u);  // 60 − ("Find:" + 1)
     EXPECT_EQ(app.field_width(FieldKind::Feedback), 56u);
     EXPECT_EQ(app.field_width(FieldKind::SaveCopy), 54u);
     EXPECT_EQ(app.field_width(FieldKind::MetaDraft), 42u);
@@ -421,8 +427,8 @@ TEST_F(StatusLine, TitlePageEntryAndFieldWidths) {
 
 TEST_F(StatusLine, SnippetsBarTexts) {
     App app = make("demy", {para(K::Body, "x")});
-    ScrapbookEntry wide = ScrapbookEntry::make({para(K::Body, "\u4E2D\u6587 words")}, ScrapKind::Cut,
-                                               "elsewhere.qw", "");
+    ScrapbookEntry wide = ScrapbookEntry::make({para(K::Body, "\u4E2D\u6587 words")},
+                                               ScrapKind::Cut, "elsewhere.qw", "");
     wide.cut_depth = 2;  // cut in this App: it waits in any piece
     app.scrapbook.entries.push_back(wide);
     ScrapbookEntry elsewhere = wide;
@@ -438,9 +444,15 @@ TEST(Measures, CountsAndWrapping) {
         std::uint64_t n;
         const char* text;
     };
-    for (const Label& c : {Label{0, "0 words"}, {1, "1 word"}, {9999, "9,999 words"},
-                           {10049, "10.0k words"}, {10050, "10.1k words"}, {99949, "99.9k words"},
-                           {99950, "100k words"}, {100499, "100k words"}, {100500, "101k words"},
+    for (const Label& c : {Label{0, "0 words"},
+                           {1, "1 word"},
+                           {9999, "9,999 words"},
+                           {10049, "10.0k words"},
+                           {10050, "10.1k words"},
+                           {99949, "99.9k words"},
+                           {99950, "100k words"},
+                           {100499, "100k words"},
+                           {100500, "101k words"},
                            {1234567, "1,235k words"}})
         EXPECT_EQ(word_count_label(c.n), c.text) << c.n;
 
@@ -461,6 +473,14 @@ TEST(Measures, CountsAndWrapping) {
         {"a\u00A0b", 10, {"a b"}},
         {"", 10, {}},
         {"   \n ", 10, {}},
+        // An address breaks only after a slash; a name too long for the width stands whole.
+        {"see (https://github.com/octaviopardo/EBGaramond12)",
+         40,
+         {"see", "(https://github.com/octaviopardo/", "EBGaramond12)"}},
+        {"at https://example.org/averyveryverylongname",
+         20,
+         {"at", "https://example.org/", "averyveryverylongname"}},
+        {"https://example.org/a", 40, {"https://example.org/a"}},
     };
     for (const Wrap& c : cases) EXPECT_EQ(wrap_to_width(c.text, c.width), c.lines) << c.text;
 }

@@ -173,7 +173,7 @@ launch_quenwick() {
     KEYS_MARK=0
     "$QUENWICK" "$@" 2>"$WORK/stderr.log" &
     APP_PID=$!
-    WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quenwick$' | head -n1) ||
+    WINDOW=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name '^Quenwick$' | head -n1) ||
         fail "no window"
     [ -n "$WINDOW" ] || fail "no window"
     focus_window "$WINDOW"

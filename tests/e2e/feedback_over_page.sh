@@ -12,9 +12,11 @@ wait_for_line "$PIECE" 10 'A line to see on the printed page.'
 shot writing
 press ctrl+l
 wait_for_screen Page
+wait_until_still
 shot page
 press ctrl+shift+f
 wait_for_screen Field Feedback
+wait_until_still
 shot feedback
 
 # The card sits low on the right; above it the book is the same, pixel for pixel.
@@ -26,6 +28,7 @@ card=$(differing page feedback 500x200+480+470)
 
 press Escape
 wait_for_screen Page
+wait_until_still
 shot back
 [ "$(differing page back)" -lt 200 ] || fail "Esc did not go back to the page"
 

@@ -14,6 +14,7 @@ wait_until_still
 shot writing
 press Escape
 wait_for_screen Menu Menu
+wait_until_still
 shot menu
 # The main menu's column stands at the left: the left third of the window changes a good deal,
 # more than its right third.
@@ -26,12 +27,14 @@ echo "left $left, right $right"
 # Down moves the marker: the column is drawn again.
 press Down
 wait_for_screen Menu Menu
+wait_until_still
 shot moved
 moved=$(differing menu moved 330x640+0+0)
 [ "${moved%.*}" -gt 50 ] || fail "Down did not move the menu's marker ($moved pixels changed)"
 
 press Escape
 wait_for_screen Writing
+wait_until_still
 shot back
 after=$(differing writing back)
 [ "${after%.*}" -lt 2000 ] || fail "Esc did not put the menu away ($after pixels differ)"

@@ -26,9 +26,11 @@ press Up Up Return
 wait_for_screen Menu Settings
 press Up Return
 wait_for_screen Reader Licences
+wait_until_still
 shot licences
 type_text 'zzz' 60
 wait_for_screen Reader Licences
+wait_until_still
 shot licences-after
 [ -n "${QW_E2E_SHOTS:-}" ] && cp "$WORK"/*.png "$QW_E2E_SHOTS"/
 # The reader's rows, the status line below them left out.

@@ -1,5 +1,6 @@
 // Three helpers that run commands for the key handling: closing a screen shown over another,
 // the keys of an earlier version being read, and Settings over the main menu.
+#include "kept_menus.hpp"
 #include "qw/app.hpp"
 
 namespace qw {
@@ -22,8 +23,23 @@ void App::return_to_saved_screen() {
     screen = restore_saved_screen(std::move(saved_screen), Screen::Writing{});
     reader_top = 0;
     reader_document.clear();
-    if (screen.is<Screen::Writing>() && is_home)
+    if (!screen.is<Screen::Writing>() || !is_home) return;
+    // The start screen has no writing to show: the menu the screen was opened from comes
+    // back, else the writing list.
+    if (menu_kept_aside)
+        bring_back_kept_menus(*this);
+    else
         (void)run_command(Command::plain(Command::Tag::OpenMenu));
+}
+
+void bring_back_kept_menus(App& app) {
+    if (!app.menu_kept_aside) return;
+    KeptMenus kept = std::move(*app.menu_kept_aside);
+    app.menu_kept_aside.reset();
+    app.menu = std::move(kept.menu);
+    app.menu_stack = std::move(kept.stack);
+    app.screen = Screen::Menu{};
+    app.status.reset();
 }
 
 std::optional<DesktopAction> App::reading_version_key(const KeyEvent& key) {

@@ -19,6 +19,7 @@
 #include "qw/edit/selection.hpp"
 #include "qw/edit/typing.hpp"
 #include "qw/edit/utilities.hpp"
+#include "qw/storage/bring_in.hpp"
 #include "qw/tools/accents.hpp"
 #include "qw/tools/scrapbook.hpp"
 #include "qw/unicode.hpp"
@@ -121,8 +122,8 @@ std::optional<DesktopAction> accent_key(App& app, const KeyEvent& key) {
 std::optional<DesktopAction> snippets_key(App& app, const KeyEvent& key) {
     Screen::QuickPaste* bar = app.screen.get<Screen::QuickPaste>();
     if (!bar) return std::nullopt;
-    std::vector<std::size_t> waiting = waiting_snippets(
-        app.scrapbook, 0, app.scrapbook.entries.size(), app.piece_name_and_path());
+    std::vector<std::size_t> waiting =
+        waiting_snippets(app.scrapbook, 0, app.scrapbook.entries.size(), app.piece_name_and_path());
     const std::size_t n = waiting.size();
     switch (key.key.tag) {
         case Tag::Enter: {
@@ -153,7 +154,8 @@ std::optional<DesktopAction> snippets_key(App& app, const KeyEvent& key) {
         case Tag::Up:
         case Tag::Down:
             if (n > 0)
-                bar->index = keys::is(key, Tag::Up) ? (bar->index + n - 1) % n : (bar->index + 1) % n;
+                bar->index =
+                    keys::is(key, Tag::Up) ? (bar->index + n - 1) % n : (bar->index + 1) % n;
             return DesktopAction::none();
         case Tag::Esc:
             close_to_writing(app);
@@ -331,6 +333,7 @@ void type_to_find(App& app, char32_t c) {
 DesktopAction menu_keys(App& app, const KeyEvent& key) {
     const std::string title = app.menu ? app.menu->title : std::string();
     const bool writing_list = title == "Your writing";
+    const bool chooser = title == "What is it?";
     const char32_t c = keys::is_char(key) ? key.key.character : 0;
     // 1.
     if (title.starts_with("Scrapbook") && key.ctrl && c == U'v')
@@ -382,10 +385,13 @@ DesktopAction menu_keys(App& app, const KeyEvent& key) {
         // 6.
         if (!writing_list && is_alphanumeric(c)) {
             const std::size_t n = app.menu->entries.size();
-            if (n > 0) {
-                if (std::optional<std::size_t> found =
-                        find_in_range(app.menu->entries, app.menu->selected, 1, n, upper_char(c)))
-                    app.menu->selected = *found;
+            std::optional<std::size_t> found;
+            if (n > 0)
+                found = find_in_range(app.menu->entries, app.menu->selected, 1, n, upper_char(c));
+            if (found) {
+                app.menu->selected = *found;
+            } else if (chooser) {
+                app.status = std::string(kWhatItIsHint);
             }
             return DesktopAction::none();
         }
@@ -394,6 +400,13 @@ DesktopAction menu_keys(App& app, const KeyEvent& key) {
             type_to_find(app, c);
             return DesktopAction::none();
         }
+    }
+    // A writer typing on into the chooser after bringing a file in would close it with a key
+    // that does nothing there, or see the key vanish: it stays, and says what it takes.
+    if (chooser && (keys::is_char(key) || keys::is(key, Tag::Backspace) ||
+                    keys::is(key, Tag::Delete) || keys::is(key, Tag::Tab))) {
+        app.status = std::string(kWhatItIsHint);
+        return DesktopAction::none();
     }
     // 8.
     return app.menu_key(key);
@@ -413,8 +426,8 @@ DesktopAction outline_keys(App& app, const KeyEvent& key) {
         std::optional<std::string> said = std::move(app.status);
         app.rebuild_outline();
         if (app.screen.is<Screen::Outline>())
-            app.status = said ? std::move(said) : std::optional<std::string>(c == U'z' ? "Undone"
-                                                                                       : "Redone");
+            app.status = said ? std::move(said)
+                              : std::optional<std::string>(c == U'z' ? "Undone" : "Redone");
         return DesktopAction::none();
     }
     if (keys::ctrl_letter(key, 'o', true)) {
@@ -422,10 +435,11 @@ DesktopAction outline_keys(App& app, const KeyEvent& key) {
         return DesktopAction::none();
     }
     const bool function = keys::is(key, Tag::F);
-    const bool to_outline = key.ctrl ? !keys::is_char(key) && !function
-                                     : !(keys::is_char(key) && key.alt) && !function;
+    const bool to_outline =
+        key.ctrl ? !keys::is_char(key) && !function : !(keys::is_char(key) && key.alt) && !function;
     if (to_outline) {
-        const bool move = key.shift || (key.alt && (keys::is(key, Tag::Up) || keys::is(key, Tag::Down)));
+        const bool move =
+            key.shift || (key.alt && (keys::is(key, Tag::Up) || keys::is(key, Tag::Down)));
         (void)app.outline_key(key.key, move);
         return DesktopAction::none();
     }
@@ -592,8 +606,8 @@ DesktopAction cursor_keys(App& app, const KeyEvent& key, Key before, std::uint8_
         return DesktopAction::none();
     }
     if (key.shift && left_right && key.alt && !key.ctrl) {
-        extend_selection(app, tag == Tag::Left ? SelectionStep::SentenceLeft
-                                               : SelectionStep::SentenceRight);
+        extend_selection(
+            app, tag == Tag::Left ? SelectionStep::SentenceLeft : SelectionStep::SentenceRight);
         return DesktopAction::none();
     }
     if (key.shift && keys::arrow(key) && !key.ctrl && !key.alt) {
@@ -681,7 +695,8 @@ DesktopAction writing_keys(App& app, const KeyEvent& key) {
     const Key before = app.last_key;
     const std::uint8_t home_before = app.home_presses;
     app.last_key = key.key;
-    app.home_presses = tag == Tag::Home && !key.ctrl ? (before == Key::plain(Tag::Home) ? 2 : 1) : 0;
+    app.home_presses =
+        tag == Tag::Home && !key.ctrl ? (before == Key::plain(Tag::Home) ? 2 : 1) : 0;
     // 7.
     if (app.swallow_save_answers != 0) {
         const bool yes = (keys::letter(key, 'y') && !key.ctrl && !key.alt) || tag == Tag::Enter;
@@ -806,7 +821,8 @@ DesktopAction App::dispatch_key(const KeyEvent& key) {
     }
     if (menu_left_at) {
         const Tag t = key.key.tag;
-        const bool kept_key = keys::plain(key) && (t == Tag::Esc || keys::arrow(key) || t == Tag::Enter);
+        const bool kept_key =
+            keys::plain(key) && (t == Tag::Esc || keys::arrow(key) || t == Tag::Enter);
         if (!(kept_key && screen.is<Screen::Writing>() && now - *menu_left_at < kEscGuard))
             menu_left_at.reset();
     }
@@ -814,8 +830,8 @@ DesktopAction App::dispatch_key(const KeyEvent& key) {
     status.reset();
     // 3.
     const bool on_field = screen.is<Screen::Field>();
-    if (!on_field && (keys::ctrl_letter(key, 'p', true) ||
-                      (key.alt && !key.ctrl && keys::letter(key, 'm')))) {
+    if (!on_field &&
+        (keys::ctrl_letter(key, 'p', true) || (key.alt && !key.ctrl && keys::letter(key, 'm')))) {
         menu_opened_by_esc_at.reset();
         if (screen.is<Screen::Menu>()) return menu_key(KeyEvent{Key::plain(Tag::Esc)});
         if (!is_home) {

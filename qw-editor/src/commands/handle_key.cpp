@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kept_menus.hpp"
 #include "key_helpers.hpp"
 #include "qw/analytics/flags.hpp"
 #include "qw/analytics/session.hpp"
@@ -94,10 +95,9 @@ void page_bookkeeping(App& app, const KeyEvent& key, std::optional<std::size_t> 
     if (!app.page_visit) return;
     PageVisit visit = std::move(*app.page_visit);
     app.page_visit.reset();
-    record_printed_page(PrintedPageEvent{std::string(app.version.value_or("unknown")),
-                                         std::move(visit.via), visit.pages, visit.turns,
-                                         visit.wheel_turns, visit.stuck_keys,
-                                         std::string(left_by(key))});
+    record_printed_page(PrintedPageEvent{
+        std::string(app.version.value_or("unknown")), std::move(visit.via), visit.pages,
+        visit.turns, visit.wheel_turns, visit.stuck_keys, std::string(left_by(key))});
 }
 
 // What the key handling remembers from before the key.
@@ -180,9 +180,9 @@ DesktopAction App::handle_key(const KeyEvent& key) {
         // 8. A paragraph move settles; the armed Delete on the list disarms.
         if (!(key.alt && (keys::is(key, Tag::Up) || keys::is(key, Tag::Down))))
             move_paragraph(*this);
-        const bool throw_key =
-            !key.ctrl && !key.alt && !key.shift &&
-            (keys::is(key, Tag::Backspace) || keys::is(key, Tag::Delete) || keys::is(key, Tag::Esc));
+        const bool throw_key = !key.ctrl && !key.alt && !key.shift &&
+                               (keys::is(key, Tag::Backspace) || keys::is(key, Tag::Delete) ||
+                                keys::is(key, Tag::Esc));
         if (!throw_key) pending_throw.reset();
 
         if (letter_app && !on_feedback_prompt(*this)) {
@@ -202,8 +202,9 @@ DesktopAction App::handle_key(const KeyEvent& key) {
             const std::uint64_t pushes_before = undo_pushes;
             const std::uint64_t edits_before = edit_count;
             const bool chapter_waits =
-                new_chapter_mark && *new_chapter_mark == std::pair{undo_pushes, undo_stack.size()} &&
-                fresh_heading && *fresh_heading < doc.paragraphs.size() &&
+                new_chapter_mark &&
+                *new_chapter_mark == std::pair{undo_pushes, undo_stack.size()} && fresh_heading &&
+                *fresh_heading < doc.paragraphs.size() &&
                 doc.paragraphs[*fresh_heading].text().ends_with(": ") &&
                 !keys::is(key, Tag::Backspace);
 
@@ -216,12 +217,7 @@ DesktopAction App::handle_key(const KeyEvent& key) {
             if (menu_kept_aside) {
                 if (screen.is<Screen::Writing>()) {
                     if (keys::is(key, Tag::Esc)) {
-                        KeptMenus kept = std::move(*menu_kept_aside);
-                        menu_kept_aside.reset();
-                        menu = std::move(kept.menu);
-                        menu_stack = std::move(kept.stack);
-                        screen = Screen::Menu{};
-                        status.reset();
+                        bring_back_kept_menus(*this);
                     } else {
                         menu_kept_aside.reset();
                     }
@@ -271,8 +267,7 @@ DesktopAction App::handle_key(const KeyEvent& key) {
 
     if (screen.is<Screen::Writing>() && before.no_selection && selection_range())
         tick_tour_item("Selected");
-    if (before.screen.is<Screen::Menu>() && screen.is<Screen::Writing>() &&
-        keys::is(key, Tag::Esc))
+    if (before.screen.is<Screen::Menu>() && screen.is<Screen::Writing>() && keys::is(key, Tag::Esc))
         tick_tour_item("MenuAway");
     if (before.screen.is<Screen::Writing>() && screen.is<Screen::Menu>() &&
         keys::is(key, Tag::Esc) && stack.empty()) {

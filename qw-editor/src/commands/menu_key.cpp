@@ -288,6 +288,10 @@ DesktopAction App::menu_key(const KeyEvent& key) {
             if (space) break;
             [[fallthrough]];
         default:
+            // The start screen's menu never closes, so the key its Help row shows would do
+            // nothing there: it opens help as the row does, and help comes back to this menu.
+            if (is_home && key.key == Key::function(1))
+                return run_row(*this, Command::plain(T::Help));
             close_menu(*this, false);
             return DesktopAction::none();
     }

@@ -23,9 +23,9 @@
 #include "qw/storage/folders.hpp"
 #include "qw/storage/labels.hpp"
 #include "qw/storage/open_lock.hpp"
-#include "qw/storage/shape_limits.hpp"
 #include "qw/storage/recovery.hpp"
 #include "qw/storage/save.hpp"
+#include "qw/storage/shape_limits.hpp"
 #include "qw/storage/sync.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/storage/versions.hpp"
@@ -511,10 +511,8 @@ std::expected<void, std::string> App::open_piece_at(const fs::path& file) {
     const std::string folder_name =
         parts.names.empty() ? path_text(folder) : utf8_lossy(parts.names.back());
     if (kind_unknown) {
-        status = fmt::format(
-            "Brought in as {}, in {}{}  ·  Choose what it is (↵)  ·  Keep it a "
-            "novel (Esc)",
-            name, folder_name, tail);
+        status =
+            fmt::format("Brought in as {}, in {}{}  ·  {}", name, folder_name, tail, kWhatItIsHint);
         ask_what_it_is();
     } else {
         status = fmt::format("Brought in as {}, in {}{}. The {} is left as it was", name,
@@ -584,8 +582,7 @@ std::vector<TimedPath> list_pieces_in(const fs::path& folder, std::vector<Folder
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
-        if (ec != std::errc::no_such_file_or_directory)
-            errors.emplace_back(folder, ec);
+        if (ec != std::errc::no_such_file_or_directory) errors.emplace_back(folder, ec);
         return pieces;
     }
     for (fs::directory_iterator end; it != end; it.increment(ec)) {

@@ -58,9 +58,17 @@ std::vector<std::string> wrap_to_width(std::string_view text, std::size_t width)
             continue;
         }
         if (!line.empty()) lines.push_back(std::exchange(line, {}));
+        // An address cut inside a name can't be read or copied back: it breaks after a "/",
+        // or stands whole.
+        const bool address = word.find("://") != std::string_view::npos;
         while (word_width > std::max<std::size_t>(width, 1)) {
             std::size_t cut = display_width_prefix(word, piece_width);
             if (cut == 0) cut = next_char_boundary(word, 0);
+            if (address) {
+                const std::size_t slash = word.substr(0, cut).rfind('/');
+                if (slash == std::string_view::npos) break;
+                cut = slash + 1;
+            }
             lines.emplace_back(word.substr(0, cut));
             word.remove_prefix(cut);
             word_width = display_width(word);

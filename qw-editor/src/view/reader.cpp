@@ -107,6 +107,22 @@ bool holds_a_letter(std::string_view text) {
     return false;
 }
 
+// A rule drawn in characters under or between a notice's titles: dashes, equals signs,
+// underscores, asterisks or box-drawing lines, three or more and nothing else.
+bool is_rule_line(std::string_view trimmed) {
+    std::size_t marks = 0;
+    for (std::size_t i = 0; i < trimmed.size();) {
+        const Utf8Char c = decode_utf8_at(trimmed, i);
+        i += c.bytes;
+        const char32_t cp = c.code_point;
+        const bool rule = cp == '-' || cp == '=' || cp == '_' || cp == '*' || cp == '~' ||
+                          (cp >= 0x2010 && cp <= 0x2015) || (cp >= 0x2500 && cp <= 0x2501);
+        if (!rule) return false;
+        ++marks;
+    }
+    return marks >= 3;
+}
+
 bool is_short_title(std::string_view trimmed) {
     return !trimmed.empty() && trimmed.size() <= kTitleBytes && holds_a_letter(trimmed) &&
            to_upper(trimmed) == trimmed;
@@ -313,7 +329,7 @@ ReaderDocument open_licences(std::string_view text) {
             continue;
         }
         if (starts_new_paragraph(line, trimmed)) flush();
-        if (is_short_title(trimmed)) {
+        if (is_short_title(trimmed) || is_rule_line(trimmed)) {
             flush();
             out.push_back({ReaderBlock::Text, std::string(trimmed)});
             continue;
@@ -327,10 +343,9 @@ ReaderDocument open_licences(std::string_view text) {
     const auto blank = [](const ReaderBlock& b) {
         return b.kind == ReaderBlock::Text && b.text.empty();
     };
-    out.erase(std::unique(out.begin(), out.end(),
-                          [&](const ReaderBlock& a, const ReaderBlock& b) {
-                              return blank(a) && blank(b);
-                          }),
+    out.erase(std::unique(
+                  out.begin(), out.end(),
+                  [&](const ReaderBlock& a, const ReaderBlock& b) { return blank(a) && blank(b); }),
               out.end());
     return out;
 }

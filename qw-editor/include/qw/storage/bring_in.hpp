@@ -34,6 +34,9 @@ std::pair<std::string, std::vector<std::string>> bring_in_candidates(
 std::filesystem::path brought_in_piece_path(const std::filesystem::path& folder,
                                             std::string_view name);
 
+// The keys the "What is it?" chooser takes, as the status line names them.
+inline constexpr std::string_view kWhatItIsHint = "Choose what it is (↵)  ·  Keep it a novel (Esc)";
+
 // "Word file", "Final Draft file", "Fountain file" or "file", by the extension.
 std::string_view source_kind_name(const std::filesystem::path& source);
 
