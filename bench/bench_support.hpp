@@ -1,8 +1,11 @@
 #pragma once
 // What the editor benchmarks share: a scratch home, so the editor's settings and scrapbook stay
 // out of the real one, and the novel read one paragraph a line.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "qw/document.hpp"
 
@@ -38,6 +42,46 @@ inline const std::filesystem::path& use_scratch_home() {
         return made;
     }();
     return root;
+}
+
+// The process's resident peak in kB ("VmHWM").
+inline long peak_kilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Starts the peak afresh from what the process holds now, so the next step's peak is its own.
+inline void reset_peak() {
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)!::write(fd, "5", 1);
+    ::close(fd);
+}
+
+// Runs `body` in a forked child, whose peak is its own, and gives back the plain value it
+// answered (a default one when there was no child).
+template <class Outcome, class Body>
+Outcome in_child(Body body) {
+    static_assert(std::is_trivially_copyable_v<Outcome>);
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const Outcome out = body();
+        (void)!::write(fds[1], &out, sizeof out);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    Outcome out{};
+    if (pid > 0) {
+        (void)!::read(fds[0], &out, sizeof out);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ::close(fds[0]);
+    return out;
 }
 
 inline std::string novel_text() {

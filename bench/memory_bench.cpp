@@ -25,13 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-long peak_kilobytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-    return 0;
-}
-
 std::string one_word_paragraphs(std::size_t bytes) {
     std::string piece;
     while (piece.size() + 5 <= bytes) piece += "word\n";
@@ -122,33 +115,22 @@ struct Outcome {
 
 // Opens (or brings in) the file in a child, whose peak is its own.
 Outcome open_in_child(const fs::path& file, bool bring_in) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
+    return qw::bench::in_child<Outcome>([&] {
         const auto start = std::chrono::steady_clock::now();
         qw::App app(qw::Document{}, std::nullopt);
         const auto opened = bring_in ? app.open_piece_at(file) : app.open_piece(file, true);
         Outcome out;
         out.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        out.peak_kb = peak_kilobytes();
+        out.peak_kb = qw::bench::peak_kilobytes();
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
         out.cpu_seconds =
             static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         out.refused = !opened;
-        (void)!::write(fds[1], &out, sizeof out);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    Outcome out;
-    (void)!::read(fds[0], &out, sizeof out);
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return out;
+        return out;
+    });
 }
 
 enum Shape {

@@ -182,6 +182,7 @@ int run_quenwick(int argc, char** argv) {
     }
     app.set_version(running_version_text);
     app.lock_at_start();
+    if (std::optional<std::string> unread = unreadable_settings_notice()) add_status(app, *unread);
 
     Painter painter(24.0f);
     TuiState tui(std::getenv("QW_NO_ANIMATION") != nullptr);

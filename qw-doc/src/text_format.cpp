@@ -77,28 +77,6 @@ std::string decode_utf16(std::string_view bytes, Utf16Order order) {
     return out;
 }
 
-// UTF-8 as it stands; every byte outside a well-formed sequence read as Windows-1252.
-std::string decode_utf8_lenient(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (bytes[i] == '\0') {
-            append_utf8(out, replacement_character);
-            ++i;
-            continue;
-        }
-        if (auto c = decode_utf8_strict(bytes.substr(i))) {
-            out.append(bytes.substr(i, c->bytes));
-            i += c->bytes;
-            continue;
-        }
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        append_utf8(out, b >= 0x80 && b <= 0x9F ? char32_t(windows_1252_high[b - 0x80]) : b);
-        ++i;
-    }
-    return out;
-}
-
 bool is_ascii_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -207,6 +185,9 @@ void write_paragraph(std::string& out, const Paragraph& p) {
         previous = run;
     }
     write_marks(out, previous, Run{});
+    // A reader takes a carriage return just before the line feed as part of the line's end: one
+    // that ends the paragraph gets a second, so that it reads back.
+    if (!out.empty() && out.back() == '\r') out.push_back('\r');
     out.push_back('\n');
 }
 
@@ -271,6 +252,27 @@ std::expected<std::string, int> read_bytes_within(const std::filesystem::path& p
 }
 
 }  // namespace
+
+std::string decode_utf8_lenient(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (bytes[i] == '\0') {
+            append_utf8(out, replacement_character);
+            ++i;
+            continue;
+        }
+        if (auto c = decode_utf8_strict(bytes.substr(i))) {
+            out.append(bytes.substr(i, c->bytes));
+            i += c->bytes;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        append_utf8(out, b >= 0x80 && b <= 0x9F ? char32_t(windows_1252_high[b - 0x80]) : b);
+        ++i;
+    }
+    return out;
+}
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;

@@ -327,8 +327,8 @@ TEST(TextFormat, AZeroIsWrittenAsTheReplacementCharacter) {
 }
 
 // Documents within the round-trip conditions: paragraphs in normal form, no line feed in a
-// text and none ending in a carriage return, keys without colons, keys and values without line
-// breaks and without white space at either end.
+// text, keys without colons, keys and values without line breaks and without white space at
+// either end.
 std::vector<Document> fixtures() {
     std::vector<Document> out = {kite(), Document{}, doc({}, {body({})}), doc({{"a", "b"}}, {}),
                                  doc({{"", ""}}, {body({})})};
@@ -340,9 +340,12 @@ std::vector<Document> fixtures() {
         "\\",       "\\{",   "{Cap}{Chapter}", "a {b} c\\d", "{Scene} more",
         "x\ry",     "é — ’", "{Notes}",        "{ABC}",      "{A1}",
         "%{Note}"};
+    // And texts ending in a carriage return, which the line's end must not take with it.
+    const std::vector<std::string> returns = {"x\r", "\r", "\r\r", "a\rb\r"};
     for (int k = 0; k <= 27; ++k) {
         Document d;
         for (const auto& t : tricky) d.paragraphs.push_back(Paragraph::make(ParagraphKind(k), t));
+        for (const auto& t : returns) d.paragraphs.push_back(Paragraph::make(ParagraphKind(k), t));
         out.push_back(d);
     }
 
@@ -393,7 +396,6 @@ std::vector<Document> fixtures() {
                 p.runs.push_back(styled(word(5), next(2), next(2), next(2)));
             }
             p.normalize_runs();
-            if (p.len() > 0 && p.text().back() == '\r') p.insert_text(p.len(), ".", 0, 0, 0);
             d.paragraphs.push_back(p);
         }
         out.push_back(d);

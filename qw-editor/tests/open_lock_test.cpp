@@ -204,5 +204,33 @@ TEST_F(OpenLock, MovingTheLockClaimsFirst) {
     EXPECT_TRUE(fs::exists(*open_lock_path(b)));
 }
 
+// Where no lock file can be written ("open" is a file here, so not even root can), the claim
+// still keeps other processes on this computer out until it is released, and says it holds no
+// lock file.
+TEST_F(OpenLock, WithoutALockFileOtherProcessesAreStillKeptOut) {
+    write_file(data / "open", "");
+    const auto first = claim_open_lock(piece());
+    ASSERT_TRUE(first);
+    ASSERT_NE(*first, 0u);
+    EXPECT_FALSE(holds_open_lock(PieceLock{piece(), *first}));
+    EXPECT_FALSE(is_open_elsewhere(piece())) << "never against its own process";
+    const auto again = claim_open_lock(piece());
+    ASSERT_TRUE(again) << "claimed again by its own process";
+
+    auto elsewhere = [&](bool open_elsewhere) {
+        return test::in_child([&] {
+            const auto claim = claim_open_lock(piece());
+            return is_open_elsewhere(piece()) == open_elsewhere &&
+                   (open_elsewhere ? !claim && claim.error() == kOpenElsewhere : claim.has_value());
+        });
+    };
+    EXPECT_TRUE(elsewhere(true));
+    release_open_lock(piece(), *first);
+    EXPECT_TRUE(elsewhere(true)) << "an older claim's release leaves the newer one";
+    release_open_lock(piece(), *again);
+    EXPECT_TRUE(elsewhere(false));
+    EXPECT_TRUE(fs::is_regular_file(data / "open"));
+}
+
 }  // namespace
 }  // namespace qw

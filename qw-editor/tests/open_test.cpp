@@ -5,8 +5,9 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -455,6 +456,47 @@ TEST_F(OpenTest, AFullDataFolderLeavesNoBrokenLock) {
     }
 }
 
+// Temporaries that writers killed in a write left in the versions folder, each a whole copy of
+// the piece, go at the next opening; one that a writer still holds (its lock taken) stays.
+TEST_F(OpenTest, TemporariesLeftInTheVersionsFolderGoAtOpening) {
+    const fs::path piece = writing / "Kept.qw";
+    write_file(piece, "Words\n");
+    const fs::path folder = *versions_dir(piece);
+    const fs::path left[] = {folder / "1700000000-1w.qw.writing",
+                             folder / "unsaved.recovery.writing"};
+    for (const fs::path& f : left) write_file(f, "Words\n");
+    const fs::path busy = folder / "1700000001-1w.qw.writing";
+    write_file(busy, "Wor");
+    const int held = ::open(busy.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    App app = open(piece);
+    for (const fs::path& f : left) EXPECT_FALSE(fs::exists(f)) << f;
+    EXPECT_TRUE(fs::exists(busy));
+    ::close(held);
+    EXPECT_FALSE(list_versions(piece).empty()) << "the versions themselves stay";
+}
+
+// The data folder read-only: no lock file and no recovery copy can be written. The piece opens
+// and says so; a second program, which can't write a lock either, is refused all the same.
+TEST_F(OpenTest, AReadOnlyDataFolderSaysSoAndStillKeepsASecondWindowOut) {
+    const fs::path piece = writing / "Shared.qw";
+    write_file(piece, "Words\n");
+    test::ReadOnlyFolder read_only(data);
+    if (!read_only.made) GTEST_SKIP() << "a folder can't be made read-only here";
+
+    App app = open(piece);
+    EXPECT_EQ(app.status,
+              "Quenwick can't write in its data folder, so another window could open this piece "
+              "too and no recovery copy can be kept as you write");
+    EXPECT_TRUE(test::in_child([&] {
+        App second(Document{}, std::nullopt);
+        const auto opened = second.open_piece(piece, true);
+        return !opened && opened.error() == "it's open in another Quenwick window";
+    }));
+}
+
 class OpenRecoveryTest : public test::PieceTest {
   protected:
     // A piece saved once (so its newest version holds the file's text) with a copy of unsaved
@@ -510,6 +552,24 @@ TEST_F(OpenRecoveryTest, ACopyEqualButForItsCursorIsNothingUnsaved) {
     App app = open(piece);
     EXPECT_FALSE(app.status);
     EXPECT_FALSE(app.modified);
+}
+
+// The program stopped just after a save's rename: the file holds the copy's words (its cursor
+// aside), though the copy was taken over the text before. Nothing is kept or said, and the copy
+// goes.
+TEST_F(OpenRecoveryTest, ACopyTheFileAlreadyHoldsGoesWithoutAWord) {
+    const fs::path piece = piece_with_copy("");
+    const std::string before = read_file(piece);
+    write_file(piece, "% cursor: 0:5\nSaved words\nAnd more\n");
+    write_file(*recovery_copy_path(piece),
+               fmt::format("% cursor: 1:2\n% {}: {}\nSaved words\nAnd more\n", kMadeOverKey,
+                           saved_text_stamp(before)));
+    App app = open(piece);
+    EXPECT_FALSE(app.status);
+    EXPECT_FALSE(app.modified);
+    EXPECT_TRUE(kept_versions(piece).empty());
+    flush_recovery_copies();
+    EXPECT_FALSE(fs::exists(*recovery_copy_path(piece)));
 }
 
 TEST(PieceReaders, KindWordsAndWordCounts) {

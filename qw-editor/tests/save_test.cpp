@@ -189,6 +189,61 @@ TEST_F(SaveTest, TextChangedOutsideIsKeptFirst) {
     EXPECT_EQ(kept_versions(piece).size(), 1u);
 }
 
+// Ctrl+S over lines another program appended says, as autosave does, that they went to History:
+// the piece no longer holds them.
+TEST_F(SaveTest, TheSaveCommandSaysWhereTheOutsideWordsWent) {
+    const fs::path piece = writing / "Appended.qw";
+    App app = edited(piece, "Mine\n", "!");
+    write_file(piece, read_file(piece) + "Appended elsewhere\n");
+    app.run_save_command();
+    EXPECT_EQ(app.status, kChangedOutsideKept);
+    ASSERT_EQ(kept_versions(piece).size(), 1u);
+    EXPECT_NE(read_file(kept_versions(piece)[0]).find("Appended elsewhere"), std::string::npos);
+    EXPECT_EQ(read_file(piece).find("Appended elsewhere"), std::string::npos);
+
+    // The next save over nothing new is an ordinary one.
+    type(app, "?");
+    app.run_save_command();
+    ASSERT_TRUE(app.status);
+    EXPECT_TRUE(app.status->starts_with("Saved at ")) << *app.status;
+}
+
+// A carriage return that ends a paragraph (a line "x\r\r\n", or a last line "x\r") is still
+// there after a save and the next opening.
+TEST_F(SaveTest, AParagraphEndingInACarriageReturnKeepsItThroughASave) {
+    struct Case {
+        std::string on_disk;
+        std::vector<std::string> paragraphs;
+    };
+    const Case cases[] = {
+        {"x\r\r\n", {"x\r"}},
+        {"x\r", {"x\r"}},
+        {"a\r\r\nb\r", {"a\r", "b\r"}},
+        {"\r\r\n\r\r\n", {"\r", "\r"}},
+        {"a\rb\r\r\n{b}c\r{/b}\n", {"a\rb\r", "c\r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.on_disk));
+        const fs::path piece = writing / "Returns.qw";
+        write_file(piece, c.on_disk);
+        std::vector<std::string> opened;
+        {
+            App app = open(piece);
+            for (const Paragraph& p : app.doc.paragraphs) opened.push_back(p.text());
+            EXPECT_EQ(opened, c.paragraphs);
+            app.set_cursor(0, 0);
+            type(app, "W");
+            ASSERT_TRUE(app.save_piece(SaveOptions{}));
+            EXPECT_EQ(app.saved_text, read_file(piece));
+        }
+        opened[0] = "W" + opened[0];
+        App again = open(piece);
+        std::vector<std::string> reread;
+        for (const Paragraph& p : again.doc.paragraphs) reread.push_back(p.text());
+        EXPECT_EQ(reread, opened);
+    }
+}
+
 TEST_F(SaveTest, WhatANewerProgramWroteSinceIsNeverOverwritten) {
     const fs::path piece = writing / "Raised.qw";
     App app = edited(piece, "Mine\n", "!");
@@ -321,22 +376,15 @@ TEST_F(SaveTest, AFullDiskLosesNothing) {
 TEST_F(SaveTest, ASaveThatKeptNoVersionSaysSo) {
     const fs::path piece = writing / "Versionless.qw";
     App app = edited(piece, "Old\n", " words");
-    fs::create_directories(data);
-    const bool bound = ::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    if (!bound) GTEST_SKIP() << "a folder can't be bound here";
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{data};
-    if (::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-        GTEST_SKIP() << "a bound folder can't be made read-only here";
+    test::ReadOnlyFolder read_only(data);
+    if (!read_only.made) GTEST_SKIP() << "a folder can't be made read-only here";
     app.run_save_command();
     EXPECT_EQ(Document::parse(read_file(piece)).paragraphs[0].text(), "Old words");
     EXPECT_EQ(app.status, "Saved, but no earlier version could be kept: read-only file system");
     ASSERT_TRUE(app.version_failure);
 
     // Once versions can be kept again, everything is safe again.
-    ::umount2(data.c_str(), MNT_DETACH);
+    read_only.undo();
     type(app, " more");
     app.run_save_command();
     ASSERT_TRUE(app.status);

@@ -3,8 +3,12 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <thread>
 
+#include "qw/analytics/background_services.hpp"
+#include "qw/analytics/usage_switch.hpp"
+#include "qw/app.hpp"
 #include "qw/commands/app_lock.hpp"
 #include "qw/commands/tour.hpp"
 #include "qw/storage/folders.hpp"
@@ -73,8 +77,74 @@ TEST_F(SettingsFile, ListsAreSplitAndReplacedWhole) {
               (std::vector<std::string>{"select", "cut", "paste", "pasted", "cue", "dialogue"}));
 }
 
-TEST_F(SettingsFile, UnreadableOrNonUtf8FileGivesDefaults) {
-    EXPECT_EQ(load("versions = 5\nauthor = \xff\n").versions, 30u);
+// A Latin-1 "é" in a comment costs no other line: a line that is not UTF-8 reads as Windows-1252.
+TEST_F(SettingsFile, ALineThatIsNotUtf8CostsNoOtherLine) {
+    const Settings s = load(
+        "usage = off # caf\xe9\nautosave = off\nauthor = Ren\xe9"
+        "e \x93Q\x94\n"
+        "sync = rclone copy\nversions = 5\n");
+    EXPECT_FALSE(s.usage);
+    EXPECT_FALSE(s.autosave);
+    EXPECT_EQ(s.author, "Renée “Q”");
+    EXPECT_EQ(s.sync, "rclone copy");
+    EXPECT_EQ(s.versions, 5u);
+    EXPECT_FALSE(unreadable_settings_notice()) << "the file was read";
+}
+
+class UnreadableSettings : public SettingsFile {
+  protected:
+    void TearDown() override {
+        forget_unreadable_settings_for_tests();
+        SettingsFile::TearDown();
+    }
+};
+
+// A file that is there but can't be read at all gives the defaults with usage statistics off for
+// the rest of the run (the writer's "off" may be in it), and the status line's sentence once. A
+// FIFO answers at once.
+TEST_F(UnreadableSettings, UsageStaysOffForTheRunAndTheWriterIsToldOnce) {
+    fs::create_directories(config);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a folder", [&] { fs::create_directories(file()); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }},
+        {"a link to itself", [&] { fs::create_symlink(file(), file()); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        forget_unreadable_settings_for_tests();
+        fs::remove_all(file());
+        make();
+        EXPECT_TRUE(test::in_child(
+            [] {
+                const Settings s = Settings::load();
+                return !s.usage && s.autosave && s.git && !s.author && s.versions == 30;
+            },
+            10))
+            << "read as defaults, usage off, at once";
+        const Settings s = Settings::load();
+        EXPECT_FALSE(s.usage);
+        EXPECT_EQ(unreadable_settings_notice(),
+                  "Your settings file can't be read, so Quenwick keeps to its own settings this "
+                  "time and sends no usage statistics");
+        EXPECT_FALSE(unreadable_settings_notice()) << "said once";
+
+        // Readable again later in the same run: its settings hold, but usage stays off.
+        fs::remove_all(file());
+        write_file(file(), "usage = on\nautosave = off\n");
+        const Settings later = Settings::load();
+        EXPECT_FALSE(later.autosave);
+        EXPECT_FALSE(later.usage);
+    }
+
+    // What the counting asks: the switch an editor state sets, and the notice that would say
+    // counting is on.
+    forget_unreadable_settings_for_tests();
+    fs::remove_all(file());
+    fs::create_directories(file());
+    usage_switch().store(true);
+    { App app(Document{}, std::nullopt); }
+    EXPECT_FALSE(usage_switch().load());
+    EXPECT_FALSE(usage_notice());
 }
 
 TEST(TourTicks, Migration) {
@@ -149,10 +219,8 @@ TEST_F(SettingsFile, SetSettingWithoutConfigFolderDoesNothing) {
 TEST_F(SettingsFile, SetSettingRefusesWhatWouldNotReadBack) {
     write_file(file(), "author = Ann\n");
     const std::pair<const char*, const char*> refused[] = {
-        {"folder", "a\nversions = 0"},
-        {"folder", "a\rb"},
-        {"author", "Jo #1 Writer"},
-        {"sync", "rclone copy {file} 'drive:Book #2'"},
+        {"folder", "a\nversions = 0"}, {"folder", "a\rb"},
+        {"author", "Jo #1 Writer"},    {"sync", "rclone copy {file} 'drive:Book #2'"},
         {"author", "#1 Writer"},
     };
     for (const auto& [key, value] : refused) {
@@ -171,14 +239,20 @@ TEST_F(SettingsFile, SetSettingRefusesWhatWouldNotReadBack) {
     EXPECT_FALSE(load("git = off # no commits\n").git) << "hand-written comments still read";
 }
 
-TEST_F(SettingsFile, SetSettingRefusesAFileItCannotRead) {
-    // Not UTF-8: rewriting it as empty would lose every other setting.
-    const std::string bad = "author = Ann\nsync = \xff\xfe\nversions = 4\n";
-    write_file(file(), bad);
-    EXPECT_FALSE(set_setting("slips", "off"));
-    EXPECT_EQ(read_file(file()), bad);
+TEST_F(SettingsFile, SetSettingKeepsLinesThatAreNotUtf8AndRefusesAFileItCannotRead) {
+    // Not UTF-8: those lines stay byte for byte, and one can still be replaced by its key.
+    write_file(file(),
+               "author = Ren\xe9"
+               "e\nsync = \xff\xfe # caf\xe9\nversions = 4\n");
+    ASSERT_TRUE(set_setting("slips", "off"));
+    EXPECT_EQ(read_file(file()),
+              "author = Ren\xe9"
+              "e\nsync = \xff\xfe # caf\xe9\nversions = 4\nslips = off\n");
+    ASSERT_TRUE(set_setting("author", "Renée"));
+    EXPECT_EQ(read_file(file()),
+              "author = Renée\nsync = \xff\xfe # caf\xe9\nversions = 4\nslips = off\n");
 
-    // Unreadable: a folder where the file should be.
+    // Unreadable: a folder where the file should be; rewriting it would lose every setting.
     fs::remove(file());
     fs::create_directories(file());
     EXPECT_FALSE(set_setting("slips", "off"));

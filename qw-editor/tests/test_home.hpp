@@ -2,6 +2,7 @@
 // Every storage test runs with its home, data, config and writing folders in a fresh temporary
 // folder, never the real home.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,5 +85,30 @@ template <class Body>
 bool in_child(Body body, unsigned seconds = 60) {
     return child_succeeded(fork_child(body, seconds));
 }
+
+// The folder (made when missing) bound over itself read-only while the object lives, or until
+// `undo`; `made` is false where the system allows no such binding, and the test skips.
+class ReadOnlyFolder {
+  public:
+    explicit ReadOnlyFolder(const std::filesystem::path& folder) : at_(folder) {
+        std::filesystem::create_directories(folder);
+        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+        bound_ = true;
+        made = ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                       nullptr) == 0;
+    }
+    ~ReadOnlyFolder() { undo(); }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    void undo() {
+        if (bound_) ::umount2(at_.c_str(), MNT_DETACH);
+        bound_ = false;
+    }
+    bool made = false;
+
+  private:
+    std::filesystem::path at_;
+    bool bound_ = false;
+};
 
 }  // namespace qw::test

@@ -94,6 +94,26 @@ class TwoPrograms : public test::PieceTest {
 constexpr char kOpened = 'o';
 constexpr char kRefused = 'r';
 
+// Two children at once: each readies itself, waits at `go` and tries the piece, sending kOpened
+// or kRefused; a holder waits at `done` until the other has tried. The two reports, or none when
+// a child failed or hung.
+template <class Body>
+std::optional<std::multiset<char>> two_at_once(Body body) {
+    Gate go, done;
+    Reports reports;
+    pid_t kids[2];
+    for (pid_t& kid : kids) {
+        kid = fork_child([&] { return body(go, reports, done); });
+        if (kid <= 0) return std::nullopt;
+    }
+    go.open();
+    const char first = reports.receive(), second = reports.receive();
+    done.open();
+    const bool both_ended_well = child_succeeded(kids[0]) & child_succeeded(kids[1]);
+    if (!both_ended_well) return std::nullopt;
+    return std::multiset<char>({first, second});
+}
+
 std::string word_of(int round, int save) {
     return fmt::format("round{}save{}", round, save);
 }
@@ -118,44 +138,60 @@ TEST_F(TwoPrograms, OnlyOneOpensAPieceAndItsSavesAllReachTheFile) {
             write_file(lock,
                        fmt::format("{}\n{}\nMon Jan  1 00:00:00 2001\n3\n", *gone, piece.string()));
         }
-        Gate go, done;
-        Reports reports;
-        pid_t kids[2];
-        for (pid_t& kid : kids) {
-            kid = fork_child([&] {
-                // Ready before the gate, so that both claims meet: the App made, and this
-                // process's start time learned by a claim of another piece.
-                App app(Document{}, std::nullopt);
-                (void)claim_open_lock(writing / "Elsewhere.qw");
-                go.wait();
-                if (!app.open_piece(piece, true)) {
-                    reports.send(kRefused);
-                    return true;
-                }
-                reports.send(kOpened);
-                bool saved = true;
-                for (int s = 0; s < 6; ++s) {
-                    app.doc.paragraphs.push_back(
-                        Paragraph::make(ParagraphKind::Body, word_of(round, s)));
-                    app.always_modified = true;
-                    saved = app.save_piece(SaveOptions{}).has_value() && saved;
-                }
-                done.wait();  // the piece stays held until the other has tried
-                return saved;
-            });
-            ASSERT_GT(kid, 0);
-        }
-        go.open();
-        const char first = reports.receive(), second = reports.receive();
-        done.open();
-        const bool both_ended_well = child_succeeded(kids[0]) & child_succeeded(kids[1]);
-        ASSERT_TRUE(both_ended_well) << "round " << round << ": a save failed or a child hung";
-        ASSERT_EQ(std::multiset<char>({first, second}), std::multiset<char>({kOpened, kRefused}))
-            << "round " << round;
+        const auto told = two_at_once([&](Gate& go, Reports& reports, Gate& done) {
+            // Ready before the gate, so that both claims meet: the App made, and this process's
+            // start time learned by a claim of another piece.
+            App app(Document{}, std::nullopt);
+            (void)claim_open_lock(writing / "Elsewhere.qw");
+            go.wait();
+            if (!app.open_piece(piece, true)) {
+                reports.send(kRefused);
+                return true;
+            }
+            reports.send(kOpened);
+            bool saved = true;
+            for (int s = 0; s < 6; ++s) {
+                app.doc.paragraphs.push_back(
+                    Paragraph::make(ParagraphKind::Body, word_of(round, s)));
+                app.always_modified = true;
+                saved = app.save_piece(SaveOptions{}).has_value() && saved;
+            }
+            done.wait();  // the piece stays held until the other has tried
+            return saved;
+        });
+        ASSERT_TRUE(told) << "round " << round << ": a save failed or a child hung";
+        ASSERT_EQ(*told, std::multiset<char>({kOpened, kRefused})) << "round " << round;
         const std::string text = read_file(piece);
         for (int s = 0; s < 6; ++s)
             EXPECT_NE(text.find(word_of(round, s)), std::string::npos)
                 << "round " << round << " lost " << word_of(round, s);
+    }
+}
+
+// Where no lock file can be written ("open" is a file here, so not even root can), the two still
+// meet: exactly one opens, saying that it couldn't be marked as open, the other is refused; once
+// the holder has ended, the next round opens it again.
+TEST_F(TwoPrograms, WithoutALockFileOnlyOneOpensAndSaysSo) {
+    const fs::path piece = writing / "Shared.qw";
+    write_file(piece, "Start\n");
+    write_file(data / "open", "");
+    constexpr std::string_view unmarked =
+        "This piece couldn't be marked as open here, so another window could open it too";
+    for (int round = 0; round < 10; ++round) {
+        const auto told = two_at_once([&](Gate& go, Reports& reports, Gate& done) {
+            App app(Document{}, std::nullopt);
+            go.wait();
+            const std::expected<void, std::string> opened = app.open_piece(piece, true);
+            if (!opened) {
+                reports.send(opened.error() == kOpenElsewhere ? kRefused : '?');
+                return true;
+            }
+            reports.send(app.status == unmarked ? kOpened : '!');
+            done.wait();  // held until the other has tried
+            return true;
+        });
+        ASSERT_TRUE(told) << "round " << round << ": a child hung";
+        ASSERT_EQ(*told, std::multiset<char>({kOpened, kRefused})) << "round " << round;
     }
 }
 

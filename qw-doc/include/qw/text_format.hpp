@@ -41,6 +41,9 @@ std::expected<std::string, int> read_file_bytes(
 std::uint64_t megabytes_rounded_up(std::uint64_t bytes);
 bool looks_like_text(std::string_view bytes);
 std::string decode_text(std::string_view bytes);
+// UTF-8 as it stands; every byte outside a well-formed sequence read as Windows-1252, a zero byte
+// as U+FFFD.
+std::string decode_utf8_lenient(std::string_view bytes);
 bool utf16_is_well_formed(std::string_view bytes);
 Paragraph parse_paragraph_line(std::string_view line);
 

@@ -755,7 +755,10 @@ struct App {
         // programs.
         std::optional<std::string> made_over;
     };
+    // The copy when it holds something the piece doesn't (apart from its cursor).
     std::optional<RecoveryCopy> read_recovery_copy() const;
+    // The copy as it stands, whatever it holds.
+    std::optional<RecoveryCopy> read_recovery_file() const;
     // True when the copy's work was put back.
     bool restore_unsaved();
     void forget_recovery_copies();

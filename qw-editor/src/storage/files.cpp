@@ -141,6 +141,29 @@ void sync_parent_dir(const fs::path& path) {
     ::close(fd);
 }
 
+void remove_abandoned_temporaries(const fs::path& folder) {
+    constexpr std::string_view suffix = ".writing";
+    bool removed = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& entry = it->path();
+        if (!entry.filename().native().ends_with(suffix)) continue;
+        const int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        // A writer holds its temporary's lock from before the first byte until it is renamed or
+        // removed: one we can lock at once is nobody's. Without locks nobody can tell: it stays.
+        struct stat held {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            S_ISREG(held.st_mode) && ::lstat(entry.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
+            ::unlink(entry.c_str()) == 0)
+            removed = true;
+        ::close(fd);
+    }
+    if (removed) sync_parent_dir(folder / suffix);
+}
+
 std::expected<void, std::string> write_atomically(const fs::path& path, std::string_view bytes,
                                                   std::optional<mode_t> mode) {
     auto written = write_atomically(path, bytes, IfNameTaken::Replace, mode);

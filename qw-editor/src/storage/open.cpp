@@ -53,6 +53,11 @@ constexpr std::string_view kUnreadableMessage =
 constexpr std::string_view kCopyKeptMessage =
     "What you wrote before Quenwick last stopped is kept in History (in the menu, under Tools): "
     "the file has changed since";
+constexpr std::string_view kUnmarkedMessage =
+    "This piece couldn't be marked as open here, so another window could open it too";
+constexpr std::string_view kUnguardedMessage =
+    "Quenwick can't write in its data folder, so another window could open this piece too and no "
+    "recovery copy can be kept as you write";
 constexpr std::string_view kCopyBackMessage =
     "Brought back what you wrote before Quenwick last stopped  ·  As it was saved (Ctrl+Z)";
 
@@ -80,11 +85,31 @@ std::optional<struct stat> stat_of(const fs::path& path) {
     return st;
 }
 
+// Whether the piece's recovery copies have somewhere to go: the nearest folder of their way that
+// is there already takes new files.
+bool recovery_copies_can_be_kept(const fs::path& piece) {
+    const std::optional<fs::path> copy = recovery_copy_path(piece);
+    if (!copy) return false;
+    for (fs::path at = copy->parent_path(); !at.empty(); at = at.parent_path()) {
+        std::error_code ec;
+        if (fs::exists(at, ec)) return ::access(at.c_str(), W_OK | X_OK) == 0;
+        if (at == at.parent_path()) break;
+    }
+    return false;
+}
+
 // Decides between putting a recovery copy back and keeping it in History.
 void offer_recovery_copy(App& app, const fs::path& piece, std::string_view text_read,
                          const std::optional<std::string>& newest_version) {
-    std::optional<App::RecoveryCopy> copy = app.read_recovery_copy();
+    std::optional<App::RecoveryCopy> copy = app.read_recovery_file();
     if (!copy) return;
+    // The file holds the copy's words already (the program stopped just after a save put them
+    // there): nothing to bring back or keep, and the copy goes.
+    if (same_apart_from_cursor(copy->doc, app.doc) ||
+        same_apart_from_cursor(copy->doc, Document::parse(text_read))) {
+        app.forget_recovery_copies();
+        return;
+    }
     std::optional<struct stat> st = stat_of(piece);
     bool changed_since = false;
     if (copy->made_over) {
@@ -358,8 +383,13 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
     }
     const std::uint64_t token = *claim.token;
 
-    // Temporaries of saves that were cut short hold nothing the piece or its copy lacks.
-    if (as_writers_piece) remove_stale_saving_files(piece);
+    // Temporaries of saves that were cut short hold nothing the piece or its copy lacks; nor do
+    // those of versions and copies, each a whole copy of the piece.
+    if (as_writers_piece) {
+        remove_stale_saving_files(piece);
+        if (std::optional<fs::path> versions = versions_dir(piece))
+            remove_abandoned_temporaries(*versions);
+    }
 
     // 2. The text; a file that isn't there starts a new piece at that path.
     auto refuse = [&](std::string why) -> std::expected<void, std::string> {
@@ -451,6 +481,10 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
         if (opened.path && !opened.is_home)
             if (std::optional<PendingReply> reply = take_pending_reply(*opened.path))
                 opened.answered_letter = std::move(reply->letter);
+        // No lock file could be written: whatever else opening said, the writer hears this.
+        if (token != 0 && !holds_open_lock(*opened.piece_lock))
+            add_status(opened,
+                       recovery_copies_can_be_kept(piece) ? kUnmarkedMessage : kUnguardedMessage);
     }
     // A message of the opening's own comes first.
     if (!opened.status && opened.layout &&
@@ -458,6 +492,11 @@ std::expected<void, std::string> App::open_piece(const fs::path& piece, bool as_
         opened.status = std::string(missing_glyphs_notice);
     *this = std::move(opened);
     return {};
+}
+
+void add_status(App& app, std::string_view sentence) {
+    app.status =
+        app.status ? fmt::format("{}  ·  {}", *app.status, sentence) : std::string(sentence);
 }
 
 std::expected<void, std::string> App::open_piece_at(const fs::path& file) {

@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <bit>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -100,6 +105,97 @@ std::string lock_path_line(const fs::path& piece) {
     return out;
 }
 
+// Where no lock file can be written (a read-only data folder), a claim is held by a listening
+// socket in the abstract namespace, named after the lock file: it needs no folder, and it goes
+// with the process however that ends. Other windows on this computer find it taken.
+struct HeldMark {
+    pid_t pid;  // a forked child inherits the list, not the claims in it
+    std::uint64_t token;
+    std::string name;
+    int fd;
+};
+
+std::mutex& marks_guard() {
+    static auto* m = new std::mutex;  // never destroyed: claims may come late at exit
+    return *m;
+}
+std::vector<HeldMark>& held_marks() {
+    static auto* marks = new std::vector<HeldMark>;
+    return *marks;
+}
+
+std::string mark_name(const fs::path& lock) {
+    return fmt::format("quenwick-open-{:016x}", lock_name_hash(lock.native()));
+}
+
+sockaddr_un mark_address(std::string_view name, socklen_t& length) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // The leading zero byte puts the name in the abstract namespace.
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+}
+
+bool holds_mark_named(std::string_view name) {
+    for (const HeldMark& m : held_marks())
+        if (m.pid == ::getpid() && m.name == name) return true;
+    return false;
+}
+
+// Whether another process holds the piece's mark: a connection is accepted into its queue (or
+// the queue is full). Never takes the name itself, so it can't make a claim elsewhere fail.
+bool mark_held_elsewhere(const fs::path& lock) {
+    const std::string name = mark_name(lock);
+    {
+        const std::scoped_lock hold(marks_guard());
+        if (holds_mark_named(name)) return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    socklen_t length = 0;
+    const sockaddr_un address = mark_address(name, length);
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
+    const bool held = rc == 0 || errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return held;
+}
+
+enum class Marked : unsigned char { Held, Taken, Impossible };
+
+Marked hold_mark(const fs::path& lock, std::uint64_t token) {
+    const std::string name = mark_name(lock);
+    const std::scoped_lock hold(marks_guard());
+    if (holds_mark_named(name)) {
+        for (HeldMark& m : held_marks())
+            if (m.pid == ::getpid() && m.name == name) m.token = token;
+        return Marked::Held;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Marked::Impossible;
+    socklen_t length = 0;
+    const sockaddr_un address = mark_address(name, length);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+        ::listen(fd, 1) != 0) {
+        const bool taken = errno == EADDRINUSE;
+        ::close(fd);
+        return taken ? Marked::Taken : Marked::Impossible;
+    }
+    held_marks().push_back(HeldMark{::getpid(), token, name, fd});
+    return Marked::Held;
+}
+
+// Drops this process's mark of the lock: the one of that claim, or with no token whichever.
+void drop_mark(const fs::path& lock, std::optional<std::uint64_t> token) {
+    const std::string name = mark_name(lock);
+    const std::scoped_lock hold(marks_guard());
+    std::erase_if(held_marks(), [&](const HeldMark& m) {
+        if (m.pid != ::getpid() || m.name != name || (token && m.token != *token)) return false;
+        ::close(m.fd);
+        return true;
+    });
+}
+
 }  // namespace
 
 ExclusiveFileLock hold_claim_guard(const fs::path& open_folder) {
@@ -158,7 +254,7 @@ bool is_open_elsewhere(const fs::path& piece) {
     auto path = open_lock_path(piece);
     if (!path) return false;
     auto text = read_utf8_file(*path);
-    return text && lock_is_live(*text);
+    return (text && lock_is_live(*text)) || mark_held_elsewhere(*path);
 }
 
 std::expected<std::uint64_t, std::string> claim_open_lock(const fs::path& piece) {
@@ -172,7 +268,8 @@ std::expected<std::uint64_t, std::string> claim_open_lock(const fs::path& piece)
     fs::create_directories(folder, ec);
     // Two claims at once take turns from reading the lock to writing it, so only one wins.
     const ExclusiveFileLock guard = hold_claim_guard(folder);
-    if (auto text = read_utf8_file(*path); text && lock_is_live(*text))
+    if (auto text = read_utf8_file(*path);
+        (text && lock_is_live(*text)) || mark_held_elsewhere(*path))
         return std::unexpected(std::string(kOpenElsewhere));
 
     // A process holds one lock at a time: its earlier lock files go.
@@ -190,9 +287,16 @@ std::expected<std::uint64_t, std::string> claim_open_lock(const fs::path& piece)
     const std::uint64_t token = g_next_token.fetch_add(1);
     const std::string content =
         fmt::format("{}\n{}\n{}\n{}\n", me, lock_path_line(piece), started, token);
-    (void)write_lock_file(*path, content);
+    if (!write_lock_file(*path, content)) {
+        // Two windows that both find the folder closed meet at the mark: the second is refused.
+        // Without even that, the piece is simply unprotected, and the opening says so.
+        if (hold_mark(*path, token) == Marked::Taken)
+            return std::unexpected(std::string(kOpenElsewhere));
+        return token;
+    }
+    drop_mark(*path, std::nullopt);  // the lock file holds it now
     // An older copy of the program claims without the guard: whatever stands in the file now
-    // decides. A lock that couldn't be written leaves the piece simply unprotected.
+    // decides.
     if (auto back = read_utf8_file(*path); back && *back != content && lock_is_live(*back))
         return std::unexpected(std::string(kOpenElsewhere));
     return token;
@@ -216,6 +320,7 @@ std::optional<fs::path> own_lock_file(const fs::path& piece, std::uint64_t token
 }  // namespace
 
 void release_open_lock(const fs::path& piece, std::uint64_t token) {
+    if (std::optional<fs::path> lock = open_lock_path(piece)) drop_mark(*lock, token);
     if (std::optional<fs::path> path = own_lock_file(piece, token)) {
         std::error_code ec;
         fs::remove(*path, ec);

@@ -220,6 +220,12 @@ void App::keep_recovery_copy(std::chrono::nanoseconds idle) {
 }
 
 std::optional<App::RecoveryCopy> App::read_recovery_copy() const {
+    std::optional<RecoveryCopy> copy = read_recovery_file();
+    if (!copy || same_apart_from_cursor(copy->doc, doc)) return std::nullopt;
+    return copy;
+}
+
+std::optional<App::RecoveryCopy> App::read_recovery_file() const {
     if (!path) return std::nullopt;
     std::optional<fs::path> file;
     struct stat st {};
@@ -239,7 +245,6 @@ std::optional<App::RecoveryCopy> App::read_recovery_copy() const {
         made_over = std::move(it->second);
         copy.metadata.erase(it);
     }
-    if (same_apart_from_cursor(copy, doc)) return std::nullopt;
     std::optional<std::chrono::system_clock::time_point> taken_at;
     if (::stat(file->c_str(), &st) == 0)
         taken_at = std::chrono::system_clock::time_point(

@@ -287,9 +287,7 @@ std::expected<void, std::string> App::write_piece(SaveOptions options) {
         if (unseen && Document::parse(*on_disk).format_version() >= 3) return fail(kNewerOnDisk);
         if (unseen && !trim_white_space(*on_disk).empty() && *on_disk != text) {
             if (!keep_version(target, *on_disk)) return fail(kChangedOutsideNotKept);
-            status =
-                "The file was changed outside Quenwick. That version is kept in History (in the "
-                "menu, under Tools)";
+            status = std::string(kChangedOutsideKept);
         }
     }
 
@@ -380,11 +378,16 @@ void App::run_save_command() {
         status = "This one can't be changed here: Save a copy (Ctrl+Shift+S)";
         return;
     }
+    // Cleared first, so what the save itself says below is this save's own.
+    status.reset();
     if (std::expected<void, std::string> saved = save_piece(SaveOptions::all()); !saved) {
         status = save_error_message(saved.error(), path);
         return;
     }
     autosaved_since_full_save = false;
+    // The outside words have left the piece: that they are in History is what the writer must
+    // read, not that everything's safe.
+    if (status == kChangedOutsideKept) return;
     if (version_failure) {
         status = fmt::format("Saved, but no earlier version could be kept: {}",
                              lower_first(error_text(*version_failure)));

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 
@@ -50,6 +51,17 @@ std::string_view line_key(std::string_view line) {
     return trim_white_space(line.substr(0, line.find('=')));
 }
 
+// A line as text: UTF-8 as it stands, else read as Windows-1252 as a piece's text is, so that one
+// odd byte (a Latin-1 "é" in a comment) costs no other line.
+std::string line_text(std::string_view bytes) {
+    return is_valid_utf8(bytes) ? std::string(bytes) : decode_utf8_lenient(bytes);
+}
+
+// Set for the rest of the run once the file was there but couldn't be read: whatever it says
+// about usage statistics (perhaps "off") is unknown, so none are sent.
+std::atomic<bool> g_unreadable{false};
+std::atomic<bool> g_unreadable_told{false};
+
 std::mutex& settings_write_lock() {
     static auto* m = new std::mutex;  // never destroyed: background writers may outlive main
     return *m;
@@ -68,7 +80,9 @@ Settings Settings::parse(std::string_view text) {
     std::optional<LockSetting> lock_line;
     bool lock_on_leaving = false;
     std::optional<std::uint32_t> lock_after;
-    for (std::string_view line : split_lines(text)) {
+    for (std::string_view bytes : split_lines(text)) {
+        const std::string decoded = line_text(bytes);
+        std::string_view line = decoded;
         line = line.substr(0, line.find(" #"));
         line = trim_white_space(line);
         std::size_t eq = line.find('=');
@@ -138,11 +152,29 @@ Settings Settings::parse(std::string_view text) {
 }
 
 Settings Settings::load() {
-    auto path = settings_path();
-    if (!path) return Settings{};
-    auto text = read_utf8_file(*path);
-    if (!text) return Settings{};
-    return parse(*text);
+    Settings s;
+    if (std::optional<fs::path> path = settings_path()) {
+        // Only a regular file is read, so a FIFO or a device never holds up the start.
+        std::expected<std::string, int> bytes = read_file_bytes(*path);
+        if (bytes)
+            s = parse(*bytes);
+        else if (bytes.error() != ENOENT && bytes.error() != ENOTDIR)
+            g_unreadable = true;
+    }
+    if (g_unreadable) s.usage = false;
+    return s;
+}
+
+std::optional<std::string> unreadable_settings_notice() {
+    if (!g_unreadable || g_unreadable_told.exchange(true)) return std::nullopt;
+    return std::string(
+        "Your settings file can't be read, so Quenwick keeps to its own settings this time and "
+        "sends no usage statistics");
+}
+
+void forget_unreadable_settings_for_tests() {
+    g_unreadable = false;
+    g_unreadable_told = false;
 }
 
 bool setting_reads_back(std::string_view value) {
@@ -168,18 +200,19 @@ std::expected<void, std::string> set_setting(std::string_view key, std::string_v
     const ExclusiveFileLock across_programs(path->parent_path() / "settings.lock");
 
     std::string old;
-    if (auto text = read_utf8_file(*path)) {
-        old = std::move(*text);
-    } else if (text.error() != ENOENT) {
+    if (auto bytes = read_file_bytes(*path)) {
+        old = std::move(*bytes);
+    } else if (bytes.error() != ENOENT) {
         return std::unexpected("the settings file can't be read, so it is left as it is: " +
-                               os_error_text(text.error()));
+                               os_error_text(bytes.error()));
     }
 
+    // Lines that are not UTF-8 are kept byte for byte: only the key's own line changes.
     std::string out;
     bool replaced = false;
     const std::string new_line = std::string(key) + " = " + std::string(value);
     for (std::string_view line : split_lines(old)) {
-        if (line_key(line) == key) {
+        if (line_key(line_text(line)) == key) {
             out += new_line;
             replaced = true;
         } else {

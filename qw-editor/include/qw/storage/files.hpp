@@ -33,6 +33,10 @@ std::expected<void, std::string> write_atomically(const std::filesystem::path& p
                                                   std::string_view bytes,
                                                   std::optional<mode_t> mode = std::nullopt);
 
+// Removes the temporaries in `folder` that writers which have ended (killed in a write) left
+// behind; never one a writer, in this process or another, is still writing. Silent.
+void remove_abandoned_temporaries(const std::filesystem::path& folder);
+
 // The same write in a mode of its own: `Refuse` never replaces what has the name (a file, a
 // folder or a link, even one that appeared while writing) and tells a taken name apart from other
 // failures.

@@ -17,6 +17,8 @@
 
 namespace qw {
 
+struct App;
+
 // "novel", "script", "journal", "poems", "letter" or "article".
 std::string_view piece_kind_word(const Document& doc, const Preset* preset);
 // The words the piece's kind counts (a letter leaves out its date, a journal its headings).
@@ -57,6 +59,9 @@ void put_back_lock_files(const std::vector<std::pair<std::filesystem::path, std:
 // that `App::open_piece` finds that work done; a file that would be brought in as a new piece is
 // left alone. The opening uses it only when the file still holds the same text once its lock is
 // held. `drop_prepared_opening` lets go of it when no opening took it.
+// Says one thing more on the App's status line: the sentence alone, or after what it holds.
+void add_status(App& app, std::string_view sentence);
+
 void prepare_opening_beside(const std::filesystem::path& file);
 void drop_prepared_opening();
 

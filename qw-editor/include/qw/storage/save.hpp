@@ -29,6 +29,10 @@ inline constexpr std::string_view kNewerOnDisk =
     "a newer Quenwick has written this piece since, so it's left as it is";
 inline constexpr std::string_view kChangedOutsideNotKept =
     "it was changed outside Quenwick, and that version couldn't be kept safe first";
+// What a save says when it kept another program's text as a version before writing its own.
+inline constexpr std::string_view kChangedOutsideKept =
+    "The file was changed outside Quenwick. That version is kept in History (in the menu, under "
+    "Tools)";
 
 // "Title.qw" is written through "Title.{pid}.qw.saving" (a name without an extension keeps it
 // whole as the stem), so two programs saving one piece never share a temporary; the stem is cut

@@ -35,11 +35,17 @@ struct Settings {
     bool usage_told = false;
     LockSetting lock = LockSetting::ByHand;
 
-    // Never fails: no config folder, or a missing, unreadable or non-UTF-8 file, gives defaults.
+    // Never fails: no config folder, or a missing or unreadable file, gives defaults; a line that
+    // is not UTF-8 reads as Windows-1252. Once the file was there but unreadable, every record
+    // of the run has usage statistics off.
     static Settings load();
-    // The record a file of this text gives.
+    // The record a file of these bytes gives.
     static Settings parse(std::string_view text);
 };
+
+// The status line's sentence, once a run, when the settings file was there but couldn't be read.
+std::optional<std::string> unreadable_settings_notice();
+void forget_unreadable_settings_for_tests();
 
 // The settings file, when there is a config folder.
 std::optional<std::filesystem::path> settings_path();
@@ -51,8 +57,9 @@ bool setting_reads_back(std::string_view value);
 
 // Rewrites the key's line (every one, or appends one), keeping every other line as it stands.
 // Succeeds doing nothing without a config folder. Refuses a value that wouldn't read back
-// (`setting_reads_back`), and a file that exists but can't be read as text (rewriting it would
-// lose every other setting). Each change is whole across threads and programs alike.
+// (`setting_reads_back`), and a file that exists but can't be read (rewriting it would lose every
+// other setting); lines that are not UTF-8 are kept as they are. Each change is whole across
+// threads and programs alike.
 std::expected<void, std::string> set_setting(std::string_view key, std::string_view value);
 
 }  // namespace qw
