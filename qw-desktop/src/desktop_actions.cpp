@@ -1,9 +1,9 @@
 #include "qw/desktop_actions.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fmt/format.h>
 
 #include "qw/analytics/background_services.hpp"
 #include "qw/analytics/feedback.hpp"
@@ -46,8 +46,8 @@ void take_feedback_picture(Shell& shell) {
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
     if (std::optional<std::vector<unsigned char>> png = encode_png(*frame))
-        (void)write_atomically(*path, std::string_view(reinterpret_cast<const char*>(png->data()),
-                                                       png->size()));
+        (void)write_atomically(
+            *path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
     shell.painter.keep_frame(std::move(*frame));
 }
 
@@ -81,10 +81,10 @@ FileDialog dialog_for(const DialogRequest& request) {
         case DialogRequest::Kind::Folder:
             dialog.kind = FileDialog::Kind::OpenFolder;
             dialog.title = "Where should your writing be kept?";
-            dialog.folder = request.folder.has_parent_path() &&
-                                    request.folder.parent_path() != request.folder
-                                ? request.folder.parent_path()
-                                : request.folder;
+            dialog.folder =
+                request.folder.has_parent_path() && request.folder.parent_path() != request.folder
+                    ? request.folder.parent_path()
+                    : request.folder;
             break;
         case DialogRequest::Kind::BringIn:
             dialog.kind = FileDialog::Kind::OpenFile;
@@ -243,11 +243,14 @@ std::vector<std::string> restart_arguments(const App& app) {
 }
 
 void enable_desktop_features(App& app) {
+    // Only the window's App shows letters; the Apps built inside it for a letter never do.
+    app.may_show_letters = true;
     app.file_dialogs = true;
     app.updates_available = true;
     replace_notice(app, update_status_text(update_status()));
     const UpdateStatus status = update_status();
-    if (const auto* ready = status.get<UpdateStatus::Ready>()) app.set_offered_update(ready->version);
+    if (const auto* ready = status.get<UpdateStatus::Ready>())
+        app.set_offered_update(ready->version);
     app.zoomable = true;
     app.lock_available = fake_identity_answer().has_value();
     app.can_take_picture = true;

@@ -1,3 +1,5 @@
+#include "qw/desktop_actions.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,8 +8,9 @@
 #include <thread>
 
 #include "edit_fixture.hpp"
-#include "qw/desktop_actions.hpp"
 #include "qw/file_dialogs.hpp"
+#include "qw/letters/letters.hpp"
+#include "qw/letters/records.hpp"
 #include "qw/start_up.hpp"
 #include "qw/window_loop.hpp"
 
@@ -156,7 +159,8 @@ TEST_F(ActionsTest, OpeningAFolderRunsXdgOpenUnlessTheSwitchIsExactlyZero) {
     open_exports_folder(root);
     ::setenv("QW_OPEN_EXPORTS", "00", 1);
     for (int i = 0; i < 20; ++i) open_exports_folder(root);
-    for (int i = 0; i < 100 && calls("xdg-open").size() < 20; ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 100 && calls("xdg-open").size() < 20; ++i)
+        std::this_thread::sleep_for(20ms);
     EXPECT_EQ(calls("xdg-open").size(), 20u);
     EXPECT_EQ(calls("xdg-open")[0], root.string());
     std::vector<int> zombies = zombie_children();
@@ -179,6 +183,26 @@ TEST_F(ActionsTest, ALockedAppShowsNoDialogAndItsReplacementStartsLocked) {
     EXPECT_TRUE(shell.app.is_home);
     EXPECT_FALSE(shell.app.lock_state.is_open());
     EXPECT_EQ(shell.app.last_unlock_answer, 255);
+}
+
+// The window's App, and every App that takes its place, shows the letters that wait: here at
+// closing, in place of the farewell; the letter's own App never shows letters of its own.
+TEST_F(ActionsTest, TheWindowsAppShowsLettersAndEveryAppThatReplacesIt) {
+    {
+        std::lock_guard lock(letters_seen_this_run().mutex);
+        letters_seen_this_run().ids.clear();
+    }
+    fs::create_directories(data);
+    test::write_file(data / "letters", "% version: 1.0.0\n% note: n1\nDear {name},\n\nHello.\n");
+    EXPECT_FALSE(shell.app.may_show_letters);
+    perform_desktop_action(shell, DesktopAction::home());
+    ASSERT_TRUE(shell.app.may_show_letters);
+    shell.app.set_running_version("1.29.1");
+
+    EXPECT_TRUE(shell.app.letters_or_screen(Screen::Closing{}).is<Screen::Writing>());
+    ASSERT_TRUE(shell.app.letter_app);
+    EXPECT_TRUE(shell.app.letters_at_closing);
+    EXPECT_FALSE(shell.app.letter_app->may_show_letters);
 }
 
 TEST_F(ActionsTest, AFileUriIsItsDecodedPath) {

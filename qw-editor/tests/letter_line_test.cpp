@@ -109,7 +109,11 @@ TEST_F(LetterLine, ReadingAndSealed) {
         {"the only letter, no correspondent's copy", nullptr, list(a, 0, {}, {}),
          "From Corran  \u00B7  Put away (Esc)"},
         {"B page 2, C after", "letters", list(b, 1, {}, {c}),
-         "From Corran  \u00B7  Page 2 of 3  \u00B7  Next page (Esc)  \u00B7  Back (\u2190)"},
+         "From Corran  \u00B7  Page 2 of 3  \u00B7  Next page (\u2192)  \u00B7  Next letter "
+         "(Esc)  \u00B7  Back (\u2190)"},
+        {"B page 2, the last letter", "letters", list(b, 1, {a}, {}),
+         "From Corran  \u00B7  Page 2 of 3  \u00B7  Next page (\u2192)  \u00B7  Put away "
+         "(Esc)  \u00B7  Back (\u2190)"},
         {"B page 3, C after", "letters", list(b, 2, {}, {c}),
          "From Corran  \u00B7  Page 3 of 3  \u00B7  Next letter (Esc)  \u00B7  Back (\u2190)"},
         {"A, C after", "letters", list(a, 0, {}, {c}),
@@ -132,6 +136,24 @@ TEST_F(LetterLine, ReadingAndSealed) {
         {"the second sealed letter at closing", nullptr, list(c, 0, {a}, {}, at_closing),
          "Sealed letter from Corran  \u00B7  2 of 2  \u00B7  Break the seal (\u21B5)"},
     });
+}
+
+// The controls that turn the direction of text never reach the name the line shows, so "From"
+// reads as it should whatever the sender's name holds.
+TEST_F(LetterLine, TheSendersNameShowsWithoutDirectionControls) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"\u202EIlvane", "From Ilvane  \u00B7  Put away (Esc)"},
+        {"Ilv\u200Fane\u2066 Rose", "From Ilvane  \u00B7  Put away (Esc)"},
+        {"\u202A\u202B\u202C\u202D\u061C\u200E\u2067\u2068\u2069Ilvane",
+         "From Ilvane  \u00B7  Put away (Esc)"},
+        {"\u202E", "Put away (Esc)"},
+        {"Zo\u00eb", "From Zo\u00eb  \u00B7  Put away (Esc)"},
+    };
+    for (const auto& [from, line] : cases) {
+        copy_of(nullptr, "Ann Test");
+        const App app = showing({"x", letter_of(3, from)});
+        EXPECT_EQ(app.letter_view(), line) << from;
+    }
 }
 
 TEST_F(LetterLine, ZoomChips) {

@@ -91,9 +91,8 @@ class LettersInEditor : public test::PieceTest {
 
     // A one-page A, a three-page B and a one-page C, shown as they arrive.
     void show_abc(App& app) {
-        std::vector<Letter> letters{{"a", letter_doc(1, "A")},
-                                    {"b", letter_doc(3, "B")},
-                                    {"c", letter_doc(1, "C")}};
+        std::vector<Letter> letters{
+            {"a", letter_doc(1, "A")}, {"b", letter_doc(3, "B")}, {"c", letter_doc(1, "C")}};
         ASSERT_EQ(App::from_doc(letters[1].doc).page_count(), 3u);
         ASSERT_EQ(App::from_doc(letters[0].doc).page_count(), 1u);
         app.open_letters(std::move(letters));
@@ -371,6 +370,29 @@ TEST_F(LettersInEditor, EscGoesOnToTheNextLetterAndPutsAwayTheLast) {
     EXPECT_FALSE(app.letter_app);
     EXPECT_EQ(ids_in("letters-read"), Ids{"a"});
     EXPECT_EQ(ids_in("letters-opened"), Ids{"a"});
+}
+
+// A long letter is left in one press of Esc, not one a page: on to the next letter from its first
+// page, put away from the first page of the last one; turning back finds it at its last page.
+TEST_F(LettersInEditor, EscPassesOverTheRestOfALongLetter) {
+    App app = window();
+    app.open_letters({{"b", letter_doc(3, "B")}, {"c", letter_doc(1, "C")}});
+    app.handle_key(key(Tag::Enter));
+    ASSERT_EQ(shown_page(*app.letter_app), 0u);
+    app.handle_key(key(Tag::Esc));
+    EXPECT_EQ(first_words(app.letter_app.get()), "C");
+    EXPECT_EQ(ids_in("letters-read"), Ids{"b"});
+    app.handle_key(key(Tag::Enter));
+    app.handle_key(key(Tag::Left));
+    EXPECT_EQ(first_words(app.letter_app.get()), "B");
+    EXPECT_EQ(shown_page(*app.letter_app), 2u);
+
+    App last = window();
+    last.open_letters({{"d", letter_doc(3, "D")}});
+    last.handle_key(key(Tag::Enter));
+    last.handle_key(key(Tag::Esc));
+    EXPECT_FALSE(last.letter_app);
+    EXPECT_EQ(ids_in("letters-read"), (Ids{"b", "c", "d"}));  // C as it was turned back from
 }
 
 TEST_F(LettersInEditor, ArrivalsAndTheHandOverTakeOnlyTheirKey) {

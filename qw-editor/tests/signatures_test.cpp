@@ -11,7 +11,9 @@
 #include "letters_fixture.hpp"
 #include "qw/app.hpp"
 #include "qw/letters/exchange.hpp"
+#include "qw/letters/letter_names.hpp"
 #include "qw/preset.hpp"
+#include "qw/storage/shape_limits.hpp"
 
 namespace qw {
 namespace {
@@ -135,6 +137,58 @@ TEST_F(Signatures, ALetterFromTheServerBringsNoMarksOfItsOwn) {
     const Document poem = received_letter_document({"p", "", "% preset: poetry\n{Right}Far off\n"});
     ASSERT_EQ(poem.paragraphs.size(), 1u);
     EXPECT_EQ(poem.paragraphs[0].kind, K::VerseRight);
+}
+
+// What the server sent reaches the letter without its control characters, tabs and line feeds
+// kept in the text; in the name they are spaces.
+TEST_F(Signatures, ALetterFromTheServerLosesItsControlCharacters) {
+    struct Case {
+        const char* what;
+        std::string sent, text;
+    };
+    const Case cases[] = {
+        {"bell, escape sequence, NUL", std::string("Ri\ang \x1b[2Jout\0!", 15), "Ring [2Jout!"},
+        {"backspace, form feed, vertical tab, DEL", "a\bb\fc\vd\x7f", "abcd"},
+        {"C1 controls", "one\xc2\x85two\xc2\x9bthree\xc2\x80", "onetwothree"},
+        {"carriage return", "Dear you,\r", "Dear you,"},
+        {"tab kept", "a\tb", "a\tb"},
+        {"accents and quotes kept", "caf\u00e9 \u201cyes\u201d", "caf\u00e9 \u201cyes\u201d"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(letter_text_without_controls(c.sent), c.text) << c.what;
+        const Document doc =
+            received_letter_document({"a-1", "x", "% preset: letter\n" + c.sent + "\n"});
+        ASSERT_EQ(doc.paragraphs.size(), 1u) << c.what;
+        EXPECT_EQ(doc.paragraphs[0].text(), c.text) << c.what;
+    }
+    const Document named = received_letter_document(
+        {"a-2", std::string("Ilvane\x1b[2J\xc2\x90\tRose\nSmith\0", 24), "Hello\n"});
+    EXPECT_EQ(meta(named, "from"), "Ilvane[2J Rose Smith");
+    // Lines break where they did.
+    EXPECT_EQ(received_letter_document({"a-3", "x", "One\nTwo\n"}).paragraphs.size(), 2u);
+}
+
+// A letter past what a piece may hold is not laid out: it says why, as opening a piece would.
+TEST_F(Signatures, ALetterPastWhatAPieceHoldsSaysSoInstead) {
+    const std::string many(largest_piece_paragraphs + 1, '\n');
+    const std::string long_line(largest_paragraph_lines * line_bytes_at_least + 40, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"% preset: letter\n" + many,
+         "This letter can't be shown: it has more than 100,000 paragraphs, more than a piece "
+         "can hold"},
+        {long_line + "\n",
+         "This letter can't be shown: it has a paragraph of more than 10,000 lines, more than a "
+         "piece can hold"},
+    };
+    for (const auto& [text, why] : cases) {
+        const Document doc = received_letter_document({"big", "Ilvane", text});
+        ASSERT_EQ(doc.paragraphs.size(), 1u);
+        EXPECT_EQ(doc.paragraphs[0].text(), why);
+        EXPECT_EQ(meta(doc, "from"), "Ilvane");
+        EXPECT_EQ(meta(doc, "preset"), "letter");
+    }
+    const std::string at_limit(largest_piece_paragraphs, '\n');
+    EXPECT_GT(letter_within_piece_limits(at_limit).paragraphs.size(), 1u);
 }
 
 TEST_F(Signatures, OnCorransCopyTheMarksSwap) {

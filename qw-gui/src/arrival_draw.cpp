@@ -129,6 +129,28 @@ void draw_backdrop(const LetterScene& scene, Frame& frame, float t) {
     }
 }
 
+}  // namespace
+
+bool fade_to_backdrop(const LetterScene& scene, Frame& frame, float seconds) {
+    const float alpha = ease(progress(seconds, 0, 0.4f));
+    if (alpha >= 1) return true;
+    if (!(alpha > 0) || scene.backdrop.width() != frame.width() ||
+        scene.backdrop.height() != frame.height())
+        return false;
+    // As in the backdrop's own fade, red and blue side by side in one word.
+    const auto k = static_cast<std::uint32_t>(alpha * 256);
+    const std::span<const std::uint32_t> from = scene.backdrop.words();
+    const std::span<std::uint32_t> to = frame.words();
+    for (std::size_t i = 0; i < to.size(); ++i) {
+        const std::uint32_t rb = (from[i] & 0x00ff00ffu) * k + (to[i] & 0x00ff00ffu) * (256 - k);
+        const std::uint32_t g = (from[i] & 0x0000ff00u) * k + (to[i] & 0x0000ff00u) * (256 - k);
+        to[i] = 0xff000000u | (rb >> 8 & 0x00ff00ffu) | (g >> 8 & 0x0000ff00u);
+    }
+    return false;
+}
+
+namespace {
+
 struct Rest {
     float x = 0;  // the folded letter's centre at rest
     float y = 0;

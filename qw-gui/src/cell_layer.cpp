@@ -247,7 +247,8 @@ CellKey painted_face(const DrawnCell& cell, bool at_cursor, Rgb cursor_colour, R
 const Frame& cell_image(Painter& painter, const CellKey& key, unsigned width, unsigned height) {
     auto found = painter.cell_images.find(key);
     if (found == painter.cell_images.end())
-        found = painter.cell_images.emplace(key, draw_cell_image(painter.glyph_cache, key, width, height))
+        found = painter.cell_images
+                    .emplace(key, draw_cell_image(painter.glyph_cache, key, width, height))
                     .first;
     return found->second;
 }
@@ -286,10 +287,12 @@ bool paint_cell(Painter& painter, Frame& frame, const CellPlacing& at, std::size
         std::memcpy(frame.row(py + r) + px, image.row(r), bytes);
     if (row == 0 && py > 0) {
         if (line_goes_up(face.text)) {
-            for (std::uint32_t r = 0; r < py; ++r) std::memcpy(frame.row(r) + px, image.row(0), bytes);
+            for (std::uint32_t r = 0; r < py; ++r)
+                std::memcpy(frame.row(r) + px, image.row(0), bytes);
         } else if (!over_paper) {
             const std::uint32_t paper = Frame::opaque(painter.theme.paper);
-            for (std::uint32_t r = 0; r < py; ++r) std::fill_n(frame.row(r) + px, at.cell_width, paper);
+            for (std::uint32_t r = 0; r < py; ++r)
+                std::fill_n(frame.row(r) + px, at.cell_width, paper);
         }
     }
     return true;
@@ -314,7 +317,8 @@ Frame draw_cells(Painter& painter, std::span<const DrawnCell> cells, std::size_t
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const bool at_cursor =
                 cursor && cursor->column == i % columns && cursor->row == i / columns;
-            faces.push_back(painted_face(cells[i], at_cursor, cursor ? cursor->colour : Rgb{}, paper));
+            faces.push_back(
+                painted_face(cells[i], at_cursor, cursor ? cursor->colour : Rgb{}, paper));
         }
     }
 
@@ -336,10 +340,12 @@ Frame draw_cells(Painter& painter, std::span<const DrawnCell> cells, std::size_t
     if (!faces.empty()) {
         const std::uint64_t full_rows = cells.size() / columns;
         const std::int64_t grid_w = std::int64_t{cell_width} * static_cast<std::int64_t>(columns);
-        const std::int64_t grid_h = std::int64_t{cell_height} * static_cast<std::int64_t>(full_rows);
-        const CellPlacing at{columns, cell_width, cell_height,
-                             std::max<std::int64_t>((std::int64_t{frame.width()} - grid_w) / 2, 0),
-                             std::max<std::int64_t>((std::int64_t{frame.height()} - grid_h) / 2, 0)};
+        const std::int64_t grid_h =
+            std::int64_t{cell_height} * static_cast<std::int64_t>(full_rows);
+        const CellPlacing at{
+            columns, cell_width, cell_height,
+            std::max<std::int64_t>((std::int64_t{frame.width()} - grid_w) / 2, 0),
+            std::max<std::int64_t>((std::int64_t{frame.height()} - grid_h) / 2, 0)};
         for (std::size_t i = 0; i < faces.size(); ++i) {
             if (!changed) {
                 (void)paint_cell(painter, frame, at, i, faces[i], true);
@@ -349,11 +355,14 @@ Frame draw_cells(Painter& painter, std::span<const DrawnCell> cells, std::size_t
             if (!paint_cell(painter, frame, at, i, faces[i], false)) continue;
             // One rectangle a row of cells, from its first changed cell to its last.
             const std::size_t row = i / columns;
-            const auto x = static_cast<std::uint32_t>(at.left + static_cast<std::int64_t>(i % columns) * cell_width);
-            const auto y = static_cast<std::uint32_t>(at.top + static_cast<std::int64_t>(row) * cell_height);
+            const auto x = static_cast<std::uint32_t>(
+                at.left + static_cast<std::int64_t>(i % columns) * cell_width);
+            const auto y =
+                static_cast<std::uint32_t>(at.top + static_cast<std::int64_t>(row) * cell_height);
             const std::uint32_t top = row == 0 ? 0 : y;
             PixelRect cell{x, top, cell_width, y + cell_height - top};
-            if (!changed->empty() && changed->back().y == cell.y && changed->back().height == cell.height) {
+            if (!changed->empty() && changed->back().y == cell.y &&
+                changed->back().height == cell.height) {
                 PixelRect& last = changed->back();
                 last.width = x + cell_width - last.x;
             } else {
@@ -362,8 +371,9 @@ Frame draw_cells(Painter& painter, std::span<const DrawnCell> cells, std::size_t
         }
     }
 
-    painter.shown_cells = ShownCells{std::move(faces), columns, cell_width, cell_height, frame_w,
-                                     frame_h, paper, frame.words().data(), false};
+    painter.shown_cells =
+        ShownCells{std::move(faces), columns, cell_width,           cell_height, frame_w,
+                   frame_h,          paper,   frame.words().data(), false};
     if (changed) painter.damage = FrameDamage{frame.words().data(), std::move(*changed)};
     return frame;
 }
@@ -428,7 +438,7 @@ std::size_t widest_line_width(std::span<const ViewLine> lines, std::size_t start
 }
 
 Frame draw_cell_layer(Painter& painter, Frame background, TuiState& state, App& app,
-                      std::uint32_t width, std::uint32_t height) {
+                      std::uint32_t width, std::uint32_t height, std::optional<float> clear_of) {
     Frame cells = render_tui_cells(painter, state, app, width, height);
     const long columns = painter.columns;
     const long rows = painter.rows;
@@ -478,9 +488,17 @@ Frame draw_cell_layer(Painter& painter, Frame background, TuiState& state, App& 
     const long y0 = std::max(top * ch + dy + margin_y, 0L);
     const long y1 = std::min((rows - 3) * ch + dy + t + margin_y,
                              std::min(H, static_cast<long>(cells.height())));
+    // A card kept clear of the sheet stands a cell right of it, short of the window's edge by as
+    // much; where there is no room for that it goes as far right as there is.
+    long shift = 0;
+    if (clear_of && !tab && std::isfinite(*clear_of)) {
+        const long wanted = std::lround(std::ceil(*clear_of)) + cw - x0;
+        const long room = W - cw - x1;
+        shift = std::clamp(wanted, 0L, std::max(room, 0L));
+    }
     for (long y = y0; y < y1; ++y)
         if (x1 > x0)
-            std::memcpy(background.row(static_cast<std::uint32_t>(y)) + x0,
+            std::memcpy(background.row(static_cast<std::uint32_t>(y)) + x0 + shift,
                         cells.row(static_cast<std::uint32_t>(y)) + x0,
                         static_cast<std::size_t>(x1 - x0) * 4);
     return done();

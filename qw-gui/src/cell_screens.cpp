@@ -53,7 +53,10 @@ std::optional<Frame> draw_letter_with_cells(Painter& painter, App& app, TuiState
     std::optional<Frame> background = draw_letter_view(painter, app, width, height);
     app.page_free_columns.reset();
     if (!background) return std::nullopt;
-    return draw_cell_layer(painter, std::move(*background), tui, app, width, height);
+    // The question about the letter stands beside it, not over it, where the window has room.
+    const std::optional<float> clear_of =
+        app.screen.is<Screen::LetterPreview>() ? painter.letter_sheet_right : std::nullopt;
+    return draw_cell_layer(painter, std::move(*background), tui, app, width, height, clear_of);
 }
 
 }  // namespace qw

@@ -319,6 +319,17 @@ ZoomChoice choose_sheet_zoom(Painter& painter, App& app, SheetKey current,
     return choice;
 }
 
+void keep_pictures_near(LetterStack& stack, std::span<const SheetPlacement> placements,
+                        std::span<const SheetKey> next, SheetKey current) {
+    const auto wanted = [&](const SheetKey& key) {
+        return key == current || key == ARRIVAL_SHEET || key == ZOOMED_SHEET ||
+               std::find(next.begin(), next.end(), key) != next.end() ||
+               std::any_of(placements.begin(), placements.end(),
+                           [&](const SheetPlacement& p) { return p.key == key; });
+    };
+    std::erase_if(stack.pictures, [&](const auto& entry) { return !wanted(entry.first); });
+}
+
 void drop_entry_placements(std::vector<SheetPlacement>& placements, std::uint64_t entry) {
     std::erase_if(placements, [&](const SheetPlacement& p) { return p.key.group == entry; });
 }

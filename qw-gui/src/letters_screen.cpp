@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "letters_arrival.hpp"
@@ -28,6 +29,8 @@ constexpr float nudge_seconds = 0.4f;
 // How far a nudge moves the deck, in sheets, and a lone sheet sideways, in label sizes.
 constexpr float nudge_sheets = 0.02f;
 constexpr float lone_nudge = 1.6f;
+// The most sheets the deck glides over; a longer way turns only the last.
+constexpr float max_glide_sheets = 3;
 
 using PageSize = std::pair<std::int64_t, std::int64_t>;
 
@@ -91,6 +94,26 @@ void nudge_page_view(const Painter& painter, Frame& frame) {
     shift_frame_left(frame, k >= width ? frame.width() : static_cast<std::uint32_t>(k));
 }
 
+// The right edge in pixels of the sheets drawn, each turned about its centre; none without one.
+std::optional<float> sheets_right(const LetterStack& stack,
+                                  std::span<const SheetPlacement> placements,
+                                  const SheetKeyMap& key_map) {
+    std::optional<float> right;
+    for (const SheetPlacement& p : placements) {
+        const auto found = stack.pictures.find(key_map(p.key));
+        if (found == stack.pictures.end()) continue;
+        const SheetTexture& t = found->second;
+        const float a = p.angle * std::numbers::pi_v<float> / 180.0f;
+        const float edge = p.x + t.offset_x +
+                           p.scale *
+                               (std::fabs(std::cos(a)) * static_cast<float>(t.width) +
+                                std::fabs(std::sin(a)) * static_cast<float>(t.height)) /
+                               2;
+        right = std::fmax(right.value_or(edge), edge);
+    }
+    return right;
+}
+
 // The open letter on the page view: with animations off, or on the page-by-page deck while the
 // letter still arrives there.
 Frame page_view_frame(Painter& painter, App& letter, const std::optional<std::string>& lines,
@@ -103,6 +126,14 @@ Frame page_view_frame(Painter& painter, App& letter, const std::optional<std::st
     }
     std::optional<Frame> drawn = draw_page_view(painter, letter, width, height);
     Frame frame = drawn ? std::move(*drawn) : take_frame(painter, width, height);
+    if (drawn && painter.book_placement) {
+        const BookPlacement& book = *painter.book_placement;
+        const std::uint32_t pages = std::max<std::uint32_t>(book.page_count, 1);
+        painter.letter_sheet_right =
+            static_cast<float>(book.x) +
+            static_cast<float>(book.page_width) * static_cast<float>(pages) +
+            static_cast<float>(book.gap) * static_cast<float>(pages - 1);
+    }
     const bool waiting = letter.arrival_clock().state == App::ArrivalClock::State::Waiting;
     if (painter.arrival_settled || (painter.no_animation && waiting)) {
         draw_lines(painter, frame, lines);
@@ -150,6 +181,10 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
     LetterStack& stack = *painter.letter_stack;
     const float now = stack_seconds(stack);
 
+    // One new sheet picture a frame at most, the top sheet's first: the others follow in the
+    // frames after, so a long letter never holds the window up.
+    const auto pictures_made = [&] { return stack.pictures.size() + stack.blank_sheets.size(); };
+    const std::size_t made_before = pictures_made();
     cache_sheet_image(painter, letter, current.group, current.index, width, height);
     if (stack.page_counts.size() != entries.count)
         stack.page_counts = collect_entry_page_counts(app, entries);
@@ -188,10 +223,17 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
     const auto target = static_cast<float>(target_sheet);
 
     const float n = letter_nudge(painter);
-    if (fresh)
+    if (fresh) {
         stack.glide = Glide{target, 0, target, never_seconds};
-    else if (stack.glide.to != target)
-        stack.glide.retarget(now, target);
+    } else if (stack.glide.to != target) {
+        // Past the rest of a long letter the deck turns its last sheet only: a glide over
+        // thousands of sheets would show each for a moment, none of them drawn yet.
+        const float at = stack.glide.at(now).value;
+        if (std::fabs(target - at) > max_glide_sheets)
+            stack.glide = Glide{target - std::copysign(1.0f, target - at), 0, target, now};
+        else
+            stack.glide.retarget(now, target);
+    }
     if (starting) {
         // The letter arrives once the deck has come round to it.
         painter.letter_arrival->started_at = std::fmax(stack.glide.start + scroll_seconds, now);
@@ -219,8 +261,14 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
         arrive ? missing_letter_sheet_keys(painter, placements, entries.current, seen_after,
                                            arrival.present)
                : missing_sheet_keys(painter, placements);
-    for (const SheetKey& key : missing)
-        render_stack_sheet(painter, app, entries.current, key, width, height);
+    // The nearest the top first: the placements come deepest first.
+    if (pictures_made() == made_before && !missing.empty())
+        render_stack_sheet(painter, app, entries.current, missing.back(), width, height);
+    const bool drew_sheet = pictures_made() != made_before;
+    // Frames keep coming for the rest while each makes one.
+    const bool sheets_to_come =
+        drew_sheet && std::any_of(missing.begin(), missing.end(),
+                                  [&](const SheetKey& key) { return sheet_wanted(stack, key); });
 
     const auto key_map = [&](const SheetKey& key) -> SheetKey {
         if (arrive && (key.group > seen_limit || (arrival.present && key.group == entries.current)))
@@ -230,15 +278,24 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
     };
     Frame frame = take_frame(painter, width, height);
     draw_sheets(stack, frame, placements, key_map, nullptr, 0);
-    if (arrival.present && arrival.t >= 1 && painter.letter_arrival)
-        LetterScene::draw(*painter.letter_arrival->scene, frame, false, {}, false,
-                          std::fmax(arrival.t, 1.0f));
+    painter.letter_sheet_right = sheets_right(stack, placements, key_map);
+    // A later letter comes to rest on its backdrop, as the batch's first does, not on the
+    // letter before it.
+    bool backdrop_fading = false;
+    if (arrival.present && arrival.t >= 1 && painter.letter_arrival) {
+        const LetterScene& scene = *painter.letter_arrival->scene;
+        const bool covered =
+            fade_to_backdrop(scene, frame, now - painter.letter_arrival->started_at);
+        backdrop_fading = !covered;
+        LetterScene::draw(scene, frame, false, {}, covered, std::fmax(arrival.t, 1.0f));
+    }
 
     // Idle work once nothing moves: the next letter's scene while the letters after are all
     // unseen and it is not made yet, else one sheet drawn ahead. Frames keep coming only while
     // there is such work.
     float wake = std::fmax(stack.glide.start + scroll_seconds, zoom.until);
-    if (now >= wake) {
+    if (sheets_to_come) wake = std::fmax(wake, now + idle_step);
+    if (now >= wake && !drew_sheet) {
         bool worked = false;
         if (arrive && seen_after == 0 && entries.current + 1 < entries.count)
             worked = prepare_next_letter(painter, app, entries.current + 1, entries.stamp, width,
@@ -255,7 +312,9 @@ Frame deck_frame(Painter& painter, App& app, App& letter, const LetterEntries& e
         }
         if (worked) wake = now + idle_step;
     }
-    if (arrival.present && !arrival.waiting) wake = std::fmax(wake, now + idle_step);
+    if ((arrival.present && !arrival.waiting) || backdrop_fading)
+        wake = std::fmax(wake, now + idle_step);
+    keep_pictures_near(stack, placements, preload_order(counts, target_sheet), current);
     stack.busy_until = wake;
     stack.drawn_at = now;
 
@@ -352,6 +411,7 @@ void shift_frame_left(Frame& frame, std::uint32_t k) {
 std::optional<Frame> draw_letter_view(Painter& painter, App& app, std::uint32_t width,
                                       std::uint32_t height) {
     painter.arrival_settled = false;
+    painter.letter_sheet_right.reset();
     if (!app.letter_app) {
         painter.letter_sheet_flag = false;
         return take_frame(painter, width, height);

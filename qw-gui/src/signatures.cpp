@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "qw/canvas.hpp"
 #include "qw/png.hpp"
@@ -325,11 +326,13 @@ void draw_sample_signature(Frame& page, Length left, Length top, Length bottom,
 
 namespace {
 
-// Draws the picture scaled to the space's height with its top left at the space's corner.
+// Draws the picture scaled to the space's height, and no wider than `width` pixels when given
+// (at least one), with its top left at the space's corner.
 void draw_scaled_picture(Frame& page, const Frame& picture, Length left, Length top, Length bottom,
-                         float ppi, cairo_operator_t op) {
+                         float ppi, cairo_operator_t op, std::optional<float> width = {}) {
     const Space space = space_in_pixels(left, top, bottom, ppi);
-    const double s = space.height / static_cast<double>(picture.height());
+    double s = space.height / static_cast<double>(picture.height());
+    if (width) s = std::fmin(s, std::fmax(*width, 1.0f) / static_cast<double>(picture.width()));
     if (!std::isfinite(space.left) || !std::isfinite(space.top) || !std::isfinite(s)) return;
     FrameSurface source(picture);
     if (!source.surface) return;
@@ -347,10 +350,12 @@ void draw_scaled_picture(Frame& page, const Frame& picture, Length left, Length 
 }  // namespace
 
 void draw_signature_picture(Frame& page, std::span<const unsigned char> png, Length left,
-                            Length top, Length bottom, float pixels_per_inch) {
+                            Length top, Length bottom, Length right, float pixels_per_inch) {
     const std::optional<Frame> picture = decode_png(png);
     if (!picture) return;
-    draw_scaled_picture(page, *picture, left, top, bottom, pixels_per_inch, CAIRO_OPERATOR_OVER);
+    const float width = static_cast<float>(right - left) / 72000.0f * pixels_per_inch;
+    draw_scaled_picture(page, *picture, left, top, bottom, pixels_per_inch, CAIRO_OPERATOR_OVER,
+                        width);
 }
 
 const Frame* builtin_signature() {

@@ -44,6 +44,9 @@ constexpr std::array<std::array<float, 3>, 4> depth_table{
     {{0, 0, 0}, {6, -1, 0.45f}, {11, 0, -0.3f}, {15, -1, 0.25f}}};
 // Where a sheet that is not shown waits, under the deck.
 constexpr std::array<float, 3> hidden_offset{3, 13, -0.6f};
+// The deepest sheet of a group that shows: every sheet below it lies exactly under it, so a long
+// letter draws no more sheets than a short one.
+constexpr std::size_t deepest_shown = depth_table.size() - 1;
 
 // A float's bits as a key whose integer order is the floats' total order.
 std::int32_t total_order_key(float f) {
@@ -358,7 +361,7 @@ std::vector<DeckEntry> deck_layout(std::span<const std::uint64_t> group_sizes, s
     std::vector<DeckEntry> entries(n);
     if (n == 0) return entries;
     const std::size_t a = top % n;
-    entries[a] = {true, base_x, base_y, 0, 1};
+    entries[a] = {true, base_x, base_y, 0, 1, true};
     std::size_t j = 0;
     std::size_t k = 0;
     for (std::size_t step = 1; step < n; ++step) {
@@ -372,8 +375,9 @@ std::vector<DeckEntry> deck_layout(std::span<const std::uint64_t> group_sizes, s
             k = 0;
         }
         const std::array<float, 3>& g = group_table[j];
-        const std::array<float, 3>& d = depth_table[std::min<std::size_t>(k, 3)];
-        entries[sheet] = {true, base_x + g[0] + d[0], base_y + g[1] + d[1], g[2] + d[2], 1};
+        const std::array<float, 3>& d = depth_table[std::min(k, deepest_shown)];
+        entries[sheet] = {
+            k <= deepest_shown, base_x + g[0] + d[0], base_y + g[1] + d[1], g[2] + d[2], 1, true};
     }
     return entries;
 }
@@ -414,8 +418,8 @@ std::vector<SheetPlacement> animated_deck(const LetterStack& stack,
         const DeckEntry& a = from[k];
         const DeckEntry& b = to[k];
         if (depth == 0 && n > 1 && t > 0) {
-            const DeckEntry& p = a.shown ? a : hidden;
-            const DeckEntry& q = b.shown ? b : hidden;
+            const DeckEntry& p = a.placed ? a : hidden;
+            const DeckEntry& q = b.placed ? b : hidden;
             const DeckRecord r{k,
                                p.x + (q.x - p.x) * s - 1.12f * slide_width * lift,
                                p.y + (q.y - p.y) * s - 14 * lift,
@@ -429,9 +433,9 @@ std::vector<SheetPlacement> animated_deck(const LetterStack& stack,
         const DeckEntry* q = nullptr;
         if (a.shown) {
             p = &a;
-            q = b.shown ? &b : &hidden;
+            q = b.placed ? &b : &hidden;
         } else if (b.shown && t > 0) {
-            p = &hidden;
+            p = a.placed ? &a : &hidden;
             q = &b;
         } else {
             continue;

@@ -13,6 +13,7 @@
 #include "qw/edit/clock.hpp"
 #include "qw/page_raster.hpp"
 #include "qw/signatures.hpp"
+#include "qw/typesetter.hpp"
 
 namespace qw {
 
@@ -84,11 +85,17 @@ std::optional<Frame> cut(const Frame& picture, std::int64_t x, std::int64_t y, s
 
 void sign_and_tint_page(Frame& picture, const App& app, std::size_t page_index, const Theme& theme,
                         float ppi) {
-    sign_and_tint_page(picture, app.signature_box(page_index), app.signature_mark, theme, ppi);
+    sign_and_tint_page(picture, app.signature_box(page_index), text_right_edge(app.preset()),
+                       app.signature_mark, theme, ppi);
+}
+
+Length text_right_edge(const Preset& preset) {
+    return preset.margin_inner + preset_measure(preset);
 }
 
 void sign_and_tint_page(Frame& picture, const std::optional<App::SignatureBox>& space,
-                        const SignatureMark& mark, const Theme& theme, float ppi) {
+                        Length text_right, const SignatureMark& mark, const Theme& theme,
+                        float ppi) {
     const Colour ink = Colour::of(theme.ink);
     const Colour paper = Colour::of(theme.paper);
     using Kind = SignatureMark::Kind;
@@ -104,7 +111,8 @@ void sign_and_tint_page(Frame& picture, const std::optional<App::SignatureBox>& 
         else if (space && mark.kind == Kind::Sample)
             draw_sample_signature(picture, space->x, space->top, space->bottom, ppi);
         else if (space && mark.kind == Kind::PictureFile)
-            draw_signature_picture(picture, mark.picture, space->x, space->top, space->bottom, ppi);
+            draw_signature_picture(picture, mark.picture, space->x, space->top, space->bottom,
+                                   text_right, ppi);
     }
 }
 
@@ -137,6 +145,7 @@ PagePictureJob page_picture_job(const PageDrawContext& context, const Theme& the
     job.crop_height = context.crop_height;
     job.theme = theme;
     job.signature_box = app.signature_box(page_index);
+    job.text_right = text_right_edge(app.preset());
     job.signature_mark = app.signature_mark;
     return job;
 }
@@ -153,7 +162,8 @@ Frame draw_page_picture(GlyphCache& cache, const PageLayout& layout, const Page&
                                duration_text(monotonic_now() - started))
                        .c_str(),
                    stderr);
-    sign_and_tint_page(picture, job.signature_box, job.signature_mark, job.theme, ppi);
+    sign_and_tint_page(picture, job.signature_box, job.text_right, job.signature_mark, job.theme,
+                       ppi);
     if (std::optional<Frame> piece =
             cut(picture, round_pixels(job.origin.x0, ppi), round_pixels(job.origin.y0, ppi),
                 to_pixels_u32(job.crop_width), to_pixels_u32(job.crop_height)))

@@ -104,7 +104,8 @@ TEST_F(Deck, TheRestingDeckFansItsGroupsAndStopsAfterFour) {
     }
     EXPECT_FALSE(rest[5].shown);  // the last group's sheet waits unseen
 
-    // One group: depths add up to the last row of their table and wrap round the deck.
+    // One group: depths add up to the last row of their table and wrap round the deck; a sheet
+    // deeper than that lies under the deepest one shown, placed there but not shown.
     const std::array<std::uint64_t, 1> one{5};
     const std::vector<DeckEntry> fan = deck_layout(one, 7, 0, 0);  // 7 is sheet 2
     EXPECT_EQ(fan[2].x, 0);
@@ -112,6 +113,20 @@ TEST_F(Deck, TheRestingDeckFansItsGroupsAndStopsAfterFour) {
     EXPECT_EQ(fan[4].x, 11);
     EXPECT_EQ(fan[0].x, 15);
     EXPECT_EQ(fan[1].x, 15);
+    EXPECT_EQ(fan[1].y, fan[0].y);
+    EXPECT_EQ(fan[1].angle, fan[0].angle);
+    for (const std::size_t i : {2, 3, 4, 0}) EXPECT_TRUE(fan[i].shown && fan[i].placed) << i;
+    EXPECT_FALSE(fan[1].shown);
+    EXPECT_TRUE(fan[1].placed);
+    EXPECT_FALSE(rest[5].placed);
+
+    // However long the letter, the deck at rest shows four of its sheets.
+    const std::array<std::uint64_t, 2> long_letter{2500, 1};
+    const std::vector<DeckEntry> deep = deck_layout(long_letter, 0, 0, 0);
+    EXPECT_EQ(std::count_if(deep.begin(), deep.end(), [](const DeckEntry& e) { return e.shown; }),
+              5);
+    EXPECT_TRUE(deep[2500].shown);  // the next letter still lies at its group's place
+    EXPECT_EQ(deep[2500].x, 6);
     EXPECT_TRUE(deck_layout({}, 0, 0, 0).empty());
 }
 
@@ -168,11 +183,12 @@ TEST_F(Deck, TheTurnLiftsTheTopSheetAndLaysItUnder) {
     EXPECT_EQ(rest.front().key, (SheetKey{3, 0}));  // the deepest first
     EXPECT_EQ(rest.back().key, (SheetKey{0, 0}));
 
-    // A whole position is the resting deck on that sheet, drawn deepest first.
+    // A whole position is the resting deck on that sheet, drawn deepest first; the fifth sheet
+    // lies under the fourth and is not drawn.
     const std::vector<SheetPlacement> three = animated_deck(stack, five, 3.0f, slide);
     const std::vector<DeckEntry> resting = deck_layout(five, 3, base_x, base_y);
-    ASSERT_EQ(three.size(), 5u);
-    const std::array<std::uint64_t, 5> order{2, 1, 0, 4, 3};
+    ASSERT_EQ(three.size(), 4u);
+    const std::array<std::uint64_t, 4> order{1, 0, 4, 3};
     for (std::size_t i = 0; i < three.size(); ++i) {
         const DeckEntry& e = resting[order[i]];
         EXPECT_EQ(three[i].key, (SheetKey{0, order[i]})) << i;

@@ -244,16 +244,29 @@ TEST_F(LettersScreenTest, TurningAPageScrollsOverAQuarterSecondAndTurningBackKee
     EXPECT_NEAR(stack().glide.start, t1, 1e-4f);
 }
 
-TEST_F(LettersScreenTest, AtRestOneMoreSheetIsDrawnAheadAndThenTheFramesStop) {
-    // Five letters of one page: the deck shows four of them; the fifth is drawn ahead.
+TEST_F(LettersScreenTest, TheSheetsComeOneAFrameThenOneAheadAndThenTheFramesStop) {
+    // Five letters of one page: the deck shows four of them; the fifth is drawn ahead. Each frame
+    // makes one picture at most, the top sheet's first, and asks for the next frame meanwhile.
     for (int i = 0; i < 5; ++i) app.stack.push_back(letter_doc("Dear Ann, a short one."));
     app.read_again_index = 0;
     app.read_again_serial = 9;
     open_browsed(0);
     draw();
-    EXPECT_TRUE(stack().pictures.contains(SheetKey{4, 0}));  // drawn ahead in the first frame
-    const float first = stack_seconds(stack());
-    EXPECT_NEAR(stack().busy_until, first + 0.1f, 1e-4f);
+    EXPECT_EQ(stack().pictures.size(), 1u);
+    EXPECT_TRUE(stack().pictures.contains(SheetKey{0, 0}));
+    std::size_t frames = 1;
+    while (!stack().pictures.contains(SheetKey{4, 0}) && frames < 20) {
+        const std::size_t before = stack().pictures.size();
+        EXPECT_TRUE(painter.is_animating()) << frames;
+        test::advance_clock(120ms);
+        draw();
+        ++frames;
+        EXPECT_LE(stack().pictures.size(), before + 1) << frames;
+    }
+    EXPECT_EQ(frames, 5u);  // the three under it, then the one ahead
+    for (std::uint64_t g = 0; g < 5; ++g) EXPECT_TRUE(stack().pictures.contains(SheetKey{g, 0}));
+    const float last = stack_seconds(stack());
+    EXPECT_NEAR(stack().busy_until, last + 0.1f, 1e-4f);
     // Past the wake with no frame drawn since (a busy machine shows frames late): the frame the
     // wake waits for is still asked for.
     test::advance_clock(150ms);
@@ -266,6 +279,27 @@ TEST_F(LettersScreenTest, AtRestOneMoreSheetIsDrawnAheadAndThenTheFramesStop) {
     test::advance_clock(1s);
     draw();
     EXPECT_FALSE(painter.is_animating());
+}
+
+// However far a long letter is turned, the deck keeps the pictures of the sheets in view and of
+// those next to them, not of every page it has shown.
+TEST_F(LettersScreenTest, ALongLettersDeckKeepsOnlyThePicturesNearTheTop) {
+    app.stack = {letter_doc("Dear Ann, the long one.", 400)};
+    app.read_again_index = 0;
+    app.read_again_serial = 12;
+    open_browsed(0);
+    const std::size_t pages = app.letter_app->page_count();
+    ASSERT_GE(pages, 12u);
+    for (std::size_t page = 0; page < 12; ++page) {
+        app.letter_app->screen = Screen::Page{page};
+        for (int i = 0; i < 8; ++i) {
+            test::advance_clock(120ms);
+            draw();
+        }
+        EXPECT_LE(stack().pictures.size(), 7u) << page;
+        EXPECT_TRUE(stack().pictures.contains(SheetKey{0, page})) << page;
+    }
+    EXPECT_FALSE(stack().pictures.contains(SheetKey{0, 0}));
 }
 
 TEST_F(LettersScreenTest, WithoutAnimationThePageViewShowsTheLetterAndARefusedTurnShiftsIt) {

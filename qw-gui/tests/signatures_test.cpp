@@ -175,7 +175,7 @@ TEST(Signatures, PicturesAreScaledToTheSpacesHeight) {
         SCOPED_TRACE(c.file);
         Frame page = *Frame::make(200, 100);
         page.fill(paper);
-        draw_signature_picture(page, fixture(c.file), 72000, 36000, 76000, 72);
+        draw_signature_picture(page, fixture(c.file), 72000, 36000, 76000, 200000, 72);
         EXPECT_EQ(page.pixel(112, 60), (Rgba{0, 0, 0, 255}));  // the mark, doubled
         EXPECT_EQ(page.pixel(93, 47), (Rgba{0, 0, 0, 255}));
         EXPECT_EQ(page.pixel(89, 60), c.transparent ? paper : white);  // its ground
@@ -249,7 +249,7 @@ TEST(Signatures, PicturesThatDoNotDecodeOrClaimTooMuchLeaveThePageAlone) {
     using Bytes = const std::vector<unsigned char>*;
     for (Bytes bytes : {Bytes{&text}, Bytes{&claims_huge}, Bytes{&whole_huge}, Bytes{&truncated}}) {
         Frame page = blank;
-        draw_signature_picture(page, *bytes, 0, 0, 40000, 72);
+        draw_signature_picture(page, *bytes, 0, 0, 40000, 100000, 72);
         EXPECT_EQ(page, blank);
     }
     // Decoding the 20000 × 20000 picture would have taken 1.6 GB.

@@ -365,6 +365,45 @@ TEST_F(DeckPicture, FiveSheetsMidTurnMatchTheKeptPictureOnAnyNumberOfBands) {
         EXPECT_EQ(draw(processors), one) << processors << " processors";
 }
 
+// A letter of thousands of pages turns exactly as one of five: its sheets below the fourth lie
+// under it and are never drawn. Sheet i of the long letter has the picture of sheet i mod 5, so
+// both decks place the same pictures; with two letters after it the groups lie as before too.
+TEST_F(DeckPicture, ALongLettersDeckDrawsWhatAShortOnesDoesAndNoMoreSheets) {
+    const auto mod_five = [](const SheetKey& key) {
+        return key.group == 0 ? SheetKey{0, key.index % 5} : key;
+    };
+    for (std::uint64_t g = 1; g < 3; ++g)
+        stack.pictures.emplace(SheetKey{g, 0},
+                               SheetTexture{std::make_shared<const Frame>(letter_sheet(
+                                                96, 128, static_cast<std::uint32_t>(5 + g))),
+                                            0, 0, 96, 128});
+    const auto draw_deck = [&](std::span<const std::uint64_t> groups, float position,
+                               std::size_t* count) {
+        const std::vector<SheetPlacement> placements = animated_deck(stack, groups, position, 96);
+        *count = placements.size();
+        Frame frame = solid(320, 200, {});
+        draw_sheets(stack, frame, placements, mod_five, nullptr, 0, 1);
+        return frame;
+    };
+    struct Case {
+        std::vector<std::uint64_t> short_groups, long_groups;
+        std::vector<float> positions;
+    };
+    const Case cases[] = {
+        {{5}, {5000}, {0.0f, 0.3f, 0.5f, 0.8f, 2.3f, 3.0f, 4.6f, -0.4f}},
+        {{5, 1, 1}, {5000, 1, 1}, {0.0f, 0.3f, 0.7f}},
+    };
+    for (const Case& c : cases)
+        for (const float position : c.positions) {
+            std::size_t short_count = 0;
+            std::size_t long_count = 0;
+            const Frame short_deck = draw_deck(c.short_groups, position, &short_count);
+            const Frame long_deck = draw_deck(c.long_groups, position, &long_count);
+            EXPECT_EQ(long_deck, short_deck) << c.long_groups.size() << " at " << position;
+            EXPECT_LE(long_count, 7u) << position;
+        }
+}
+
 // The rasteriser written the plain way, one pixel at a time with every index clamped and the
 // hidden columns marked one by one: what the drawing must give to the byte however it is made
 // fast. Each run of columns is stepped from its own first pixel, as the drawing steps it.

@@ -6,8 +6,10 @@
 #include <regex>
 
 #include "edit_fixture.hpp"
+#include "golden_picture.hpp"
 #include "qw/app.hpp"
 #include "qw/page_raster.hpp"
+#include "qw/png.hpp"
 
 namespace qw {
 namespace {
@@ -231,6 +233,46 @@ TEST_F(TypesetPageTest, SignaturesAreDrawnInTheSpaceOfALetterPage) {
     // Without an owner there is no space, whatever the mark.
     app.signature_owner.kind = SignatureOwner::Kind::None;
     EXPECT_EQ(draw(SignatureMark::Kind::Drawn), plain);
+}
+
+// A handwriting picture far wider than high fits its space both ways, keeping its proportions:
+// it never reaches past the text's right edge, on the letter page nor the love letter's.
+TEST_F(TypesetPageTest, AWideSignaturePictureStopsAtTheTextsRightEdge) {
+    Frame hand = *Frame::make(350, 100, {0, 0, 0, 0});
+    for (std::uint32_t y = 10; y < 90; ++y)
+        for (std::uint32_t x = 0; x < 350; ++x)
+            if ((x / 7 + y / 9) % 3 == 0) hand.set_pixel(x, y, {200, 30, 30, 255});
+    const std::optional<std::vector<unsigned char>> png = encode_png(hand);
+    ASSERT_TRUE(png);
+    for (const std::string preset : {"letter", "loveletter"}) {
+        SCOPED_TRACE(preset);
+        App app = letter_app();
+        app.doc.metadata["preset"] = preset;
+        app.doc.metadata["signature"] = "3";
+        app.apply_preset();
+        app.after_edit();
+        app.signature_owner.kind = SignatureOwner::Kind::First;
+        app.signature_mark.kind = SignatureMark::Kind::PictureFile;
+        app.signature_mark.picture = *png;
+        const std::size_t index = app.front_matter_page_count();
+        const std::optional<App::SignatureBox> box = app.signature_box(index);
+        ASSERT_TRUE(box);
+        Painter painter(24.0f, false);
+        draw_typeset_page({app, *app.layout, 72, true, 0, 0}, painter, index);
+        const Frame& page = painter.page_images.front().picture;
+        const auto right =
+            static_cast<std::uint32_t>(std::ceil(text_right_edge(app.preset()) / 1000.0));
+        std::uint32_t inked = 0;
+        for (std::uint32_t y = 0; y < page.height(); ++y)
+            for (std::uint32_t x = 0; x < page.width(); ++x) {
+                const Rgba c = page.pixel(x, y);
+                if (c.r - c.b < 100) continue;
+                ++inked;
+                ASSERT_LE(x, right) << "at row " << y;
+            }
+        EXPECT_GT(inked, 200u);
+        test::expect_golden(page, "signature-wide-" + preset + ".png", 2, 0.999);
+    }
 }
 
 }  // namespace

@@ -81,10 +81,12 @@ void reading_key(App& app, Tag tag) {
             enter();
             break;
         case Tag::Esc:
-            if (again) {
+            // The rest of the letter is passed over in one press, however many pages it has.
+            if (again || !letter_follows) {
                 app.put_letters_away();
             } else {
-                enter();
+                if (!last_page) app.letter_app->screen = Screen::Page{pages - 1};
+                app.turn_letter_page(true);
             }
             break;
         case Tag::Left:

@@ -19,6 +19,15 @@ constexpr std::string_view kBetweenItems = "  \u00B7  ";
 // A base scale this close to 1 is the sheet as it lies.
 constexpr float kScaledAbove = 1.02f;
 
+// The sender as the line names them.
+std::optional<std::string> shown_sender(const Document& letter) {
+    std::optional<std::string> name = letter_sender_name(letter);
+    if (!name) return name;
+    std::string shown = name_without_direction_controls(*name);
+    if (shown.empty()) return std::nullopt;
+    return shown;
+}
+
 bool on_feedback_field(const App& app) {
     const Screen::Field* field = app.screen.get<Screen::Field>();
     return field && field->kind == FieldKind::Feedback;
@@ -91,7 +100,7 @@ void single_letter_pages(const App& app, const LetterPlace& at, std::vector<std:
 }
 
 void sealed_items(const App& app, const LetterPlace& at, std::vector<std::string>& items) {
-    const std::optional<std::string> sender = letter_sender_name(app.letter_app->doc);
+    const std::optional<std::string> sender = shown_sender(app.letter_app->doc);
     push_line(items, sender ? fmt::format("Sealed letter from {}", *sender)
                             : std::string("A sealed letter"));
     if (at.total > 1) push_line(items, fmt::format("{} of {}", at.index + 1, at.total));
@@ -101,7 +110,7 @@ void sealed_items(const App& app, const LetterPlace& at, std::vector<std::string
 
 void read_again_items(const App& app, const LetterPlace& at, std::vector<std::string>& items) {
     const Document& letter = app.letter_app->doc;
-    from_item(letter_sender_name(letter), items);
+    from_item(shown_sender(letter), items);
     if (const auto opened = letter.metadata.find("opened");
         opened != letter.metadata.end() && !opened->second.empty())
         push_line(items, opened->second);
@@ -119,7 +128,7 @@ void read_again_items(const App& app, const LetterPlace& at, std::vector<std::st
 }
 
 void reading_items(const App& app, const LetterPlace& at, std::vector<std::string>& items) {
-    from_item(letter_sender_name(app.letter_app->doc), items);
+    from_item(shown_sender(app.letter_app->doc), items);
     if (app.last_page_at)
         push_line(items, "That's the last");
     else if (at.pages > 1)
@@ -127,9 +136,8 @@ void reading_items(const App& app, const LetterPlace& at, std::vector<std::strin
     else if (at.total > 1)
         push_line(items, fmt::format("{} of {}", at.index + 1, at.total));
     if (their_letter_sender(app)) push_line(items, "Reply (R)");
-    if (at.page + 1 < at.pages)
-        push_line(items, "Next page (Esc)");
-    else if (at.index + 1 < at.total)
+    if (at.page + 1 < at.pages) push_line(items, "Next page (\u2192)");
+    if (at.index + 1 < at.total)
         push_line(items, at.pages > 1 ? "Next letter (Esc)" : "Next (Esc)");
     else
         push_line(items, "Put away (Esc)");
@@ -164,7 +172,7 @@ std::optional<std::string> App::letter_view() const {
     } else if (letter_preview) {
         preview_items(*this, at, items);
     } else if (answered_letter_open) {
-        if (at.page == 0) from_item(letter_sender_name(letter_app->doc), items);
+        if (at.page == 0) from_item(shown_sender(letter_app->doc), items);
         single_letter_pages(*this, at, items);
         push_line(items, "Back to your letter (Esc)");
     } else if (posted_view) {

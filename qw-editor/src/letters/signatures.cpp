@@ -1,16 +1,20 @@
 // Finding a correspondent's signature and putting it on a letter.
 #include "qw/letters/signatures.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <system_error>
 
 #include "qw/analytics/flags.hpp"
 #include "qw/letters/correspondents.hpp"
 #include "qw/letters/exchange.hpp"
+#include "qw/letters/letter_names.hpp"
 #include "qw/ornament.hpp"
 #include "qw/storage/files.hpp"
 #include "qw/storage/folders.hpp"
 #include "qw/storage/settings.hpp"
+#include "qw/storage/shape_limits.hpp"
 #include "qw/storage/text.hpp"
 #include "qw/unicode.hpp"
 
@@ -76,11 +80,27 @@ void add_signature_marks(Document& letter, std::string_view correspondent_id) {
 }
 
 Document received_letter_document(const ReceivedLetter& letter) {
-    Document doc = Document::parse(letter.text);
+    const std::string text = letter_text_without_controls(letter.text);
+    Document doc = letter_within_piece_limits(text);
     doc.migrate_verse_markers();
     doc.metadata.erase("signature");
     doc.metadata.erase("signature-of");
-    doc.metadata["from"] = letter.from;
+    doc.metadata["from"] = letter_name_without_controls(letter.from);
+    return doc;
+}
+
+Document letter_within_piece_limits(std::string_view text) {
+    std::expected<void, std::string> fits = shape_fits(text_shape(text, true));
+    if (fits && text.size() > largest_piece_bytes)
+        fits = std::unexpected(fmt::format("it's {} MB, more than the {} MB a piece can hold",
+                                           megabytes_rounded_up(text.size()),
+                                           largest_piece_bytes / (1024 * 1024)));
+    if (fits) return Document::parse(text);
+    // Laid out, it would hold the window up and fill the memory: the letter says why instead.
+    Document doc;
+    doc.metadata["preset"] = "letter";
+    doc.paragraphs.push_back(
+        Paragraph::make(ParagraphKind::Body, "This letter can't be shown: " + fits.error()));
     return doc;
 }
 

@@ -117,6 +117,11 @@ struct FlapCamera {
 // Copies the page's first rows into the frame where the page lies.
 void blit_page_rows(const LetterScene& scene, Frame& frame, std::uint32_t rows);
 // Darkens the rows beside a fold, strongest at the fold and fading over `height` rows.
+// A letter arriving over what the frame holds darkens it towards its backdrop: seconds after it
+// came, the backdrop covers it as it does a letter arriving over the whole window. Answers
+// whether the backdrop covers all of the frame yet.
+bool fade_to_backdrop(const LetterScene& scene, Frame& frame, float seconds);
+
 void shade_fold_band(Frame& frame, float x, float width, bool below, float y, float height,
                      float strength);
 // A crease along row y: the row above a little darker, the row itself a little lighter.

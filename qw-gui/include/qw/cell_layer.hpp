@@ -87,9 +87,11 @@ Frame render_tui_cells(Painter& painter, TuiState& state, App& app, std::uint32_
 // The largest display width among the lines' texts, never less than `start`.
 std::size_t widest_line_width(std::span<const ViewLine> lines, std::size_t start);
 
-// The background with the tour card copied onto it from the cell interface.
+// The background with the tour card copied onto it from the cell interface. With `clear_of`, a
+// card moves right of that x (pixels) as far as the window has room.
 Frame draw_cell_layer(Painter& painter, Frame background, TuiState& state, App& app,
-                      std::uint32_t width, std::uint32_t height);
+                      std::uint32_t width, std::uint32_t height,
+                      std::optional<float> clear_of = std::nullopt);
 
 // The cell under the point: the nearest column boundary (so a click on a letter's right half
 // lands after it) and the row; none inside the page beside the writing. Either may lie outside

@@ -68,6 +68,12 @@ ZoomChoice choose_sheet_zoom(Painter& painter, App& app, SheetKey current,
                              std::span<SheetPlacement> placements, std::uint32_t width,
                              std::uint32_t height, bool settled);
 
+// Lets go of every sheet picture but the current sheet's, those the placements show, those of the
+// sheets to prepare next and the two reserved ones, so the deck of a long letter holds a few
+// pictures however far it is turned.
+void keep_pictures_near(LetterStack& stack, std::span<const SheetPlacement> placements,
+                        std::span<const SheetKey> next, SheetKey current);
+
 // Takes every placement of the entry out of the list.
 void drop_entry_placements(std::vector<SheetPlacement>& placements, std::uint64_t entry);
 

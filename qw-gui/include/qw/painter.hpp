@@ -338,6 +338,9 @@ struct Painter {
     bool arrow_pulse = false;
     bool arrival_settled = false;
     bool letter_sheet_flag = false;
+    // The right edge in pixels of the letter the letters screen drew last, for the card it asks
+    // a question with; none when it drew no sheet.
+    std::optional<float> letter_sheet_right;
 
     // What each marble thread runs.
     MarbleJobBody marble_job;

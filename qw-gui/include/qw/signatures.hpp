@@ -50,8 +50,10 @@ void draw_drawn_signature(Frame& page, Length left, Length top, Length bottom,
                           float pixels_per_inch);
 void draw_sample_signature(Frame& page, Length left, Length top, Length bottom,
                            float pixels_per_inch);
+// The picture keeps its proportions, scaled to the space's height but never past `right`, the
+// text's right edge.
 void draw_signature_picture(Frame& page, std::span<const unsigned char> png, Length left,
-                            Length top, Length bottom, float pixels_per_inch);
+                            Length top, Length bottom, Length right, float pixels_per_inch);
 
 // The program's own signature picture, decoded on first use and kept for the run; null when it
 // does not decode.

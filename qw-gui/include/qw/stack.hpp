@@ -151,13 +151,15 @@ float stack_seconds(const LetterStack& stack);
 // Gives for a placement's key the key of the picture to draw.
 using SheetKeyMap = std::function<SheetKey(const SheetKey&)>;
 
-// One sheet of a resting deck.
+// One sheet of a resting deck. A sheet deeper in its group than the deck shows is not shown but
+// placed: it lies under the group's deepest shown sheet, and moves from and to there.
 struct DeckEntry {
     bool shown = false;
     float x = 0;
     float y = 0;
     float angle = 0;
     float scale = 1;
+    bool placed = false;
 };
 
 // One sheet of the deck as a frame shows it: its place in deck order and where it lies.

@@ -15,7 +15,6 @@
 
 namespace qw {
 
-
 // What the paper renderer hands over for every page of a frame.
 struct PageDrawContext {
     const App& app;
@@ -51,13 +50,14 @@ struct PagePictureJob {
     float crop_height = 0;
     Theme theme;
     std::optional<App::SignatureBox> signature_box;
+    Length text_right = 0;
     SignatureMark signature_mark;
 };
 
 // The job for the page of the context; its layout is left empty when the context's is not the
 // App's own (then the job is only for this thread, which holds the context's).
 PagePictureJob page_picture_job(const PageDrawContext& context, const Theme& theme,
-                                               std::size_t page_index);
+                                std::size_t page_index);
 
 // The page's picture: rasterised, signed, tinted and cut as the job says.
 Frame draw_page_picture(GlyphCache& cache, const PagePictureJob& job);
@@ -72,10 +72,14 @@ bool draw_page_ahead(const PageDrawContext& context, Painter& painter, std::size
 
 // Signs a black-on-white page picture of the App's page as its signature space asks, and tints
 // it to the theme's ink on paper.
-void sign_and_tint_page(Frame& picture, const App& app, std::size_t page_index,
-                        const Theme& theme, float pixels_per_inch);
+void sign_and_tint_page(Frame& picture, const App& app, std::size_t page_index, const Theme& theme,
+                        float pixels_per_inch);
+// `text_right` is the text's right edge, which a signature picture never passes.
 void sign_and_tint_page(Frame& picture, const std::optional<App::SignatureBox>& space,
-                        const SignatureMark& mark, const Theme& theme, float pixels_per_inch);
+                        Length text_right, const SignatureMark& mark, const Theme& theme,
+                        float pixels_per_inch);
+// The right edge of the preset's text, in thousandths of a point from the page's left.
+Length text_right_edge(const Preset& preset);
 
 // The laid-out paragraphs whose lines the page's placed lines come from, in order.
 std::vector<SharedParagraph> page_paragraph_ids(const Page& page, const PageLayout& layout);
