@@ -27,18 +27,22 @@ inline double thread_cpu_us() {
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
+// HOME and the program's folders inside `root`, for this process and the programs it starts.
+inline void use_home(const std::filesystem::path& root) {
+    for (const auto& [name, sub] : {std::pair{"HOME", "home"},
+                                    {"QW_DATA_DIR", "data"},
+                                    {"QW_CONFIG_DIR", "config"},
+                                    {"QW_WRITING_DIR", "writing"}})
+        ::setenv(name, (root / sub).c_str(), 1);
+}
+
 // A fresh temporary folder made once per run, with HOME and the program's folders inside it.
 inline const std::filesystem::path& use_scratch_home() {
     static const std::filesystem::path root = [] {
         std::string tmpl = (std::filesystem::temp_directory_path() / "qw-bench-XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
         const std::filesystem::path made(tmpl);
-        for (const auto& [name, sub] : {std::pair{"HOME", "home"},
-                                        {"QW_DATA_DIR", "data"},
-                                        {"QW_CONFIG_DIR", "config"},
-                                        {"QW_WRITING_DIR", "writing"}}) {
-            ::setenv(name, (made / sub).c_str(), 1);
-        }
+        use_home(made);
         return made;
     }();
     return root;

@@ -55,7 +55,8 @@ fs::path prepare_home(const fs::path& root) {
     fs::create_directories(root / "config");
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
-    std::ofstream(root / "config" / "settings") << "updates = off\nusage = off\nauthor = Ann Test\n";
+    std::ofstream(root / "config" / "settings")
+        << "updates = off\nusage = off\nauthor = Ann Test\n";
     const fs::path novel = root / "Pride and Prejudice.txt";
     fs::copy_file(QW_BENCH_DATA "/pride-and-prejudice.txt", novel,
                   fs::copy_options::overwrite_existing);
@@ -89,11 +90,14 @@ std::optional<pid_t> start_display(const fs::path& root, const std::string& wind
         return std::nullopt;
     }
     ::setenv("DISPLAY", (":" + display).c_str(), 1);
-    for (const auto& [k, v] :
-         {std::pair{"QW_NO_SPLASH", "1"}, {"QW_NO_ANIMATION", "1"}, {"QW_SLIDE_MS", "0"},
-          {"QW_OPEN_EXPORTS", "0"}, {"QW_FRAME_TIMES", "1"},
-          {"QW_UPDATE_URL", "http://127.0.0.1:9/"}, {"QW_LETTERS_URL", "http://127.0.0.1:9/"},
-          {"QW_FEEDBACK_URL", "http://127.0.0.1:9/"}})
+    for (const auto& [k, v] : {std::pair{"QW_NO_SPLASH", "1"},
+                               {"QW_NO_ANIMATION", "1"},
+                               {"QW_SLIDE_MS", "0"},
+                               {"QW_OPEN_EXPORTS", "0"},
+                               {"QW_FRAME_TIMES", "1"},
+                               {"QW_UPDATE_URL", "http://127.0.0.1:9/"},
+                               {"QW_LETTERS_URL", "http://127.0.0.1:9/"},
+                               {"QW_FEEDBACK_URL", "http://127.0.0.1:9/"}})
         ::setenv(k, v, 1);
     ::setenv("QW_WINDOW", window.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
@@ -106,11 +110,12 @@ void stop_display(pid_t xvfb) {
     ::waitpid(xvfb, nullptr, 0);
 }
 
-// The program on the novel, what it writes to its error stream going to a fresh `log`.
-std::expected<pid_t, std::string> start_program(const fs::path& novel, const fs::path& log) {
+// The program on its arguments, what it writes to its error stream going to a fresh `log`.
+std::expected<pid_t, std::string> start_program(std::vector<std::string> argv,
+                                                const fs::path& log) {
     fs::remove(log);
     qw::ChildCommand program;
-    program.argv = {QW_QUENWICK, novel.string()};
+    program.argv = std::move(argv);
     program.out = qw::ChildStream{qw::ChildOutput::Discard};
     program.err = qw::ChildStream{qw::ChildOutput::AppendTo, log};
     return qw::spawn_child(program);
@@ -144,7 +149,7 @@ void BM_TypingFrames(benchmark::State& state) {
             return;
         }
         const fs::path log = root / "frames.log";
-        const auto pid = start_program(novel, log);
+        const auto pid = start_program({QW_QUENWICK, novel.string()}, log);
         if (!pid) {
             stop_display(*xvfb);
             state.SkipWithError("quenwick did not start");
@@ -212,8 +217,8 @@ void BM_TypingFrames(benchmark::State& state) {
         state.counters["frames"] = static_cast<double>(frames.size());
         state.counters["median_ms"] = frames[frames.size() / 2];
         state.counters["worst_ms"] = frames.back();
-        std::printf("frame median %.3fms, worst %.3fms over %zu frames\n", frames[frames.size() / 2],
-                    frames.back(), frames.size());
+        std::printf("frame median %.3fms, worst %.3fms over %zu frames\n",
+                    frames[frames.size() / 2], frames.back(), frames.size());
     }
 }
 BENCHMARK(BM_TypingFrames)
@@ -222,54 +227,109 @@ BENCHMARK(BM_TypingFrames)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// From starting the program with the novel named on its command line to its first frame on
-// the window, read as the first "frame" line it writes; the median of five starts.
+// The scratch home of one start that finds nothing stored: its own folders under `root`, named
+// for the round, set for the programs started next. Answers the novel's path in it.
+fs::path fresh_home(const fs::path& root, int round) {
+    const fs::path home = root / ("fresh-" + std::to_string(round));
+    fs::remove_all(home);
+    qw::bench::use_home(home);
+    return prepare_home(home);
+}
+
+// What a start is asked to show: a window of plain SDL2 doing nothing else, the program with
+// no piece, the program with the novel on its command line.
+enum class Start { Bare, NoPiece, Novel };
+
+// From starting the program to its first frame on the window, read as the first "frame" line
+// it writes; none when it never drew. The program then ends; after `still` it first waits
+// until its frames have stopped for a second and a half, so that what it stores is stored.
+std::optional<double> first_frame(Start what, const fs::path& novel, const fs::path& log,
+                                  bool still = false) {
+    std::vector<std::string> argv{what == Start::Bare ? QW_BARE_WINDOW : QW_QUENWICK};
+    if (what == Start::Novel) argv.push_back(novel.string());
+    const auto started = std::chrono::steady_clock::now();
+    const auto pid = start_program(std::move(argv), log);
+    if (!pid) return std::nullopt;
+    const auto frames_so_far = [&] {
+        std::ifstream in(log);
+        std::size_t n = 0;
+        for (std::string line; std::getline(in, line);) n += line.starts_with("frame ");
+        return n;
+    };
+    bool drawn = false;
+    for (int waited = 0; !drawn && waited < 20000; ++waited) {
+        drawn = frames_so_far() > 0;
+        if (!drawn) std::this_thread::sleep_for(500us);
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    for (std::size_t seen = 0, quiet = 0, waited = 0; still && quiet < 15 && waited < 600;
+         ++waited) {
+        std::this_thread::sleep_for(100ms);
+        const std::size_t now = frames_so_far();
+        quiet = now == seen ? quiet + 1 : 0;
+        seen = now;
+    }
+    ::kill(*pid, SIGTERM);
+    end_program(*pid);
+    if (!drawn) return std::nullopt;
+    return ms;
+}
+
+// Start to first frame, five rounds of three starts in turn (a bare SDL2 window, the program
+// with no piece, the program with the novel), medians and ratios. With state.range(2) 0 each
+// start finds a home of its own with nothing stored (no endpapers, no kept version); with 1 all
+// share one home where a first start has stored everything before the rounds.
 void BM_FirstFrameWithNovel(benchmark::State& state) {
     const fs::path root = qw::bench::use_scratch_home();
-    const fs::path novel = prepare_home(root);
+    const bool stored = state.range(2) != 0;
+    fs::path novel = prepare_home(root);
     const std::optional<pid_t> xvfb = start_display(root, window_of(state));
     if (!xvfb) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
+    const fs::path log = root / "first.log";
+    if (stored) {
+        // Everything a start stores: the endpapers, the novel's kept version, the settings.
+        (void)first_frame(Start::Novel, novel, log, true);
+        (void)first_frame(Start::NoPiece, novel, log, true);
+    }
     for (auto _ : state) {
-        std::vector<double> starts;
+        std::vector<double> starts[3];
         for (int round = 0; round < 5; ++round) {
-            const fs::path log = root / "first.log";
-            const auto started = std::chrono::steady_clock::now();
-            const auto pid = start_program(novel, log);
-            if (!pid) {
-                state.SkipWithError("quenwick did not start");
-                break;
+            for (const Start what : {Start::Bare, Start::NoPiece, Start::Novel}) {
+                if (!stored) novel = fresh_home(root, round * 3 + static_cast<int>(what));
+                const std::optional<double> ms = first_frame(what, novel, log);
+                if (!ms) {
+                    state.SkipWithError("no first frame");
+                    break;
+                }
+                starts[static_cast<int>(what)].push_back(*ms);
             }
-            bool drawn = false;
-            for (int waited = 0; !drawn && waited < 20000; ++waited) {
-                std::ifstream in(log);
-                for (std::string line; !drawn && std::getline(in, line);)
-                    drawn = line.starts_with("frame ");
-                if (!drawn) std::this_thread::sleep_for(500us);
-            }
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - started)
-                                  .count();
-            ::kill(*pid, SIGTERM);
-            end_program(*pid);
-            if (!drawn) {
-                state.SkipWithError("no first frame");
-                break;
-            }
-            starts.push_back(ms);
         }
-        if (starts.size() < 5) break;
-        std::sort(starts.begin(), starts.end());
-        state.counters["first_frame_ms"] = starts[2];
-        std::printf("first frame with the novel at %s: median %.1fms (%.1f to %.1f)\n",
-                    window_of(state).c_str(), starts[2], starts.front(), starts.back());
+        if (starts[2].size() < 5) break;
+        const char* names[] = {"bare SDL2 window", "no piece", "the novel"};
+        double medians[3];
+        for (int i = 0; i < 3; ++i) {
+            std::sort(starts[i].begin(), starts[i].end());
+            medians[i] = starts[i][2];
+            std::printf("first frame, %s, %s at %s: median %.1fms (%.1f to %.1f)\n", names[i],
+                        stored ? "everything stored" : "nothing stored", window_of(state).c_str(),
+                        medians[i], starts[i].front(), starts[i].back());
+        }
+        state.counters["bare_ms"] = medians[0];
+        state.counters["no_piece_ms"] = medians[1];
+        state.counters["first_frame_ms"] = medians[2];
+        state.counters["novel_per_no_piece"] = medians[2] / medians[1];
+        state.counters["no_piece_per_bare"] = medians[1] / medians[0];
     }
     stop_display(*xvfb);
 }
 BENCHMARK(BM_FirstFrameWithNovel)
-    ->Args({1920, 1080})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,6 @@
 // Opening a piece: the novel as the writer keeps it, in a fresh process, and a piece as large as a
-// piece may be (the novel repeated to just under 10 MB), read, parsed, laid out and given its
-// opening version. Time, and the peak memory the opening took.
+// piece may be (the novel repeated to just under 10 MB) opened for the first time, read, parsed,
+// laid out and given its opening version. Time, and the peak memory the opening took.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -58,44 +58,6 @@ void restart_peak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void BM_OpenTenMegabytePiece(benchmark::State& state) {
-    std::string tmpl = (fs::temp_directory_path() / "qw-bench-XXXXXX").string();
-    const fs::path root = ::mkdtemp(tmpl.data());
-    for (const auto& [name, sub] : {std::pair{"HOME", "home"},
-                                    {"QW_DATA_DIR", "data"},
-                                    {"QW_CONFIG_DIR", "config"},
-                                    {"QW_WRITING_DIR", "writing"}})
-        ::setenv(name, (root / sub).c_str(), 1);
-    fs::create_directories(root / "writing");
-    const fs::path piece = root / "writing" / "Ten megabytes.qw";
-    const std::string text = ten_megabytes_of_novel();
-    std::ofstream(piece, std::ios::binary) << text;
-
-    // The first opening, in a fresh process, shows what opening takes; later ones reuse memory the
-    // first left with the allocator, so the largest figures are the ones kept.
-    long peak = 0, opening = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const long before = resident_kilobytes();
-        restart_peak();
-        state.ResumeTiming();
-        {
-            qw::App app(qw::Document{}, std::nullopt);
-            auto opened = app.open_piece(piece, true);
-            if (!opened) state.SkipWithError(opened.error().c_str());
-            state.PauseTiming();
-            peak = std::max(peak, peak_kilobytes());
-            opening = std::max(opening, peak_kilobytes() - before);
-        }
-        state.ResumeTiming();
-    }
-    state.counters["bytes"] = static_cast<double>(text.size());
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
-    state.counters["opening_MB"] = static_cast<double>(opening) / 1024.0;
-    std::error_code ec;
-    fs::remove_all(root, ec);
-}
-
 // Processor time of this process, all its threads, in milliseconds.
 double cpu_ms() {
     rusage u{};
@@ -109,6 +71,8 @@ double cpu_ms() {
 struct Opening {
     double wall_ms = 0;
     double cpu_ms = 0;
+    long peak_kb = 0;     // the process's resident peak while it opened
+    long opening_kb = 0;  // how far that peak rose over what the process held before
     bool failed = false;
 };
 
@@ -121,13 +85,18 @@ Opening open_in_fresh_process(const fs::path& piece) {
     if (pid == 0) {
         ::close(fds[0]);
         qw::App app = qw::App::home();
+        restart_peak();
+        const long before = resident_kilobytes();
         const double c0 = cpu_ms();
         const auto t0 = std::chrono::steady_clock::now();
         const bool opened = app.open_piece(piece, true).has_value();
+        const long peak = peak_kilobytes();
         Opening out{.wall_ms = std::chrono::duration<double, std::milli>(
                                    std::chrono::steady_clock::now() - t0)
                                    .count(),
                     .cpu_ms = cpu_ms() - c0,
+                    .peak_kb = peak,
+                    .opening_kb = peak - before,
                     .failed = !opened};
         (void)!::write(fds[1], &out, sizeof out);
         ::_exit(0);
@@ -138,6 +107,14 @@ Opening open_in_fresh_process(const fs::path& piece) {
     ::close(fds[0]);
     ::waitpid(pid, nullptr, 0);
     return out;
+}
+
+template <typename Field>
+double median_of(const std::vector<Opening>& runs, Field field) {
+    std::vector<double> v;
+    for (const Opening& r : runs) v.push_back(static_cast<double>(r.*field));
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 // The novel as a piece of the writing folder ("demy", with its chapters), opened in a fresh
@@ -164,14 +141,44 @@ void BM_OpenNovelInFreshProcess(benchmark::State& state) {
         state.SetIterationTime(run.wall_ms / 1e3);
         runs.push_back(run);
     }
-    const auto median = [&](auto field) {
-        std::vector<double> v;
-        for (const Opening& r : runs) v.push_back(r.*field);
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    state.counters["median_ms"] = median(&Opening::wall_ms);
-    state.counters["median_cpu_ms"] = median(&Opening::cpu_ms);
+    state.counters["median_ms"] = median_of(runs, &Opening::wall_ms);
+    state.counters["median_cpu_ms"] = median_of(runs, &Opening::cpu_ms);
+}
+
+// The largest piece opened for the first time: each opening in a fresh process, in a home of
+// its own where nothing is kept yet (no opening version, no settings), as a writer's first
+// start on it. Medians of the time taken, the processor time and the resident peak.
+void BM_OpenTenMegabytePiece(benchmark::State& state) {
+    std::string tmpl = (fs::temp_directory_path() / "qw-bench-XXXXXX").string();
+    const fs::path root = ::mkdtemp(tmpl.data());
+    const std::string text = ten_megabytes_of_novel();
+    std::vector<Opening> runs;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path home = root / std::to_string(round++);
+        qw::bench::use_home(home);
+        fs::create_directories(home / "writing");
+        const fs::path piece = home / "writing" / "Ten megabytes.qw";
+        std::ofstream(piece, std::ios::binary) << text;
+        state.ResumeTiming();
+        const Opening run = open_in_fresh_process(piece);
+        if (run.failed) {
+            state.SkipWithError("the piece did not open");
+            break;
+        }
+        state.SetIterationTime(run.wall_ms / 1e3);
+        runs.push_back(run);
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["median_ms"] = median_of(runs, &Opening::wall_ms);
+    state.counters["median_cpu_ms"] = median_of(runs, &Opening::cpu_ms);
+    state.counters["peak_MB"] = median_of(runs, &Opening::peak_kb) / 1024.0;
+    state.counters["opening_MB"] = median_of(runs, &Opening::opening_kb) / 1024.0;
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 }  // namespace
@@ -180,5 +187,5 @@ BENCHMARK(BM_OpenNovelInFreshProcess)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7)
     ->UseManualTime();
-BENCHMARK(BM_OpenTenMegabytePiece)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenTenMegabytePiece)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK_MAIN();

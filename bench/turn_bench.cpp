@@ -165,15 +165,16 @@ void TurnToUnseenSpread(benchmark::State& state) {
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
     };
     std::vector<double> times;
+    // Over every turn's frames, the first turn after opening included; standing frames not.
     double worst_work = 0;
-    const auto frame = [&] {
+    const auto frame = [&](bool turning) {
         const double work = thread_ms();
         const auto started = std::chrono::steady_clock::now();
         std::optional<qw::Frame> f = qw::draw_page_view(painter, app, w, h);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count();
-        worst_work = std::max(worst_work, thread_ms() - work);
+        if (turning) worst_work = std::max(worst_work, thread_ms() - work);
         painter.keep_frame(std::move(*f));
         return ms;
     };
@@ -188,7 +189,7 @@ void TurnToUnseenSpread(benchmark::State& state) {
         app.screen = qw::Screen::Page{index};
         for (int i = 0; i < 2000 && (i < 3 || painter.paper_pending); ++i) {
             app.page_key_at = qw::monotonic_now() - std::chrono::seconds(10);
-            frame();
+            frame(false);
             if (painter.paper_pending) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         if (painter.paper_pending) state.SkipWithError("the pages ahead never came");
@@ -200,15 +201,14 @@ void TurnToUnseenSpread(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         if (stand_still() != drawn_in_frames) state.SkipWithError("a turn drew a page");
-        worst_work = 0;
         state.ResumeTiming();
         index += 2;
         app.screen = qw::Screen::Page{index};
         app.page_key_at = qw::monotonic_now();
-        times.push_back(frame());
+        times.push_back(frame(true));
         worst_first = std::max(worst_first, times.back());
         while (painter.page_turn) {
-            times.push_back(frame());
+            times.push_back(frame(true));
             worst = std::max(worst, times.back());
         }
     }

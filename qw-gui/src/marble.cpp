@@ -328,7 +328,10 @@ void render_marble_job(std::uint64_t seed, std::uint32_t height, std::shared_ptr
         sheet = load_sheet(file, height);
     }
     if (!sheet) {
-        sheet = render_marble_sheet(marble_sheet_width, height, seed);
+        // The two sheets render beside the writing's first frames: each on a quarter of the
+        // processors, so that together they leave half to the window and the layout.
+        sheet = render_marble_sheet(marble_sheet_width, height, seed,
+                                    std::max<std::size_t>(1, processor_count() / 4));
         if (folder) {
             fs::path part = file;
             part.replace_extension(".part");

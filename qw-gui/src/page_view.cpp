@@ -41,18 +41,39 @@ std::pair<std::uint32_t, std::uint32_t> columns_inside(std::int32_t x, std::uint
     return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end)};
 }
 
-// A picture of that size to draw over whole, one the page view gave back when there is one (its
-// pixels are then what they were), else a new one; none when it cannot be made. Reused, the
-// pictures of a turn cost no fresh memory, which the system hands over a page at a time.
-std::optional<Frame> picture_to_reuse(Painter& painter, std::uint32_t width, std::uint32_t height) {
+// The pictures given back, those of that size only: others were the book's at another window
+// size.
+std::vector<Frame>& spares_of_size(Painter& painter, std::uint32_t width, std::uint32_t height) {
     std::vector<Frame>& spares = painter.spare_pictures;
-    // Those of another size were the book's at another window size.
     std::erase_if(spares,
                   [&](const Frame& f) { return f.width() != width || f.height() != height; });
-    if (spares.empty()) return Frame::make(width, height);
+    return spares;
+}
+
+// A picture of that size to draw over whole, one the page view gave back when there is one (its
+// pixels are then what they were), else a new one left unset; none when it cannot be made.
+// Reused, the pictures of a turn cost no fresh memory, which the system hands over a page at a
+// time.
+std::optional<Frame> picture_to_reuse(Painter& painter, std::uint32_t width, std::uint32_t height) {
+    std::vector<Frame>& spares = spares_of_size(painter, width, height);
+    if (spares.empty()) return Frame::make_for_overwrite(width, height);
     Frame picture = std::move(spares.front());
     spares.erase(spares.begin());
     return picture;
+}
+
+// While the book stands, the two pictures the next turn copies the book into are made ahead,
+// so that not even the first turn's first frame waits for fresh memory. One word a memory page
+// brings the page in; the turn writes every pixel.
+void make_pictures_ahead(Painter& painter, std::uint32_t width, std::uint32_t height) {
+    std::vector<Frame>& spares = spares_of_size(painter, width, height);
+    while (spares.size() < 2) {
+        std::optional<Frame> picture = Frame::make_for_overwrite(width, height);
+        if (!picture) return;
+        const std::span<std::uint32_t> words = picture->words();
+        for (std::size_t i = 0; i < words.size(); i += 1024) words[i] = 0;
+        spares.push_back(std::move(*picture));
+    }
 }
 
 // Keeps a picture the page view is done with for the next that size, the two latest only.
@@ -144,21 +165,17 @@ void draw_turn(Frame& frame, const PageTurn& turn, const BookPlacement& g, float
                   g.y);
         // The paper under the leaf is its own pixel one column in: a page needs two.
         if (pw < 2) return;
-        const TurnSetup setup{leaf,
-                              &beneath,
-                              g.x,
-                              right,
-                              pw + g.gap,
-                              static_cast<float>(g.x) + static_cast<float>(pw) + gap / 2,
-                              gap / 2,
-                              g.y,
-                              pw,
-                              ph};
+        const TurnSetup setup{
+            leaf,    &beneath,   g.x,
+            right,   pw + g.gap, static_cast<float>(g.x) + static_cast<float>(pw) + gap / 2,
+            gap / 2, g.y,        pw,
+            ph};
         draw_page_turn(frame, setup, smoothstep(t));
     } else {
         copy_rect(frame, beneath, 0, beneath.width(), beneath.height(), g.x, g.y);
         if (pw < 2) return;
-        const TurnSetup setup{leaf, nullptr, g.x, right, 0, static_cast<float>(g.x), 0, g.y, pw, ph};
+        const TurnSetup setup{leaf, nullptr, g.x, right, 0, static_cast<float>(g.x),
+                              0,    g.y,     pw,  ph};
         draw_page_turn(frame, setup, smoothstep(t));
     }
 }
@@ -267,6 +284,9 @@ void draw_book(Painter& painter, App& app, Frame& frame, std::size_t index) {
                 painter.page_turn.reset();
             }
         }
+        // The first frame at this spread has just copied the book out; later ones stand.
+        if (cached && copied && !painter.page_turn)
+            make_pictures_ahead(painter, width, g.page_height);
     }
 
     // The corner lift, on the arrows' clock.
@@ -296,7 +316,6 @@ void draw_book(Painter& painter, App& app, Frame& frame, std::size_t index) {
         painter.hint_shown_at.reset();
     }
 }
-
 
 Rgb darker_of(Rgb a, Rgb b) {
     return a.r + a.g + a.b <= b.r + b.g + b.b ? a : b;
@@ -351,12 +370,11 @@ std::optional<BookPlacement> draw_paper_aside(Painter& painter, Frame& frame, Ap
     return placement;
 }
 
-std::optional<LetterScene> page_view_arrival_scene(Painter& painter, App& app,
-                                                   std::uint32_t width, std::uint32_t height,
-                                                    const std::optional<std::string>& salutation) {
+std::optional<LetterScene> page_view_arrival_scene(Painter& painter, App& app, std::uint32_t width,
+                                                   std::uint32_t height,
+                                                   const std::optional<std::string>& salutation) {
     std::size_t index = 0;
-    if (const Screen::Page* page = app.screen.get<Screen::Page>();
-        page && app.lock_state.is_open())
+    if (const Screen::Page* page = app.screen.get<Screen::Page>(); page && app.lock_state.is_open())
         index = page->index;
     const PageViewMode mode = app.shown_page_view_mode();
 
@@ -393,10 +411,9 @@ Frame draw_page_arrival(Painter& painter, App& app, std::uint32_t width, std::ui
         std::optional<LetterScene> scene =
             page_view_arrival_scene(painter, app, width, height, app.salutation_name());
         if (!scene) return take_frame(painter, width, height);
-        painter.page_arrival =
-            PageArrival{started, std::max<std::uint32_t>(width, 1),
-                        std::max<std::uint32_t>(height, 1),
-                        std::make_shared<const LetterScene>(std::move(*scene))};
+        painter.page_arrival = PageArrival{started, std::max<std::uint32_t>(width, 1),
+                                           std::max<std::uint32_t>(height, 1),
+                                           std::make_shared<const LetterScene>(std::move(*scene))};
     }
     Frame frame = take_frame(painter, width, height);
     LetterScene::draw(*painter.page_arrival->scene, frame, false, pile, true, t);

@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "edit_fixture.hpp"
-#include "ready_sheets.hpp"
 #include "qw/app.hpp"
 #include "qw/hint_line.hpp"
 #include "qw/painter.hpp"
 #include "qw/painter_helpers.hpp"
 #include "qw/pixel_interface.hpp"
 #include "qw/screen_painters.hpp"
+#include "ready_sheets.hpp"
 
 namespace qw {
 namespace {
@@ -63,21 +63,21 @@ TEST(PageTurns, WhichChangesTurnALeafAndWhichWay) {
         std::optional<bool> forward;
     };
     const Case cases[] = {
-        {1, 2, 3, 2, 20, 2, true},    // the next spread
-        {3, 2, 1, 2, 20, 2, false},   // the one before
-        {1, 2, 9, 2, 20, 2, {}},      // a jump
-        {2, 2, 4, 2, 20, 2, true},    // spreads start at 1 and 3
-        {3, 2, 4, 2, 20, 2, {}},      // the same spread shown again
-        {4, 2, 5, 2, 20, 1, true},    // single pages one apart
-        {4, 2, 6, 2, 20, 1, {}},      // two apart
-        {19, 2, 19, 0, 20, 2, true},  // the last spread to the back endpapers
-        {17, 2, 19, 0, 20, 2, {}},    // from further back
-        {19, 0, 19, 2, 20, 2, false}, // and back again
-        {1, 2, 0, 1, 20, 2, false},   // to the front endpapers
+        {1, 2, 3, 2, 20, 2, true},     // the next spread
+        {3, 2, 1, 2, 20, 2, false},    // the one before
+        {1, 2, 9, 2, 20, 2, {}},       // a jump
+        {2, 2, 4, 2, 20, 2, true},     // spreads start at 1 and 3
+        {3, 2, 4, 2, 20, 2, {}},       // the same spread shown again
+        {4, 2, 5, 2, 20, 1, true},     // single pages one apart
+        {4, 2, 6, 2, 20, 1, {}},       // two apart
+        {19, 2, 19, 0, 20, 2, true},   // the last spread to the back endpapers
+        {17, 2, 19, 0, 20, 2, {}},     // from further back
+        {19, 0, 19, 2, 20, 2, false},  // and back again
+        {1, 2, 0, 1, 20, 2, false},    // to the front endpapers
         {3, 2, 0, 1, 20, 2, {}},
-        {0, 1, 2, 2, 20, 2, true},    // from the front endpapers to index 2
+        {0, 1, 2, 2, 20, 2, true},  // from the front endpapers to index 2
         {0, 1, 3, 2, 20, 2, {}},
-        {0, 0, 0, 1, 20, 2, {}},      // endpapers to endpapers
+        {0, 0, 0, 1, 20, 2, {}},  // endpapers to endpapers
     };
     for (const Case& c : cases)
         EXPECT_EQ(page_turn_direction(c.from, c.from_mode, c.to, c.to_mode, c.last, c.count),
@@ -112,9 +112,9 @@ TEST_F(PageViewTest, TheNextSpreadTurnsAJumpDoesNotAndTheTurnEndsOnTheNewPicture
     EXPECT_TRUE(painter.paper_pending);  // one more frame
     for (std::uint32_t y = 0; y < to.height(); ++y)
         for (std::uint32_t x = 0; x < to.width(); x += 7)
-            ASSERT_EQ(end.pixel(static_cast<std::uint32_t>(g.x) + x,
-                                static_cast<std::uint32_t>(g.y) + y),
-                      to.pixel(x, y));
+            ASSERT_EQ(
+                end.pixel(static_cast<std::uint32_t>(g.x) + x, static_cast<std::uint32_t>(g.y) + y),
+                to.pixel(x, y));
 
     app.screen = Screen::Page{9};
     frame(painter, app);
@@ -174,6 +174,35 @@ TEST_F(PageViewTest, TurnsDrawTheSameFramesWithOrWithoutThePagesAheadAndReusedPi
     EXPECT_LE(ahead.spare_pictures.size(), 2u);
 }
 
+// The book standing, the two pictures a turn copies it into are made; the first turn takes
+// them, so that its first frame asks for no fresh memory.
+TEST_F(PageViewTest, TheFirstTurnCopiesTheBookIntoPicturesMadeWhileItStood) {
+    App app = novel();
+    Painter painter = painter_for(app);
+    frame(painter, app);
+    EXPECT_TRUE(painter.spare_pictures.empty());  // the frame that copied the book out
+    frame(painter, app);
+    const BookPlacement g = *painter.book_placement;
+    ASSERT_EQ(painter.spare_pictures.size(), 2u);
+    std::vector<const std::uint32_t*> made;
+    for (const Frame& picture : painter.spare_pictures) {
+        EXPECT_EQ(picture.width(), 2 * g.page_width + g.gap);
+        EXPECT_EQ(picture.height(), g.page_height);
+        made.push_back(picture.words().data());
+    }
+    frame(painter, app);
+    EXPECT_EQ(painter.spare_pictures.size(), 2u);  // standing on, none more
+
+    app.screen = Screen::Page{3};
+    frame(painter, app);
+    ASSERT_TRUE(painter.page_turn);
+    std::vector<const std::uint32_t*> taken{painter.paper_cache->picture.words().data(),
+                                            painter.page_turn->to.words().data()};
+    std::sort(made.begin(), made.end());
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(taken, made);
+}
+
 TEST_F(PageViewTest, TheCornerLiftsOnTheArrowClockAndTheLeftPageWhenOnlyEarlierPagesExist) {
     App app = novel();
     Painter painter = painter_for(app);
@@ -189,9 +218,9 @@ TEST_F(PageViewTest, TheCornerLiftsOnTheArrowClockAndTheLeftPageWhenOnlyEarlierP
     app.page_key_at = test::fake_now - 1700ms;
     const Frame lifted = *draw_page_view(painter, app, W, H);
     EXPECT_TRUE(painter.arrow_pulse);
-    EXPECT_GT(differing(still, lifted, x + pw + g.gap + pw / 2, y + ph / 2, x + 2 * pw + g.gap,
-                        y + ph),
-              50u);
+    EXPECT_GT(
+        differing(still, lifted, x + pw + g.gap + pw / 2, y + ph / 2, x + 2 * pw + g.gap, y + ph),
+        50u);
     EXPECT_EQ(differing(still, lifted, 0, 0, x + pw, H), 0u);
 
     // Out of the pulse: nothing lifts, no frames are asked for.
@@ -425,7 +454,7 @@ TEST_F(PageViewTest, AMarbledSheetArrivingLateReplacesTheCachedPictureWithoutATu
     for (std::uint32_t y = 0; y < cached.height(); y += 3)
         for (std::uint32_t x = 0; x < cached.width(); x += 3)
             ASSERT_EQ(cached.pixel(x, y), marbled.pixel(static_cast<std::uint32_t>(g.x) + x,
-                                                         static_cast<std::uint32_t>(g.y) + y));
+                                                        static_cast<std::uint32_t>(g.y) + y));
 }
 
 TEST_F(PageViewTest, BehindTheLockOrOffThePageScreenTheViewIsDrawnInPixels) {

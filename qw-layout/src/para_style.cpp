@@ -161,39 +161,6 @@ void cue_facts(const Paragraph& p, std::string& name, std::uint8_t& marked) {
     marked = to_upper(p.text()).find("(CONT") != std::string::npos;
 }
 
-// Every cue's continued-speech flag in one pass forward, deciding as the walk back from each
-// cue would: the nearest earlier cue or heading, and whether action came between.
-void continued_cues(const Document& doc, const PieceStyles& kept,
-                    std::vector<std::uint8_t>& continued) {
-    const auto& ps = doc.paragraphs;
-    continued.assign(ps.size(), 0);
-    const std::string* last_name = nullptr;  // of the nearest earlier cue, none after a heading
-    bool action_between = false;
-    for (std::size_t j = 0; j < ps.size(); ++j) {
-        switch (ps[j].kind) {
-            case K::Body:
-            case K::Action:
-                action_between = true;
-                break;
-            case K::Part:
-            case K::Chapter:
-            case K::SceneHeading:
-                last_name = nullptr;
-                break;
-            case K::Character: {
-                const std::string& name = kept.cue_names[j];
-                continued[j] = !name.empty() && kept.cue_marked[j] == 0 && last_name != nullptr &&
-                               action_between && *last_name == name;
-                last_name = &name;
-                action_between = false;
-                break;
-            }
-            default:
-                break;
-        }
-    }
-}
-
 }  // namespace
 
 namespace {
@@ -374,53 +341,128 @@ ParagraphStyle paragraph_style_at(const Document& document, const Preset& preset
 
 namespace {
 
-// Makes `v`, which holds `ends.old_count` values, hold `count`: the first `ends.prefix` and the
-// last `ends.suffix` stay, the ones between are left for the caller to fill.
-template <typename T>
-void splice_middle(std::vector<T>& v, UnchangedEnds ends, std::size_t count) {
-    const std::size_t old_middle = ends.old_count - ends.prefix - ends.suffix;
-    const std::size_t new_middle = count - ends.prefix - ends.suffix;
-    const auto at = v.begin() + static_cast<std::ptrdiff_t>(ends.prefix);
-    if (new_middle > old_middle)
-        v.insert(at + static_cast<std::ptrdiff_t>(old_middle), new_middle - old_middle, T{});
-    else
-        v.erase(at + static_cast<std::ptrdiff_t>(new_middle),
-                at + static_cast<std::ptrdiff_t>(old_middle));
-}
-
 // A paragraph that the rules looking back for an opening pass over: an empty Body paragraph, an
 // epigraph, and in poems any empty paragraph.
 bool looked_through(const Paragraph& p, bool poetry) {
     return is_empty_body(p) || p.kind == K::Epigraph || (poetry && is_empty(p));
 }
 
-// The whole-piece facts of a screenplay from the paragraphs' own (kept) facts.
-void screenplay_facts(const Document& document, PieceStyles& kept, UnchangedEnds ends, bool reuse) {
+// The state of the walk forward over cues just before paragraph `i`: the nearest earlier cue's
+// name (none after a heading, or with no cue before), and whether action came since that cue.
+struct CueWalk {
+    const std::string* last_name = nullptr;
+    bool action_between = false;
+};
+
+CueWalk cue_walk_before(const Document& doc, const PieceStyles& kept, std::size_t i) {
+    CueWalk walk;
+    for (std::size_t j = i; j > 0; --j) {
+        switch (doc.paragraphs[j - 1].kind) {
+            case K::Body:
+            case K::Action:
+                walk.action_between = true;
+                break;
+            case K::Part:
+            case K::Chapter:
+            case K::SceneHeading:
+                return walk;
+            case K::Character:
+                walk.last_name = &kept.cue_names[j - 1];
+                return walk;
+            default:
+                break;
+        }
+    }
+    return walk;
+}
+
+// Takes paragraph j into the walk; answers whether it ends what came before it (a cue or a
+// heading), after which the walk no longer depends on anything earlier.
+bool step_cue_walk(const Document& doc, const PieceStyles& kept, std::size_t j, CueWalk& walk,
+                   std::vector<std::uint8_t>& continued) {
+    switch (doc.paragraphs[j].kind) {
+        case K::Body:
+        case K::Action:
+            walk.action_between = true;
+            return false;
+        case K::Part:
+        case K::Chapter:
+        case K::SceneHeading:
+            walk.last_name = nullptr;
+            return true;
+        case K::Character: {
+            const std::string& name = kept.cue_names[j];
+            continued[j] = !name.empty() && kept.cue_marked[j] == 0 && walk.last_name != nullptr &&
+                           walk.action_between && *walk.last_name == name;
+            walk.last_name = &name;
+            walk.action_between = false;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// The whole-piece facts of a screenplay from the paragraphs' own (kept) facts. Kept from the
+// last call (`reuse`), only the edit's own paragraphs are read again, and the facts beyond them
+// only as far as the edit can move them: a cue's continuation up to the next cue or heading, the
+// scene numbers up to the next heading that keeps its number. Answers, in increasing order, the
+// paragraphs after the edit's whose facts moved.
+std::vector<std::size_t> screenplay_facts(const Document& document, PieceStyles& kept,
+                                          UnchangedEnds ends, bool reuse) {
     const auto& ps = document.paragraphs;
     const std::size_t count = ps.size();
-    std::size_t from = 0;
-    std::size_t to = count;
     if (reuse) {
+        for (auto* facts : {&kept.cue_marked, &kept.numbered, &kept.continued})
+            splice_middle(*facts, ends, count);
         splice_middle(kept.cue_names, ends, count);
-        splice_middle(kept.cue_marked, ends, count);
-        splice_middle(kept.numbered, ends, count);
-        from = ends.prefix;
-        to = count - ends.suffix;
+        splice_middle(kept.scene_numbers, ends, count);
     } else {
         kept.cue_names.assign(count, std::string());
         kept.cue_marked.assign(count, 0);
         kept.numbered.assign(count, 0);
+        kept.continued.assign(count, 0);
+        kept.scene_numbers.assign(count, 0);
     }
-    for (std::size_t i = from; i < to; ++i) {
+    const std::size_t middle_end = count - ends.suffix;
+    for (std::size_t i = ends.prefix; i < middle_end; ++i) {
         cue_facts(ps[i], kept.cue_names[i], kept.cue_marked[i]);
         // Alone in a span of one, a heading that takes a number is number 1.
         kept.numbered[i] = scene_number(std::span<const Paragraph>(&ps[i], 1), 0).has_value();
     }
-    continued_cues(document, kept, kept.continued);
-    kept.scene_numbers.assign(count, 0);
+
+    std::vector<std::size_t> moved;
+    CueWalk walk = cue_walk_before(document, kept, ends.prefix);
+    for (std::size_t j = ends.prefix; j < count; ++j) {
+        const std::uint8_t before = kept.continued[j];
+        kept.continued[j] = 0;
+        const bool ends_walk = step_cue_walk(document, kept, j, walk, kept.continued);
+        if (j < middle_end) continue;
+        if (kept.continued[j] != before) moved.push_back(j);
+        if (ends_walk) break;
+    }
+
     std::uint32_t scenes = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        if (kept.numbered[i]) kept.scene_numbers[i] = ++scenes;
+    for (std::size_t j = ends.prefix; j > 0; --j)
+        if (kept.numbered[j - 1]) {
+            scenes = kept.scene_numbers[j - 1];
+            break;
+        }
+    for (std::size_t i = ends.prefix; i < count; ++i) {
+        if (!kept.numbered[i]) {
+            kept.scene_numbers[i] = 0;
+            continue;
+        }
+        ++scenes;
+        if (i >= middle_end) {
+            if (kept.scene_numbers[i] == scenes) break;
+            moved.push_back(i);
+        }
+        kept.scene_numbers[i] = scenes;
+    }
+    std::sort(moved.begin(), moved.end());
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    return moved;
 }
 
 PieceFacts facts_of(const Document& document, const Preset& preset, const PieceStyles& kept) {
@@ -449,7 +491,9 @@ std::vector<std::size_t> update_paragraph_styles(PieceStyles& kept, const Docume
     const auto& ps = document.paragraphs;
     const std::size_t count = ps.size();
     const bool reuse = kept.valid && kept.styles.size() == ends.old_count &&
-                       ends.prefix + ends.suffix <= std::min(count, ends.old_count);
+                       ends.prefix + ends.suffix <= std::min(count, ends.old_count) &&
+                       (!preset.screenplay || (kept.continued.size() == ends.old_count &&
+                                               kept.scene_numbers.size() == ends.old_count));
     if (!reuse) ends = UnchangedEnds{ends.old_count, 0, 0};
     kept.valid = false;  // until every style is in place
     const auto old_index = [&](std::size_t i) {
@@ -457,13 +501,8 @@ std::vector<std::size_t> update_paragraph_styles(PieceStyles& kept, const Docume
     };
 
     // What the screenplay's rules read of each paragraph's text is kept with it.
-    std::vector<std::uint32_t> old_numbers;
-    std::vector<std::uint8_t> old_continued;
-    if (preset.screenplay) {
-        old_numbers = std::move(kept.scene_numbers);
-        old_continued = std::move(kept.continued);
-        screenplay_facts(document, kept, ends, reuse);
-    }
+    std::vector<std::size_t> facts_moved;
+    if (preset.screenplay) facts_moved = screenplay_facts(document, kept, ends, reuse);
     const PieceFacts facts = facts_of(document, preset, kept);
     std::vector<std::size_t> restyled;
 
@@ -504,16 +543,11 @@ std::vector<std::size_t> update_paragraph_styles(PieceStyles& kept, const Docume
         if (outside && style != kept.styles[i]) restyled.push_back(i);
         kept.styles[i] = std::move(style);
     };
-    // Beyond them only a scene's number or a cue's continuation can have moved.
-    const auto restyle_if_facts_moved = [&](std::size_t i) {
-        if (!preset.screenplay) return;
-        const std::size_t old = old_index(i);
-        if (kept.scene_numbers[i] != old_numbers[old] || kept.continued[i] != old_continued[old])
-            restyle(i);
-    };
-    for (std::size_t i = 0; i < from; ++i) restyle_if_facts_moved(i);
+    // Beyond them only a scene's number or a cue's continuation can have moved, and only after
+    // the edit.
     for (std::size_t i = from; i < to; ++i) restyle(i);
-    for (std::size_t i = to; i < count; ++i) restyle_if_facts_moved(i);
+    for (const std::size_t i : facts_moved)
+        if (i >= to) restyle(i);
     kept.valid = true;
     return restyled;
 }

@@ -318,6 +318,8 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     }
     // Without the styles they were set with, nothing is known to be the same.
     if (!piece_styles.valid) same_prefix = same_suffix = 0;
+    last_ends = UnchangedEnds{old_count, same_prefix, same_suffix};
+    ++paginations;
     const auto old_index = [&](std::size_t i) {
         return i < same_prefix ? i : i + old_count - count;
     };
@@ -336,8 +338,7 @@ std::shared_ptr<const PageLayout> Typesetter::paginate(const Document& document)
     // What the edit replaced, as it was laid out: a script's pages may read its lines' text.
     std::vector<SharedParagraph> replaced;
     if (preset->screenplay && count == old_count)
-        for (std::size_t i = prefix; i < count - suffix; ++i)
-            replaced.push_back(entries[i].laid);
+        for (std::size_t i = prefix; i < count - suffix; ++i) replaced.push_back(entries[i].laid);
     // The unchanged ends: whole blocks of the last list where they lie at the same place, else
     // paragraph by paragraph.
     const bool last_list = laid.size() == old_count;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,90 @@ TEST(ParagraphStyleAt, PoetryTitlesBreakPages) {
     EXPECT_EQ(p.at("demy", 3).alignment, Alignment::Justify);  // verse kinds are Body elsewhere
     EXPECT_EQ(p.at("poetry", 5).first_indent, 0);
     EXPECT_EQ(p.at("poetry", 6).first_indent, 11500);
+}
+
+// A script edited the ways that move whole-piece facts (a cue's continuation, the scene
+// numbers), each edit's unchanged ends found by comparing the paragraphs: the styles kept are
+// each paragraph's style worked out alone, and those said to have changed among the ends are
+// exactly those that did.
+TEST(UpdateParagraphStyles, AScriptEditedKeepsTheStylesOfTheWholePiece) {
+    using Paragraphs = std::vector<Paragraph>;
+    const auto p = [](K kind, std::string_view text) { return Paragraph::make(kind, text); };
+    const auto insert = [](Paragraphs& ps, std::size_t at, Paragraph para) {
+        ps.insert(ps.begin() + static_cast<std::ptrdiff_t>(at), std::move(para));
+    };
+    const auto erase = [](Paragraphs& ps, std::size_t at) {
+        ps.erase(ps.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    struct Edit {
+        std::string_view what;
+        std::function<void(Paragraphs&)> apply;
+    };
+    const Edit edits[] = {
+        {"action between two cues of one speaker",
+         [&](Paragraphs& ps) { insert(ps, 7, p(K::Action, "She sits.")); }},
+        {"that action gone", [&](Paragraphs& ps) { erase(ps, 7); }},
+        {"a cue renamed to the speaker before",
+         [&](Paragraphs& ps) { ps[4] = p(K::Character, "ANNA"); }},
+        {"a scene inserted early",
+         [&](Paragraphs& ps) { insert(ps, 2, p(K::SceneHeading, "INT. STAIRS \u2013 DAY")); }},
+        {"a heading emptied", [&](Paragraphs& ps) { ps[2] = p(K::SceneHeading, ""); }},
+        {"the empty heading gone", [&](Paragraphs& ps) { erase(ps, 2); }},
+        {"a word typed in dialogue",
+         [&](Paragraphs& ps) { ps[3] = p(K::Dialogue, "Hello there."); }},
+        {"a heading becomes action", [&](Paragraphs& ps) { ps[9] = p(K::Action, "Night falls."); }},
+        {"a cue at the start", [&](Paragraphs& ps) { insert(ps, 0, p(K::Character, "BEN")); }},
+        {"the last paragraph gone", [&](Paragraphs& ps) { erase(ps, ps.size() - 1); }},
+        {"a cue marked as continuing",
+         [&](Paragraphs& ps) { ps[14] = p(K::Character, "BEN (CONT\u2019D)"); }},
+    };
+    Document doc;
+    doc.metadata["scenenumbers"] = "on";
+    doc.paragraphs = {p(K::SceneHeading, "INT. HALL \u2013 DAY"),
+                      p(K::Action, "Anna waits."),
+                      p(K::Character, "ANNA"),
+                      p(K::Dialogue, "Hello."),
+                      p(K::Character, "BEN"),
+                      p(K::Dialogue, "Hi."),
+                      p(K::Action, "He looks away."),
+                      p(K::Character, "ANNA"),
+                      p(K::Dialogue, "Again."),
+                      p(K::SceneHeading, "EXT. GARDEN \u2013 NIGHT"),
+                      p(K::Character, "BEN"),
+                      p(K::Dialogue, "Later."),
+                      p(K::Action, "He leaves."),
+                      p(K::Character, "BEN"),
+                      p(K::Dialogue, "Back."),
+                      p(K::SceneHeading, "INT. KITCHEN \u2013 DAY"),
+                      p(K::Action, "Quiet.")};
+    const Preset& preset = *Preset::by_name("bbc-screenplay");
+    PieceStyles kept;
+    update_paragraph_styles(kept, doc, preset, UnchangedEnds{});
+    for (const Edit& edit : edits) {
+        const Paragraphs before = doc.paragraphs;
+        const std::vector<ParagraphStyle> old_styles = kept.styles;
+        edit.apply(doc.paragraphs);
+        const Paragraphs& after = doc.paragraphs;
+        UnchangedEnds ends{before.size(), 0, 0};
+        while (ends.prefix < std::min(before.size(), after.size()) &&
+               before[ends.prefix] == after[ends.prefix])
+            ++ends.prefix;
+        while (ends.prefix + ends.suffix < std::min(before.size(), after.size()) &&
+               before[before.size() - 1 - ends.suffix] == after[after.size() - 1 - ends.suffix])
+            ++ends.suffix;
+
+        const std::vector<std::size_t> restyled = update_paragraph_styles(kept, doc, preset, ends);
+        ASSERT_EQ(kept.styles.size(), after.size()) << edit.what;
+        std::vector<std::size_t> expected;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const ParagraphStyle alone = paragraph_style_at(doc, preset, i);
+            EXPECT_EQ(kept.styles[i], alone) << edit.what << ", paragraph " << i;
+            const bool in_ends = i < ends.prefix || i >= after.size() - ends.suffix;
+            const std::size_t old = i < ends.prefix ? i : i + before.size() - after.size();
+            if (in_ends && alone != old_styles[old]) expected.push_back(i);
+        }
+        EXPECT_EQ(restyled, expected) << edit.what;
+    }
 }
 
 }  // namespace

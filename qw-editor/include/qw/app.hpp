@@ -466,6 +466,10 @@ struct App {
     bool typing_run = false;
     std::uint64_t undo_pushes = 0;
     std::size_t word_total = 0;  // kept by after_edit; word_count() counts afresh
+    // What each paragraph adds to word_total, and the typesetter's pagination it follows: after
+    // an edit only the paragraphs that pagination laid out again are counted.
+    std::vector<std::uint64_t> paragraph_words;
+    std::optional<std::uint64_t> words_counted_at;
     std::size_t chars_per_line = 0;
     FieldKind folder_purpose = FieldKind::NewDocument;
     bool is_home = false;  // the start screen's App
@@ -540,9 +544,9 @@ struct App {
     // The find match shown by the last find step, as (start, end); it lives one further key,
     // moving into last_match at the start of each.
     std::optional<std::pair<Position, Position>> current_match;
-    bool letter_handed_over = false;    // a letter is being handed to the arrival animation
-    bool answered_letter_open = false;  // the letter being answered is drawn over the writing
-    std::size_t pending_letter_page = 0;  // the page of the pending letter to show first
+    bool letter_handed_over = false;         // a letter is being handed to the arrival animation
+    bool answered_letter_open = false;       // the letter being answered is drawn over the writing
+    std::size_t pending_letter_page = 0;     // the page of the pending letter to show first
     std::optional<SteadyTime> last_page_at;  // the writer tried to turn past a letter's end
 
     // Of the painters.
@@ -550,8 +554,8 @@ struct App {
     // The letter's arrival over the page view: 0 not shown yet, 1 showing, 2 shown. A letter's
     // App starts at 0; the writer's own pieces count as shown.
     std::uint8_t arrival_phase = 2;
-    bool is_letter = false;           // a letter shown by the letters screen
-    SignatureMark signature_mark;     // what the painters draw in the signature space
+    bool is_letter = false;        // a letter shown by the letters screen
+    SignatureMark signature_mark;  // what the painters draw in the signature space
 
     // Of the menus and the command dispatcher.
     std::optional<KeptMenus> menu_kept_aside;  // while a screen opened from a menu shows
@@ -562,11 +566,11 @@ struct App {
     bool page_view_from_print_menu = false;  // Esc on the page goes back to Print and export
     bool zoomable = false;                   // the shell lets the text size change
     bool reveal_codes = false;
-    bool jump_to_cursor = false;                  // the writing view places the cursor's row afresh
-    bool edited_this_session = false;             // a key on the writing added to the undo history
-    bool name_from_settings = false;              // the name prompt goes back to Settings
-    bool show_deleted = false;                    // Your writing shows the thrown-away pieces
-    bool show_posted = false;                     // and the posted letters
+    bool jump_to_cursor = false;       // the writing view places the cursor's row afresh
+    bool edited_this_session = false;  // a key on the writing added to the undo history
+    bool name_from_settings = false;   // the name prompt goes back to Settings
+    bool show_deleted = false;         // Your writing shows the thrown-away pieces
+    bool show_posted = false;          // and the posted letters
     // Of Your writing, waste paper and History: the version History found the piece opened with;
     // the last piece thrown away, as (where it lies now, where it was); the open piece itself was
     // thrown away and the window moves on.
@@ -598,7 +602,7 @@ struct App {
     std::optional<PendingThrow> pending_throw;
     std::optional<PasteRecord> last_paste;   // left by the last paste
     std::optional<PasteRecord> just_pasted;  // the paste before this key, while it may be swapped
-    bool key_handed_on = false;     // a closing screen handed the key on to the one beneath
+    bool key_handed_on = false;  // a closing screen handed the key on to the one beneath
 
     // Of the tick.
     bool feedback_pending = false;  // a note for the suggestions box is being sent
@@ -607,17 +611,17 @@ struct App {
     std::optional<std::uint64_t> saved_minutes_ago;  // for the status line
     // A drag held beyond the view's edge, which the tick keeps scrolling.
     std::optional<SelectUnit> drag_unit;
-    std::optional<std::pair<Position, Position>> drag_origin;  // what the press selected
+    std::optional<std::pair<Position, Position>> drag_origin;        // what the press selected
     std::optional<std::pair<std::int64_t, std::int64_t>> drag_edge;  // (-1 above, 1 below; column)
     std::optional<SteadyTime> drag_step_at;
     std::optional<std::size_t> pinned_top;  // the writing view's first line, held
     std::size_t view_top = 0;               // the writing view's first shown line
 
     // Of the views.
-    std::size_t view_height = 0;  // the body rows the last View was asked for
-    std::size_t panel_top = 0;    // the first entry of the list beside the writing shown
-    std::size_t panel_rows = 0;   // the rows that list can show, written every frame
-    std::size_t window_columns = 0;  // the whole interface's width in cells, from the painter
+    std::size_t view_height = 0;       // the body rows the last View was asked for
+    std::size_t panel_top = 0;         // the first entry of the list beside the writing shown
+    std::size_t panel_rows = 0;        // the rows that list can show, written every frame
+    std::size_t window_columns = 0;    // the whole interface's width in cells, from the painter
     bool erase_symbol_glyphs = false;  // "⌫" is written as the two cells of the key symbol
     // Of the prompts: a new piece waiting for the writer's name, and the title page edited on
     // the prompt line (opened from the writing with Up).
@@ -692,6 +696,10 @@ struct App {
     std::optional<SignatureBox> signature_box(std::size_t page_index) const;
     std::optional<std::uint64_t> marbling_seed();
     std::size_t word_count() const;
+    // What paragraph `i` adds to the piece's word count.
+    std::uint64_t counted_words(std::size_t i) const;
+    // word_total after a pagination, counting only the paragraphs it changed.
+    void update_word_total();
     void apply_preset();
     // The style flags shown at the cursor, or none (nothing to show).
     std::optional<TypingStyle> cursor_styles() const;

@@ -178,7 +178,7 @@ void App::after_edit() {
     const bool same_pages = layout && fresh->pages == layout->pages;
     layout = std::move(fresh);
     layout_cache.clear();
-    word_total = word_count();
+    update_word_total();
     if (!same_pages) build_rows();
 }
 

@@ -196,8 +196,7 @@ App::PageArrows App::page_arrow_state() const {
 }
 
 std::uint8_t App::shown_page_view_mode() const {
-    if (page_view_mode != 2 && screen.is<Screen::Page>() && pages_side_by_side &&
-        layout->two_sided)
+    if (page_view_mode != 2 && screen.is<Screen::Page>() && pages_side_by_side && layout->two_sided)
         return page_view_mode;
     return 2;
 }
@@ -270,23 +269,47 @@ std::optional<std::uint64_t> App::marbling_seed() {
     return seed;
 }
 
-std::size_t App::word_count() const {
-    if (doc.paragraphs.empty()) return 0;
+std::uint64_t App::counted_words(std::size_t i) const {
     const Preset& p = preset();
-    auto counts = [&](ParagraphKind kind) {
-        if (p.article) return kind == K::Body || kind == K::BlockQuote;
-        if (p.letter || p.id == "poetry") return kind != K::LetterDate;
-        if (p.id == "journal") return kind != K::Chapter;
-        return true;
-    };
-    const bool laid = layout->paragraphs.size() == doc.paragraphs.size();
+    const K kind = doc.paragraphs[i].kind;
+    const bool counts = p.article                      ? kind == K::Body || kind == K::BlockQuote
+                        : p.letter || p.id == "poetry" ? kind != K::LetterDate
+                        : p.id == "journal"            ? kind != K::Chapter
+                                                       : true;
+    if (!counts) return 0;
+    const bool laid = layout && layout->paragraphs.size() == doc.paragraphs.size();
+    return laid ? layout->paragraphs[i]->word_count : doc.paragraphs[i].word_count();
+}
+
+std::size_t App::word_count() const {
     std::size_t total = 0;
-    for (std::size_t i = 0; i < doc.paragraphs.size(); ++i) {
-        if (!counts(doc.paragraphs[i].kind)) continue;
-        total += laid ? static_cast<std::size_t>(layout->paragraphs[i]->word_count)
-                      : doc.paragraphs[i].word_count();
-    }
+    for (std::size_t i = 0; i < doc.paragraphs.size(); ++i) total += counted_words(i);
     return total;
+}
+
+void App::update_word_total() {
+    const UnchangedEnds ends = typesetter.last_ends;
+    const std::size_t count = doc.paragraphs.size();
+    // The counts kept follow the pagination before this one, of this very typesetter (a new
+    // preset makes a new one, whose first pagination lays out every paragraph).
+    const bool follows = words_counted_at && *words_counted_at + 1 == typesetter.paginations &&
+                         paragraph_words.size() == ends.old_count &&
+                         ends.prefix + ends.suffix <= std::min(count, ends.old_count) && layout &&
+                         layout->paragraphs.size() == count;
+    words_counted_at = typesetter.paginations;
+    if (!follows) {
+        paragraph_words.resize(count);
+        for (std::size_t i = 0; i < count; ++i) paragraph_words[i] = counted_words(i);
+        word_total = word_count();
+        return;
+    }
+    for (std::size_t i = ends.prefix; i < ends.old_count - ends.suffix; ++i)
+        word_total -= paragraph_words[i];
+    splice_middle(paragraph_words, ends, count);
+    for (std::size_t i = ends.prefix; i < count - ends.suffix; ++i) {
+        paragraph_words[i] = counted_words(i);
+        word_total += paragraph_words[i];
+    }
 }
 
 void App::apply_preset() {

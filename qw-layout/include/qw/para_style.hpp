@@ -43,6 +43,20 @@ struct UnchangedEnds {
     std::size_t suffix = 0;
 };
 
+// Makes `v`, which holds `ends.old_count` values, hold `count`: the first `ends.prefix` and the
+// last `ends.suffix` stay, the ones between are left for the caller to fill.
+template <typename T>
+void splice_middle(std::vector<T>& v, UnchangedEnds ends, std::size_t count) {
+    const std::size_t old_middle = ends.old_count - ends.prefix - ends.suffix;
+    const std::size_t new_middle = count - ends.prefix - ends.suffix;
+    const auto at = v.begin() + static_cast<std::ptrdiff_t>(ends.prefix);
+    if (new_middle > old_middle)
+        v.insert(at + static_cast<std::ptrdiff_t>(old_middle), new_middle - old_middle, T{});
+    else
+        v.erase(at + static_cast<std::ptrdiff_t>(new_middle),
+                at + static_cast<std::ptrdiff_t>(old_middle));
+}
+
 // Brings `kept` up to `document` after an edit and returns, in increasing order, the paragraphs
 // among the unchanged ends whose style changed (a neighbour's kind, a later scene's number, the
 // next cue's continuation). The styles are those paragraph_styles would give.

@@ -92,8 +92,8 @@ class ParagraphList {
 };
 
 struct PageLayout {
-    ParagraphList paragraphs;                 // one per paragraph, same order
-    SharedPages pages;                        // empty when no paragraph has a line
+    ParagraphList paragraphs;  // one per paragraph, same order
+    SharedPages pages;         // empty when no paragraph has a line
     Length width = 0;
     Length height = 0;
     bool two_sided = false;
@@ -147,6 +147,11 @@ struct Typesetter {
     std::optional<PageCache> page_cache;
     // The effective styles of the last paginated piece, with what they were worked out from.
     PieceStyles piece_styles;
+    // What the last pagination found as it was at both ends of the piece, and how many
+    // paginations there have been: a caller keeping a figure per paragraph that saw the one
+    // before updates only the paragraphs between.
+    UnchangedEnds last_ends;
+    std::uint64_t paginations = 0;
     const Preset* preset;
     std::unordered_map<std::string, Line> line_cache;
     // The pager's own short lines ("(MORE)", continued cues, ornaments), whose styles are fixed
