@@ -78,9 +78,10 @@ mapfile -t args < "$MARKER"
 [ "$(realpath -- "${args[3]}")" = "$(realpath -- "$QW_WRITING_DIR/Update.qw")" ] ||
     fail "the new version was handed ${args[3]}"
 
-# Nothing newer: one check, then a press within two minutes says so again without asking.
+# Nothing newer: one check, then a press within two minutes says so again without asking. This
+# copy stands for one that never saw 9.0.0's list (it would refuse an older one as stale).
 list_of 1.29.1
-rm -f "$MARKER"
+rm -f "$MARKER" "$QW_DATA_DIR"/update-list-*
 start_fresh
 before=$(list_requests)
 mark_frames
@@ -101,13 +102,13 @@ start_fresh
 before=$(list_requests)
 mark_frames
 xdotool key ctrl+shift+r
-wait_for_status "Couldn't reach the website to check for updates just now"
+wait_for_status "The update list couldn't be checked, so nothing was installed"
 grep -qxF "update: the list isn't signed by Quenwick" "$WORK/stderr.log" ||
     fail "standard error doesn't say the list isn't signed"
 [ "$(cat "$APPIMAGE")" = "$OLD" ] || fail "Quenwick.AppImage changed"
 [ "$(requests /pkg/Quenwick-9.0.0.AppImage)" = 0 ] || fail "the package of a refused list was asked for"
 press ctrl+shift+r
-wait_for_status "Couldn't reach the website to check for updates just now"
+wait_for_status "The update list couldn't be checked, so nothing was installed"
 shot refused
 [ "$(list_requests)" = $((before + 2)) ] || fail "the list was asked for $(($(list_requests) - before)) times"
 quit_quenwick 10
